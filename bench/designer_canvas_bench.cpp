@@ -2,6 +2,11 @@
 // 1280 by 1024: one paint at zoom 1, zoom to fit with its paint, and one mouse move dragging 100
 // selected objects with its repaint. On the cairo image surface always; in a real window too
 // when a display is there (run under xvfb-run). Goal: each under 16 ms, one frame.
+//
+// With a display, Lumadrex itself (its main frame, a tab, the view and its canvas window) over a
+// template file of 5,000 objects: open to idle (goal under 1 s), select all with the keys and
+// one step of the arrow key moving them (each under 100 ms), the undo of that step (under
+// 100 ms), and one paint of the canvas at zoom 1 and zoomed to fit (under 16 ms).
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +26,11 @@
 #ifdef RIMBO_BENCH_WX
 #include <chrono>
 
+#include <cstdio>
+#include <fstream>
+
+#include "bench_data_root.h"
+#include "designer/lumadrex_frame.h"
 #include "ui/frame.h"
 #include "ui/wx/wx_backend.h"
 #endif
@@ -28,11 +38,12 @@
 namespace {
 
 constexpr int kObjects = 500;
+constexpr int kManyObjects = 5000;
 constexpr int kSelected = 100;
 constexpr platform::Size kClient{1280, 1024};
 
-// Every kind in turn, on a grid of 10 columns over a letter page.
-std::string TheTemplate() {
+// Every kind in turn, on a grid of 10 columns by 50 rows over a letter page.
+std::string TheTemplate(int objects = kObjects) {
   std::string t = "paper:850,1100;\r\n";
   const char* kLines[] = {
       "report_box:{L},{T},{R},{B},Box,box,0,1,0.010417,1,255,1,65280;",
@@ -45,9 +56,12 @@ std::string TheTemplate() {
       "report_picture:{L},{T},{R},{B},Logo,logo,0,1,0.010417,0,0,1,logo.jpg;",
       "report_qrcode:{L},{T},{R},{B},QR,[Bib],0;",
   };
-  for (int i = 0; i < kObjects; ++i) {
-    const double left = 0.1 + (i % 10) * 0.82;
-    const double top = 0.1 + (i / 10) * 0.21;
+  for (int i = 0; i < objects; ++i) {
+    // Past 500, the same places again a hundredth of an inch further, all on the page.
+    const int place = i % 500;
+    const double layer = (i / 500) * 0.01;
+    const double left = 0.1 + (place % 10) * 0.82 + layer;
+    const double top = 0.1 + (place / 10) * 0.21 + layer;
     std::string line = kLines[i % 8];
     line = ReplaceAllText(std::move(line), "{L}", std::to_string(left));
     line = ReplaceAllText(std::move(line), "{T}", std::to_string(top));
@@ -205,14 +219,18 @@ struct WindowFixture {
 
 std::unique_ptr<WindowFixture> g_window;
 
-WindowFixture* OnScreen(benchmark::State& state) {
+// The fixture, made on first use; null, the bench skipped, without a display.
+template <typename Fixture>
+Fixture* MadeOnScreen(benchmark::State& state, std::unique_ptr<Fixture>& fixture) {
   if (std::getenv("DISPLAY") == nullptr) {
     state.SkipWithError("no display");
     return nullptr;
   }
-  if (!g_window) g_window = std::make_unique<WindowFixture>();
-  return g_window.get();
+  if (!fixture) fixture = std::make_unique<Fixture>();
+  return fixture.get();
 }
+
+WindowFixture* OnScreen(benchmark::State& state) { return MadeOnScreen(state, g_window); }
 
 void BM_PaintWindowZoom1(benchmark::State& state) {
   WindowFixture* f = OnScreen(state);
@@ -253,6 +271,152 @@ void BM_DragHundredWindow(benchmark::State& state) {
   f->editor.GetContainer()->ClearRedoHistory();
 }
 BENCHMARK(BM_DragHundredWindow)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// Lumadrex's own windows in a data root of the bench's own, the template of 5,000 objects
+// written beside them.
+struct Designer {
+  Designer() {
+    path = root.Path() + "/many.tarn";
+    std::ofstream(path, std::ios::binary) << TheTemplate(kManyObjects);
+    app = std::make_unique<CLumadrexApp>();
+    made = app->InitInstance(std::string());
+    if (made) ui::wx::WaitUntilShown(app->GetMainFrame(), 10s);
+  }
+  bench::DataRoot root;
+  std::string path;
+  std::unique_ptr<CLumadrexApp> app;
+  bool made = false;
+};
+
+std::unique_ptr<Designer> g_designer;
+
+Designer* TheDesigner(benchmark::State& state) {
+  Designer* d = MadeOnScreen(state, g_designer);
+  if (d != nullptr && !d->made) {
+    state.SkipWithError("no designer");
+    return nullptr;
+  }
+  return d;
+}
+
+// Until the window thread is idle: every event queued before now handled, paints included.
+void WaitUntilIdle() {
+  bool done = false;
+  ui::PostToUiThread([&done] { done = true; });
+  ui::wx::ProcessEventsUntil([&done] { return done; }, 60s);
+}
+
+// The template of 5,000 objects open in its tab, nothing selected, zoom 1, scrolled to the top.
+CChildFrame* OpenMany(Designer& d) {
+  CChildFrame* child = d.app->GetActiveChild();
+  if (child == nullptr) {
+    child = d.app->OpenDocumentFile(d.path);
+    if (child == nullptr) return nullptr;
+    ui::wx::WaitUntilShown(child->GetView().GetCanvasWindow(), 60s);
+  }
+  CReportEditor& editor = child->GetView().GetEditor();
+  editor.UnselectAll();
+  editor.SetZoom(1.0);
+  editor.SetHorizontalScroll(0);
+  editor.SetVerticalScroll(0);
+  WaitUntilIdle();
+  return child;
+}
+
+void BM_OpenManyWindow(benchmark::State& state) {
+  Designer* d = TheDesigner(state);
+  if (d == nullptr) return;
+  for (auto _ : state) {
+    CChildFrame* child = d->app->OpenDocumentFile(d->path);
+    if (child == nullptr) {
+      state.SkipWithError("the template did not open");
+      return;
+    }
+    ui::wx::WaitUntilShown(child->GetView().GetCanvasWindow(), 60s);
+    WaitUntilIdle();
+    state.PauseTiming();
+    static_cast<void>(d->app->CloseChild(*child));
+    WaitUntilIdle();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kManyObjects);
+}
+BENCHMARK(BM_OpenManyWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The template of 5,000 objects open for a bench; null, the bench skipped, when it is not.
+CChildFrame* OpenedMany(benchmark::State& state) {
+  Designer* d = TheDesigner(state);
+  if (d == nullptr) return nullptr;
+  CChildFrame* child = OpenMany(*d);
+  if (child == nullptr) state.SkipWithError("the template did not open");
+  return child;
+}
+
+// A key on the main frame, as it reaches the command of its row, and what it brings, painting
+// included.
+void FrameKey(int32_t key) {
+  g_designer->app->GetMainFrame().UserKey(ui::ACC_CTRL, key);
+  WaitUntilIdle();
+}
+
+// The right arrow key on the canvas: one step moving every selected object.
+void ArrowStep(CChildFrame& child) {
+  child.GetView().GetCanvasWindow().UserKey({ui::VK_RIGHT, {}});
+  WaitUntilIdle();
+}
+
+// Ctrl+A, and the repaint it brings.
+void BM_SelectAllManyWindow(benchmark::State& state) {
+  CChildFrame* child = OpenedMany(state);
+  if (child == nullptr) return;
+  CReportEditor& editor = child->GetView().GetEditor();
+  for (auto _ : state) {
+    state.PauseTiming();
+    editor.UnselectAll();
+    state.ResumeTiming();
+    FrameKey('A');
+  }
+  if (editor.CountSelected() != kManyObjects) state.SkipWithError("not every object selected");
+}
+BENCHMARK(BM_SelectAllManyWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Every object selected, one arrow step moving all of them, with its undo snapshot and its
+// repaint (0); Ctrl+Z taking such a step back, with its repaint (1).
+void BM_MoveAndUndoManyWindow(benchmark::State& state) {
+  CChildFrame* child = OpenedMany(state);
+  if (child == nullptr) return;
+  CReportEditor& editor = child->GetView().GetEditor();
+  const bool undo = state.range(0) != 0;
+  editor.SelectAll();
+  for (auto _ : state) {
+    if (undo) state.PauseTiming();
+    ArrowStep(*child);
+    if (undo) {
+      state.ResumeTiming();
+    } else {
+      state.PauseTiming();
+    }
+    FrameKey('Z');
+    if (!undo) state.ResumeTiming();
+  }
+  editor.GetContainer()->ClearRedoHistory();
+}
+BENCHMARK(BM_MoveAndUndoManyWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One paint of the canvas at zoom 1, nothing selected (0) or everything (1); with the whole
+// template in view, zoomed to fit (2).
+void BM_PaintManyWindow(benchmark::State& state) {
+  CChildFrame* child = OpenedMany(state);
+  if (child == nullptr) return;
+  CReportEditor& editor = child->GetView().GetEditor();
+  if (state.range(0) == 1) editor.SelectAll();
+  if (state.range(0) == 2) editor.ZoomToFit();
+  WaitUntilIdle();
+  for (auto _ : state) child->GetView().GetCanvasWindow().RepaintCanvas();
+  editor.UnselectAll();
+  editor.SetZoom(1.0);
+}
+BENCHMARK(BM_PaintManyWindow)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 }  // namespace
@@ -280,6 +444,12 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
 #ifdef RIMBO_BENCH_WX
   g_window.reset();
+  if (g_designer && g_designer->app) {
+    // The template goes unasked: nothing in it was changed for good.
+    for (const auto& child : g_designer->app->GetChildren()) child->GetDocument().GetContainer().SetModified(false);
+    static_cast<void>(g_designer->app->CloseAll());
+  }
+  g_designer.reset();
   if (display) ui::wx::Shutdown();
 #endif
   return 0;

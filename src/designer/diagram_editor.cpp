@@ -260,9 +260,7 @@ void CDrawEditor::SelectObject(CDrawEntity* object, bool selected) {
 
 void CDrawEditor::SelectAll() {
   if (m_container == nullptr) return;
-  for (int32_t i = 0; i < m_container->GetObjectCount(); ++i) {
-    SelectObject(m_container->GetObjectAt(i), true);
-  }
+  m_container->SelectAllObjects();
   Repaint();
 }
 
@@ -1139,10 +1137,12 @@ void CDrawEditor::FinishDrag(platform::Point p) {
       platform::Rect r = DiagramEditorNormalised({a.x, a.y, b.x, b.y});
       if (r.left == r.right && r.top == r.bottom)
         r = {r.left - 1, r.top - 1, r.right + 1, r.bottom + 1};
+      // The objects met first, then their groups in one pass.
       for (int32_t i = 0; i < m_container->GetObjectCount(); ++i) {
         CDrawEntity* o = m_container->GetObjectAt(i);
-        if (o->IntersectsRect(r)) SelectObject(o, true);
+        if (o->IntersectsRect(r)) o->SetSelected(true, false);
       }
+      m_container->SelectGroupsOfSelection();
     }
   }
   m_mode = Idle;
@@ -1310,9 +1310,18 @@ void CDrawEditor::OnScroll(const ui::ScrollEvent& event) {
 }
 
 void CDrawEditor::OnSize() {
-  PaintHold hold(*this);
-  UpdateScrollBars();
-  Repaint();
+  {
+    PaintHold hold(*this);
+    UpdateScrollBars();
+    if (m_paintHold > 1) {
+      m_paintPending = true;
+      return;
+    }
+    m_paintPending = false;
+  }
+  // The window system paints a window it resized: painting here as well would draw the whole
+  // template twice (a tab opening is resized as it is laid out).
+  if (m_peer != nullptr) m_peer->InvalidateCanvas();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -29,6 +29,8 @@ class CCanvasPeer {
   virtual ~CCanvasPeer() = default;
   /// Paints the window again now.
   virtual void RepaintCanvas() = 0;
+  /// Paints the window again when the window system next paints it.
+  virtual void InvalidateCanvas() { RepaintCanvas(); }
   virtual platform::Size CanvasClientSize() const = 0;
   /// Shows or hides a bar with its range and page; a position outside them moves inside.
   virtual void ApplyScrollBar(ui::ScrollBar bar, bool shown, int32_t range, int32_t page) = 0;
@@ -352,6 +354,7 @@ class CCanvasWindow : public ui::CustomWindow, public CCanvasPeer {
   explicit CCanvasWindow(CDrawEditor& editor) : m_editor(editor) {}
 
   void RepaintCanvas() override;
+  void InvalidateCanvas() override { Refresh(); }
   platform::Size CanvasClientSize() const override { return GetClientSize(); }
   void ApplyScrollBar(ui::ScrollBar bar, bool shown, int32_t range, int32_t page) override;
   ui::ScrollBarState ReadScrollBar(ui::ScrollBar bar) const override { return GetScrollBar(bar); }

@@ -207,9 +207,9 @@ void CDrawEntity::Normalise() {
   if (m_top > m_bottom) std::swap(m_top, m_bottom);
 }
 
-void CDrawEntity::SetSelected(bool selected) {
+void CDrawEntity::SetSelected(bool selected, bool withGroup) {
   m_selected = selected;
-  if (selected && GetGroup() != 0 && m_parent != nullptr) {
+  if (selected && withGroup && GetGroup() != 0 && m_parent != nullptr) {
     m_parent->SendCommandToObjects(OBJECT_SELECT_GROUP, false, this, false);
   }
 }

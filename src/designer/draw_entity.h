@@ -94,8 +94,9 @@ class CDrawEntity {
   /// Most width and height; -1 for no limit.
   void SetSizeCeiling(int32_t width, int32_t height);
 
-  /// Selecting an object of a group in a container selects the rest of its group.
-  void SetSelected(bool selected);
+  /// Selecting an object of a group in a container selects the rest of its group, unless
+  /// `withGroup` is false (the caller selects the groups of many objects at once).
+  void SetSelected(bool selected, bool withGroup = true);
   bool GetSelected() const { return m_selected; }
   int32_t GetGroup() const { return m_object->Fields().group; }
   void SetGroup(int32_t group) { m_object->Fields().group = group; }

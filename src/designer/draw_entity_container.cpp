@@ -5,6 +5,7 @@
 #include <climits>
 #include <map>
 #include <new>
+#include <set>
 
 #include "designer/lumadrex_texts.h"
 #include "reports/draw_objects.h"
@@ -199,7 +200,22 @@ void CDrawEntityContainer::RemoveObject(CDrawEntity* object) {
 }
 
 void CDrawEntityContainer::SelectAllObjects() {
-  for (auto& object : m_objects) object->SetSelected(true);
+  // Every group is selected whole already: no object looks for the rest of its group, which
+  // would go over every object for each object of a group.
+  for (auto& object : m_objects) object->SetSelected(true, false);
+}
+
+void CDrawEntityContainer::SelectGroupsOfSelection() {
+  std::set<int32_t> groups;
+  for (const auto& object : m_objects) {
+    if (object->GetSelected() && object->GetGroup() != 0) groups.insert(object->GetGroup());
+  }
+  if (groups.empty()) return;
+  for (auto& object : m_objects) {
+    if (!object->GetSelected() && groups.count(object->GetGroup()) != 0) {
+      object->SetSelected(true, false);
+    }
+  }
 }
 
 void CDrawEntityContainer::UnselectAllObjects() {
@@ -232,9 +248,10 @@ std::unique_ptr<CUndoItem> CDrawEntityContainer::TakeState() const {
   }
 }
 
-void CDrawEntityContainer::RestoreState(const CUndoItem& item) {
-  m_objects.clear();
-  for (const auto& object : item.objects) AddObject(object->CreateCopy());
+void CDrawEntityContainer::RestoreState(CUndoItem& item) {
+  // The state leaves the history: its objects become the template's, uncopied.
+  m_objects = std::move(item.objects);
+  for (auto& object : m_objects) object->SetParent(this);
   m_pageWidth = item.pageWidth;
   m_pageHeight = item.pageHeight;
   m_modified = true;

@@ -88,7 +88,10 @@ class CDrawEntityContainer {
   void RemoveAllObjects();
   void RemoveSelectedObjects();
   void RemoveObject(CDrawEntity* object);
+  /// Every object selected: each object's group with it, in one pass.
   void SelectAllObjects();
+  /// Selects the rest of the group of every selected object, in one pass over the objects.
+  void SelectGroupsOfSelection();
   void UnselectAllObjects();
   void SelectObject(CDrawEntity* object, bool selected);
   void SelectObjectAt(int32_t index, bool selected);
@@ -142,7 +145,7 @@ class CDrawEntityContainer {
 
  private:
   std::unique_ptr<CUndoItem> TakeState() const;
-  void RestoreState(const CUndoItem& item);
+  void RestoreState(CUndoItem& item);
 
   std::string m_backgroundPath;
   std::optional<ui::Picture> m_background;

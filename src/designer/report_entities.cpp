@@ -1,6 +1,7 @@
 #include "designer/report_entities.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <utility>
 
@@ -231,10 +232,29 @@ const ui::Picture* CReportEntityQRCode::GetCodeImage() {
   if (!m_encoded || m_codeText != title) {
     m_encoded = true;
     m_codeText = title;
-    std::optional<ui::Picture> code = MakeQrCodePicture(title);
-    m_code = code ? std::make_shared<const ui::Picture>(std::move(*code)) : nullptr;
+    m_code = EncodeShared(title);
   }
   return m_code.get();
+}
+
+std::shared_ptr<const ui::Picture> CReportEntityQRCode::EncodeShared(const std::string& text) {
+  // A template repeats a few texts in many codes ("[Bib]"): the codes made last are shared by
+  // every object of the same text, on the thread that paints them.
+  struct Made {
+    std::string text;
+    std::shared_ptr<const ui::Picture> code;
+  };
+  thread_local std::array<Made, 16> made{};
+  thread_local size_t next = 0;
+  for (const Made& m : made) {
+    if (m.code != nullptr && m.text == text) return m.code;
+  }
+  std::optional<ui::Picture> code = MakeQrCodePicture(text);
+  if (!code) return nullptr;
+  auto shared = std::make_shared<const ui::Picture>(std::move(*code));
+  made[next] = {text, shared};
+  next = (next + 1) % made.size();
+  return shared;
 }
 
 void CReportEntityQRCode::Paint(CDesignDC& dc, const platform::Rect& rect) {

@@ -149,6 +149,9 @@ class CReportEntityQRCode : public CDrawEntity {
   std::unique_ptr<CDrawPropertyDlg> CreatePropertyDialog() override;
 
  private:
+  /// The code of a text, shared with the objects that painted the same text last.
+  static std::shared_ptr<const ui::Picture> EncodeShared(const std::string& text);
+
   std::shared_ptr<const ui::Picture> m_code;
   std::string m_codeText;  ///< the text m_code encodes
   bool m_encoded = false;

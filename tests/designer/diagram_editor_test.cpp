@@ -658,6 +658,34 @@ TEST_F(CanvasTest, ADragCutShortKeepsItsChangeAndLetsTheMouseGo) {
   EXPECT_EQ(editor.GetInteractionMode(), CDrawEditor::Idle);
 }
 
+// The objects a band meets bring the rest of their groups, as Select All selects every group
+// whole; after an undo the objects are the template's again, so a click still takes a group.
+TEST_F(CanvasTest, BandSelectAllAndUndoKeepGroupsWhole) {
+  Open();
+  Add(10, 10, 40, 40)->SetGroup(7);
+  Add(500, 500, 540, 540)->SetGroup(7);
+  Add(60, 10, 90, 40)->SetGroup(0);
+  Add(600, 600, 640, 640)->SetGroup(8);
+  Add(700, 700, 740, 740)->SetGroup(8);
+  Drag({5, 5}, {100, 50});
+  EXPECT_EQ(Selection(), (std::vector<bool>{true, true, true, false, false}));
+  editor.UnselectAll();
+  ASSERT_TRUE(window.IsOpen());
+  editor.SelectAll();
+  EXPECT_EQ(Selection(), std::vector<bool>(5, true));
+  Key(ui::VK_RIGHT);
+  EXPECT_EQ(Bounds(container.GetObjectAt(4)).left, 701);
+  editor.Undo();
+  EXPECT_EQ(Bounds(container.GetObjectAt(4)).left, 700);
+  editor.UnselectAll();
+  Mouse(MouseAction::LeftDown, {620, 620});
+  Mouse(MouseAction::LeftUp, {620, 620});
+  EXPECT_EQ(Selection(), (std::vector<bool>{false, false, false, true, true}));
+  editor.Redo();
+  EXPECT_EQ(Bounds(container.GetObjectAt(4)).left, 701);
+  EXPECT_EQ(container.GetObjectAt(3)->GetGroup(), 8);
+}
+
 }  // namespace
 
 TEST_F(CanvasTest, DoubleClickCtrlReturnAndTheObjectMenuShowTheDialogAndOkIsOneStep) {

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <vector>
 
 namespace ui::wx {
 
@@ -36,15 +37,19 @@ class WxSurface::TextLayouts {
     return font.IsOk() && !font.GetUnderlined() && !font.GetStrikethrough();
   }
 
-  /// The text in the font; the last few texts laid out are kept.
-  const Laid& Get(std::string_view text, const wxFont& font) {
+  /// The text in the font (`key` the program font it was made of); the last texts laid out
+  /// are kept, whatever their font: drawings alternate a few fonts and texts many times over.
+  const Laid& Get(std::string_view text, const wxFont& font, const LogFont& key) {
     for (const Entry& entry : m_entries) {
-      if (entry.laid.layout != nullptr && entry.text == text) return entry.laid;
+      if (entry.laid.layout != nullptr && entry.text == text && entry.font == key) {
+        return entry.laid;
+      }
     }
     Entry& entry = m_entries[m_next];
     m_next = (m_next + 1) % m_entries.size();
     if (entry.laid.layout != nullptr) g_object_unref(entry.laid.layout);
     entry.text.assign(text);
+    entry.font = key;
     entry.laid.layout = pango_layout_new(m_context);
     pango_layout_set_font_description(entry.laid.layout, font.GetNativeFontInfo()->description);
     const std::string utf8 = platform::Cp1252ToUtf8(entry.text);
@@ -58,18 +63,14 @@ class WxSurface::TextLayouts {
   }
 
   /// Height of a line: the toolkit's is that of a "g".
-  int32_t CharHeight(const wxFont& font) {
-    if (!m_charHeight) m_charHeight = Get("g", font).height;
-    return *m_charHeight;
-  }
+  int32_t CharHeight(const wxFont& font, const LogFont& key) { return Get("g", font, key).height; }
 
-  /// The font changed: every text is laid out again.
+  /// Every text is laid out again.
   void Forget() {
     for (Entry& entry : m_entries) {
       if (entry.laid.layout != nullptr) g_object_unref(entry.laid.layout);
       entry = Entry{};
     }
-    m_charHeight.reset();
   }
 
   /// Draws as the toolkit does: the background box first when it is opaque, then the text
@@ -94,12 +95,12 @@ class WxSurface::TextLayouts {
  private:
   struct Entry {
     std::string text;
+    LogFont font;
     Laid laid;
   };
   PangoContext* m_context;
-  std::array<Entry, 8> m_entries{};
+  std::array<Entry, 64> m_entries{};
   size_t m_next = 0;
-  std::optional<int32_t> m_charHeight;
 };
 
 namespace {
@@ -120,7 +121,11 @@ cairo_t* CairoOf(const wxDC& dc) {
 
 }  // namespace
 
-wxFont FontOf(const LogFont& font, const wxFont& fallback) {
+namespace {
+
+// The toolkit font of a program font, made anew. Costly: the toolkit finds the size for a pixel
+// height by measuring text at one size after another.
+wxFont MakeFontOf(const LogFont& font, const wxFont& fallback) {
   wxFont result = fallback.IsOk() ? fallback : *wxNORMAL_FONT;
   if (!font.face.empty()) {
     // A face the computer does not have leaves the toolkit's font invalid: the fallback's
@@ -137,6 +142,33 @@ wxFont FontOf(const LogFont& font, const wxFont& fallback) {
   if (font.italic) result.SetStyle(wxFONTSTYLE_ITALIC);
   if (font.underline) result.SetUnderlined(true);
   if (font.strikeOut) result.SetStrikethrough(true);
+  return result;
+}
+
+// The fonts made last, on this thread: a template alternates a few fonts over thousands of
+// objects, and each paint asks for them again.
+struct MadeFont {
+  LogFont font;
+  wxFont fallback;
+  wxFont made;
+};
+constexpr size_t kFontsKept = 64;
+
+}  // namespace
+
+wxFont FontOf(const LogFont& font, const wxFont& fallback) {
+  thread_local std::vector<MadeFont> made;
+  thread_local size_t next = 0;
+  for (const MadeFont& m : made) {
+    if (m.font == font && m.fallback.IsSameAs(fallback)) return m.made;
+  }
+  wxFont result = MakeFontOf(font, fallback);
+  if (made.size() < kFontsKept) {
+    made.push_back({font, fallback, result});
+  } else {
+    made[next] = {font, fallback, result};
+    next = (next + 1) % kFontsKept;
+  }
   return result;
 }
 
@@ -210,7 +242,6 @@ void WxSurface::ToolsChanged() {
     m_dc.SetFont(FontOf(font, m_windowFont));
     m_fontShown = font;
     m_fontSet = true;
-    if (m_layouts) m_layouts->Forget();
   }
   if (m_textShown != GetTextColor()) {
     m_dc.SetTextForeground(ToColour(GetTextColor()));
@@ -235,6 +266,7 @@ void WxSurface::Reapply() {
   m_opaqueShown.reset();
   m_layouts.reset();
   m_layoutsTried = false;
+  m_measured = {};
   ToolsChanged();
   m_clipShown.reset();
   m_clipUnrecorded = false;
@@ -340,9 +372,43 @@ void WxSurface::DoPolygon(const std::vector<platform::Point>& points) {
   m_dc.DrawPolygon(static_cast<int>(wxPoints.size()), wxPoints.data());
 }
 
+namespace {
+
+// Small pictures drawn again and again (the codes and logos of a template, at each paint) keep
+// their toolkit bitmap, made pixel by pixel: the last ones made, on this thread.
+constexpr int64_t kKeptBitmapPixels = 256 * 256;
+constexpr size_t kBitmapsKept = 16;
+
+struct MadeBitmap {
+  Picture picture;
+  wxBitmap bitmap;
+};
+
+wxBitmap KeptBitmapOf(const Picture& picture) {
+  if (int64_t{picture.width} * picture.height > kKeptBitmapPixels) return BitmapOf(picture);
+  thread_local std::vector<MadeBitmap> made;
+  thread_local size_t next = 0;
+  for (const MadeBitmap& m : made) {
+    if (m.picture.width == picture.width && m.picture.height == picture.height &&
+        m.picture.argb == picture.argb) {
+      return m.bitmap;
+    }
+  }
+  wxBitmap bitmap = BitmapOf(picture);
+  if (made.size() < kBitmapsKept) {
+    made.push_back({picture, bitmap});
+  } else {
+    made[next] = {picture, bitmap};
+    next = (next + 1) % kBitmapsKept;
+  }
+  return bitmap;
+}
+
+}  // namespace
+
 void WxSurface::DoPicture(platform::Point at, const Picture& picture) {
   ApplyClip();
-  m_dc.DrawBitmap(BitmapOf(picture), at.x, at.y, true);
+  m_dc.DrawBitmap(KeptBitmapOf(picture), at.x, at.y, true);
 }
 
 void WxSurface::DoText(platform::Point at, std::string_view text) {
@@ -358,7 +424,7 @@ void WxSurface::DoText(platform::Point at, std::string_view text) {
     m_dc.DrawText(ToWx(std::string(text)), at.x, at.y);
     return;
   }
-  const TextLayouts::Laid& laid = layouts->Get(text, m_dc.GetFont());
+  const TextLayouts::Laid& laid = layouts->Get(text, m_dc.GetFont(), m_fontShown);
   const wxColour back = m_dc.GetTextBackground();
   TextLayouts::Draw(cr, laid, wxPoint(at.x, at.y), m_dc.GetTextForeground(),
                     m_dc.GetBackgroundMode() == wxBRUSHSTYLE_TRANSPARENT ? nullptr : &back);
@@ -369,15 +435,28 @@ void WxSurface::DoText(platform::Point at, std::string_view text) {
 platform::Size WxSurface::DoTextExtent(std::string_view text) {
   TextLayouts* layouts = text.find('\n') == std::string_view::npos ? Layouts() : nullptr;
   if (layouts != nullptr) {
-    if (text.empty()) return {0, layouts->CharHeight(m_dc.GetFont())};
-    const TextLayouts::Laid& laid = layouts->Get(text, m_dc.GetFont());
+    if (text.empty()) return {0, layouts->CharHeight(m_dc.GetFont(), m_fontShown)};
+    const TextLayouts::Laid& laid = layouts->Get(text, m_dc.GetFont(), m_fontShown);
     return {laid.width, laid.height};
   }
-  if (text.empty()) return {0, m_dc.GetCharHeight()};
-  wxCoord width = 0;
-  wxCoord height = 0;
-  m_dc.GetTextExtent(ToWx(std::string(text)), &width, &height);
-  return {width, height};
+  // The toolkit lays the text out to measure it: the measures taken last are kept, whatever
+  // their font, as drawings alternate a few fonts and texts many times over.
+  for (const MeasuredText& m : m_measured) {
+    if (m.known && m.text == text && m.font == m_fontShown) return m.size;
+  }
+  platform::Size size;
+  if (text.empty()) {
+    size = {0, m_dc.GetCharHeight()};
+  } else {
+    wxCoord width = 0;
+    wxCoord height = 0;
+    m_dc.GetTextExtent(ToWx(std::string(text)), &width, &height);
+    size = {width, height};
+  }
+  MeasuredText& kept = m_measured[m_nextMeasured];
+  m_nextMeasured = (m_nextMeasured + 1) % m_measured.size();
+  kept = {true, std::string(text), m_fontShown, size};
+  return size;
 }
 
 void WxSurface::DoClip(const std::optional<platform::Rect>& clip) {

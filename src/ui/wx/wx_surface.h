@@ -2,7 +2,9 @@
 
 #include <wx/dcmemory.h>
 
+#include <array>
 #include <memory>
+#include <string>
 #include <optional>
 
 #include "ui/surface.h"
@@ -65,8 +67,17 @@ class WxSurface : public Surface {
   /// draws the text itself (turned text, a context that is not the text engine's).
   TextLayouts* Layouts();
 
+  struct MeasuredText {
+    bool known = false;
+    std::string text;
+    LogFont font;
+    platform::Size size;
+  };
+
   wxDC& m_dc;
   wxFont m_windowFont;
+  std::array<MeasuredText, 32> m_measured{};
+  size_t m_nextMeasured = 0;
   LogFont m_fontShown{};
   bool m_fontSet = false;
   // The tools last given to the context, so that an unchanged one is not made again.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -156,6 +157,40 @@ TEST(WxSurfaceText, AFontChangeLaysTheSameTextOutAgain) {
   EXPECT_GT(large.cx, small.cx);
   EXPECT_GT(large.cy, small.cy);
   EXPECT_GT(surface.GetTextExtent("").cy, small.cy) << "the line height follows the font";
+}
+
+// Drawings alternate a few fonts and pictures many times over: what the surface keeps of a
+// measure or a picture belongs to its own font and pixels, never to the last one asked.
+TEST(WxSurfaceKept, MeasuresAndPicturesFollowTheirFontAndPixels) {
+  WxMemorySurface ours(kWidth, kHeight, *wxNORMAL_FONT);
+  WxMemorySurface toolkit(kWidth, kHeight, *wxNORMAL_FONT);
+  const ui::LogFont kFonts[] = {Font(-12), Font(-30, 700), Font(-14, 400, false, true),
+                                Font(-12), Font(-14, 400, false, true), Font(-30, 700)};
+  for (const ui::LogFont& font : kFonts) {
+    SCOPED_TRACE(font.height);
+    ours.SelectFont(font);
+    toolkit.SelectFont(font);
+    for (const std::string text : {"Coureur", "", "Coureur 1234"}) {
+      wxCoord width = 0;
+      wxCoord height = 0;
+      if (text.empty()) {
+        height = toolkit.GetDC().GetCharHeight();
+      } else {
+        toolkit.GetDC().GetTextExtent(ui::wx::ToWx(text), &width, &height);
+      }
+      EXPECT_EQ(ours.GetTextExtent(text), (platform::Size{width, height})) << text;
+    }
+  }
+  ui::Picture red{2, 2, std::vector<uint32_t>(4, 0xFFFF0000)};
+  ui::Picture blue{2, 2, std::vector<uint32_t>(4, 0xFF0000FF)};
+  for (int round = 0; round < 2; ++round) {
+    ours.DrawPicture({10 + 20 * round, 10}, red);
+    ours.DrawPicture({12 + 20 * round, 10}, blue);
+  }
+  for (int x : {10, 30}) {
+    EXPECT_EQ(ours.GetPixel({x, 10}), ui::Rgb(255, 0, 0)) << x;
+    EXPECT_EQ(ours.GetPixel({x + 2, 11}), ui::Rgb(0, 0, 255)) << x;
+  }
 }
 
 // Clipping reaches the context when something is drawn: a clip put back before any drawing
