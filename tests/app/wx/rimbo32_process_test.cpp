@@ -35,6 +35,7 @@
 #include "controls/command_table.h"
 #include "detections/doc_detection_commands.h"
 #include "document/rimbo_doc.h"
+#include "document/zel_file.h"
 #include "federation/test_servers.h"
 #include "mainwindow/main_frame.h"
 #include "model/course.h"
@@ -1290,8 +1291,12 @@ TEST_F(Rimbo32Process, TimesWithBibsOnCtrlMAndTheAlertsWindow) {
   int polls = 0;
   EXPECT_TRUE(Eventually([&] {
     if (++polls % 30 == 0) static_cast<void>(PressKeys(main, "ctrl+s"));
+    // Read only: opening the file would clear what the program's save in progress writes
+    // beside it and fail that save.
     CRimboDoc saved;
-    if (!saved.OnOpenDocument(file.string())) return false;
+    std::string error;
+    ZelReadNotes notes;
+    if (!ReadCompetitionFile(saved, file.string(), error, &notes)) return false;
     const CRunner* runner = saved.FindRunnerWithBib(12);
     return runner != nullptr && runner->GetRawTime() == start + typed;
   })) << AllLogs();
