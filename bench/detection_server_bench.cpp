@@ -17,8 +17,8 @@
 //
 // After the table the program prints the throughput (goal: at least 5,000 lines per second),
 // the 50th and 99th percentiles of the latency at 600 lines per second (goal: p99 under 5 ms),
-// the same beside the flood and the idle connections with the resident memory at its start
-// and its end (goals: p99 under 20 ms, memory flat), and the same beside the background
+// the same beside the flood and the idle connections with the flood's own answers per second
+// and the resident memory at its start and its end (goals: p99 under 20 ms, memory flat), and the same beside the background
 // export (goal: p99 under 5 ms).
 
 #include <benchmark/benchmark.h>
@@ -93,6 +93,8 @@ void BM_AddDozClockThroughput(benchmark::State& state) {
 }
 
 double g_floodP50 = 0, g_floodP99 = 0, g_floodMax = 0;
+// The flood's answers read per second while the steady client ran.
+double g_floodRate = 0;
 double g_rssStartMb = 0, g_rssEndMb = 0, g_rssMaxMb = 0;
 
 double ResidentMb() {
@@ -146,8 +148,9 @@ void BM_SteadyBesideAFlood(benchmark::State& state) {
         flood.Send(batch);
       }
     });
+    std::atomic<int64_t> floodAnswers{0};
     std::thread reader([&] {
-      while (!sent) (void)flood.ReadAnswers(100);
+      while (!sent) floodAnswers += flood.ReadAnswers(100);
     });
     const auto start = Clock::now();
     g_rssStartMb = g_rssMaxMb = ResidentMb();
@@ -155,7 +158,9 @@ void BM_SteadyBesideAFlood(benchmark::State& state) {
       g_rssEndMb = ResidentMb();
       g_rssMaxMb = std::max(g_rssMaxMb, g_rssEndMb);
     });
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    g_floodRate = static_cast<double>(floodAnswers.load()) / seconds;
     stop = true;
     // The sender may wait in a send the server holds back: the reader drains until it ends.
     sender.join();
@@ -167,6 +172,7 @@ void BM_SteadyBesideAFlood(benchmark::State& state) {
   }
   state.counters["p99_ms"] = g_floodP99;
   state.counters["rss_max_mb"] = g_rssMaxMb;
+  state.counters["flood_lines/s"] = g_floodRate;
 }
 
 // One client at a steady 600 lines per second for 5 seconds.
@@ -338,9 +344,9 @@ int main(int argc, char** argv) {
       g_openP50, g_openP99, g_openMax, g_openFirst);
   std::printf(
       "Beside a client flooding 4 KB lines and 1,000 idle connections opened: p50 %.3f ms, "
-      "p99 %.3f ms, max %.3f ms (goal p99 < 20 ms); resident memory %.1f MB at the start, %.1f MB at the end, %.1f MB at "
-      "most (goal: flat)\n",
-      g_floodP50, g_floodP99, g_floodMax, g_rssStartMb, g_rssEndMb, g_rssMaxMb);
+      "p99 %.3f ms, max %.3f ms (goal p99 < 20 ms), every line answered; the flood answered at %.0f lines "
+      "per second; resident memory %.1f MB at the start, %.1f MB at the end, %.1f MB at most (goal: flat)\n",
+      g_floodP50, g_floodP99, g_floodMax, g_floodRate, g_rssStartMb, g_rssEndMb, g_rssMaxMb);
   if (!g_exportRuns.empty()) {
     std::printf(
         "Beside the background export of the whole competition every %d s: p50 %.3f ms, p99 "

@@ -104,6 +104,9 @@ bool CServerLoop::AcceptWaiting() {
 
 void CServerLoop::Run(std::stop_token stop) noexcept {
   using Clock = std::chrono::steady_clock;
+  // A connection's log line never waits on the disk: a full or slow disk would hold every
+  // client's lines and answers meanwhile.
+  KeepThreadLogLinesInMemory();
   std::vector<platform::PollEntry> entries;
   // While set, the listening socket rests until then.
   std::optional<Clock::time_point> restUntil;

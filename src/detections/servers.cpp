@@ -102,7 +102,12 @@ struct DetectionClient {
   // so that a command never finds another client at the same address.
   int32_t m_nPending = 0;
   std::string m_strOut;  // answers waiting to leave
-  size_t m_nSent = 0;    // bytes of m_strOut that left already
+  // One thread at a time sends on the socket, without the client-list lock: the flag is its
+  // right to, and m_strSending the answers it took from m_strOut (both changed only under the
+  // lock), m_nSent the bytes of them that left already.
+  bool m_bSending = false;
+  std::string m_strSending;
+  size_t m_nSent = 0;
 };
 
 namespace {
@@ -158,10 +163,20 @@ class CDetectionServer : public CServerLoop {
   void Refuse(int fd);
   // Reads what waits; false when the connection ends.
   bool ReadClient(DetectionClient& client);
-  // Sends what the socket takes; false when the connection failed.
+  // Sends what the socket takes; false when the connection failed. Nothing when another
+  // thread is sending on it (that one wakes the network thread for what it leaves).
   bool SendPending(DetectionClient& client);
-  // The same with the client-list lock held.
-  static void SendLocked(DetectionClient& client, bool& failed);
+  // Under the client-list lock: takes the right to send on the client's socket, with the
+  // answers waiting; false while another thread has it.
+  static bool BeginSendLocked(DetectionClient& client);
+  // Without the client-list lock, by the thread that has the right: sends what the socket takes
+  // (`sent` bytes); false when the connection failed.
+  static bool SendTaken(DetectionClient& client, size_t& sent);
+  // Under the client-list lock: gives the right back, and closes the socket of a client that
+  // was disconnected meanwhile.
+  static void EndSendLocked(DetectionClient& client, size_t sent);
+  // Under the client-list lock: whether answers wait to leave.
+  static bool HasUnsentLocked(const DetectionClient& client);
   void Disconnect(DetectionClient* client, bool tell);
   // Under the client-list lock: forgets a client that left and has no command left.
   void EraseIfDone(const DetectionClient* client);
@@ -207,10 +222,11 @@ void CDetectionServer::Stopped(bool tell) {
     for (auto& client : m_clients) {
       if (!client->m_bConnected) continue;
       client->m_bConnected = false;
-      client->m_socket = platform::UniqueFd();
+      // A thread sending on it closes it when its send returns.
+      if (!client->m_bSending) client->m_socket = platform::UniqueFd();
       ++dropped;
     }
-    std::erase_if(m_clients, [](const auto& c) { return c->m_nPending == 0; });
+    std::erase_if(m_clients, [](const auto& c) { return c->m_nPending == 0 && !c->m_bSending; });
   }
   for (size_t i = 0; tell && i < dropped; ++i) TellClientsChanged(false);
 }
@@ -237,7 +253,7 @@ int32_t CDetectionServer::CloseAll() {
 
 void CDetectionServer::EraseIfDone(const DetectionClient* client) {
   std::erase_if(m_clients, [client](const auto& c) {
-    return c.get() == client && !c->m_bConnected && c->m_nPending == 0;
+    return c.get() == client && !c->m_bConnected && c->m_nPending == 0 && !c->m_bSending;
   });
 }
 
@@ -266,19 +282,21 @@ void CDetectionServer::FlushAnswers(std::chrono::milliseconds limit) {
   std::unique_lock lock(m_clientsLock);
   m_sent.wait_for(lock, limit, [this] {
     return !IsRunning() || std::none_of(m_clients.begin(), m_clients.end(), [](const auto& c) {
-      return c->m_bConnected && c->m_nSent < c->m_strOut.size();
+      return c->m_bConnected && HasUnsentLocked(*c);
     });
   });
 }
 
 void CDetectionServer::Send(const DetectionClient* client, const std::string& reply) {
+  DetectionClient* sender = nullptr;
   bool wake = false;
   {
     std::scoped_lock lock(m_clientsLock);
     for (const auto& c : m_clients) {
       if (c.get() != client) continue;
       if (!c->m_bConnected || c->m_bCloseAsked) break;
-      if (c->m_strOut.size() - c->m_nSent + reply.size() + 2 > kMaxDetectionReplyBytes) {
+      if (c->m_strOut.size() + c->m_strSending.size() - c->m_nSent + reply.size() + 2 >
+          kMaxDetectionReplyBytes) {
         // The client reads none of its answers: the network thread ends the connection.
         c->m_bCloseAsked = true;
         wake = true;
@@ -286,34 +304,63 @@ void CDetectionServer::Send(const DetectionClient* client, const std::string& re
       }
       c->m_strOut += reply;
       c->m_strOut += "\r\n";
-      // Sent at once when the socket takes it; what it does not take waits for the network
-      // thread, which sends the rest as the socket drains.
-      bool failed = false;
-      SendLocked(*c, failed);
-      if (failed) c->m_bCloseAsked = true;
-      wake = failed || c->m_nSent < c->m_strOut.size();
+      // Sent at once when the socket takes it, with the lock released: a send shares the
+      // socket with the network thread's reads, and the network thread must never wait for the
+      // lock meanwhile. What the socket does not take waits for the network thread, which
+      // sends the rest as the socket drains.
+      if (BeginSendLocked(*c))
+        sender = c.get();
+      else
+        wake = true;
       break;
     }
+  }
+  // The client lives on while this command is pending.
+  if (sender != nullptr) {
+    size_t sent = 0;
+    const bool sentOk = SendTaken(*sender, sent);
+    std::scoped_lock lock(m_clientsLock);
+    EndSendLocked(*sender, sent);
+    if (!sentOk && sender->m_bConnected) sender->m_bCloseAsked = true;
+    wake = !sentOk || (sender->m_bConnected && HasUnsentLocked(*sender));
   }
   if (wake) Wake();
 }
 
-void CDetectionServer::SendLocked(DetectionClient& client, bool& failed) {
-  failed = false;
-  if (client.m_nSent < client.m_strOut.size()) {
-    std::error_code error;
-    const std::string_view rest = std::string_view(client.m_strOut).substr(client.m_nSent);
-    const auto sent = platform::SendSome(client.m_socket.Get(), rest, error);
-    if (!sent) {
-      failed = true;
-      return;
-    }
-    client.m_nSent += *sent;
-  }
-  if (client.m_nSent >= client.m_strOut.size()) {
-    client.m_strOut.clear();
+bool CDetectionServer::BeginSendLocked(DetectionClient& client) {
+  if (client.m_bSending || !client.m_bConnected) return false;
+  client.m_bSending = true;
+  if (client.m_nSent >= client.m_strSending.size()) {
+    client.m_strSending.clear();
     client.m_nSent = 0;
+    client.m_strSending.swap(client.m_strOut);
   }
+  return true;
+}
+
+bool CDetectionServer::SendTaken(DetectionClient& client, size_t& sent) {
+  sent = 0;
+  if (client.m_nSent >= client.m_strSending.size()) return true;
+  std::error_code error;
+  const std::string_view rest = std::string_view(client.m_strSending).substr(client.m_nSent);
+  const auto taken = platform::SendSome(client.m_socket.Get(), rest, error);
+  if (!taken) return false;
+  sent = *taken;
+  return true;
+}
+
+void CDetectionServer::EndSendLocked(DetectionClient& client, size_t sent) {
+  client.m_nSent += sent;
+  client.m_bSending = false;
+  if (client.m_bConnected) return;
+  client.m_socket = platform::UniqueFd();
+  client.m_strOut.clear();
+  client.m_strSending.clear();
+  client.m_nSent = 0;
+}
+
+bool CDetectionServer::HasUnsentLocked(const DetectionClient& client) {
+  return client.m_nSent < client.m_strSending.size() || !client.m_strOut.empty();
 }
 
 void CDetectionServer::Release(const DetectionClient* client) {
@@ -466,10 +513,15 @@ bool CDetectionServer::ReadClient(DetectionClient& client) {
 }
 
 bool CDetectionServer::SendPending(DetectionClient& client) {
+  {
+    std::scoped_lock lock(m_clientsLock);
+    if (!BeginSendLocked(client)) return true;
+  }
+  size_t sent = 0;
+  const bool sentOk = SendTaken(client, sent);
   std::scoped_lock lock(m_clientsLock);
-  bool failed = false;
-  SendLocked(client, failed);
-  return !failed;
+  EndSendLocked(client, sent);
+  return sentOk;
 }
 
 void CDetectionServer::Disconnect(DetectionClient* client, bool tell) {
@@ -478,9 +530,13 @@ void CDetectionServer::Disconnect(DetectionClient* client, bool tell) {
   {
     std::scoped_lock lock(m_clientsLock);
     client->m_bConnected = false;
-    client->m_socket = platform::UniqueFd();
-    client->m_strOut.clear();
-    client->m_nSent = 0;
+    // A thread sending on it closes it when its send returns.
+    if (!client->m_bSending) {
+      client->m_socket = platform::UniqueFd();
+      client->m_strOut.clear();
+      client->m_strSending.clear();
+      client->m_nSent = 0;
+    }
     EraseIfDone(client);
   }
   if (tell) TellClientsChanged(false);
@@ -523,7 +579,8 @@ int CDetectionServer::Watch(std::vector<platform::PollEntry>& entries) {
         ended.push_back(client.get());
         continue;
       }
-      const bool pending = client->m_nSent < client->m_strOut.size();
+      // While another thread sends on it, that one wakes the network thread for the rest.
+      const bool pending = HasUnsentLocked(*client) && !client->m_bSending;
       // A quiet client stays, however long: only a line begun and never ended is a fault.
       if (client->m_unfinishedSince && now - *client->m_unfinishedSince >= lineLimit) {
         ++unfinishedClosed;

@@ -18,7 +18,7 @@ bool SetCurrentThreadPriority(ThreadPriority priority) {
   int step = 0;
   switch (priority) {
     case ThreadPriority::Lowest:
-      step = 10;
+      step = 2;
       break;
     case ThreadPriority::Normal:
       step = 0;

@@ -5,7 +5,11 @@
 namespace platform {
 
 enum class ThreadPriority {
-  Lowest,  ///< background work that must never slow the timekeeper down
+  /// Work that yields to the window when both want the processor: two nice steps below the
+  /// process, so that it gets about two thirds of a normal thread's share. A larger step would
+  /// starve it whenever the computer is busy: at nice +10 a thread gets a tenth of the share,
+  /// and the detection answers waited tens of milliseconds for each turn.
+  Lowest,
   Normal,
   Highest,  ///< work that must keep its pace while the user-interface thread is busy
 };

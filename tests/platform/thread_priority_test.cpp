@@ -22,7 +22,7 @@ TEST(SetCurrentThreadPriority, ChangesTheCallingThreadOnly) {
     niceInside = CurrentThreadNice();
   }).join();
   EXPECT_TRUE(lowered) << "lowering a priority needs no rights";
-  EXPECT_EQ(niceInside, std::min(before + 10, 19));
+  EXPECT_EQ(niceInside, std::min(before + 2, 19));
   EXPECT_EQ(CurrentThreadNice(), before);
 
   // Raising needs rights most users lack: refused or granted, the thread goes on.
