@@ -468,8 +468,14 @@ bool CRimboDoc::SaveCopy(const std::string& path, std::string& failure) {
   return SaveDocumentLocked(path, false, failure, true);
 }
 
+bool CRimboDoc::SaveCopyOutsideLock(const std::string& path, const std::string& operation,
+                                    std::string& failure) {
+  std::optional<CDocLocker> lock(std::in_place, operation);
+  return SaveDocumentLocked(path, false, failure, true, [&lock] { lock.reset(); });
+}
+
 bool CRimboDoc::SaveDocumentLocked(const std::string& path, bool refresh, std::string& failure,
-                                   bool copy) {
+                                   bool copy, const std::function<void()>& written) {
   // A competition file made read-only is one the user keeps as it is: the rename would go
   // through all the same, so the save refuses it.
   if (const std::optional<platform::DirEntry> status = platform::GetFileStatus(path);
@@ -486,6 +492,21 @@ bool CRimboDoc::SaveDocumentLocked(const std::string& path, bool refresh, std::s
     CIntermDesc section;
   };
   std::vector<KeptSection> kept;
+  // The races go back to their sections once the file's bytes are made, then `written` is told.
+  bool putBack = false;
+  const auto putSectionsBack = [&] {
+    if (putBack) return;
+    putBack = true;
+    for (const KeptSection& k : kept) {
+      k.race->m_timedSection = k.section;
+      k.race->RecomputeRunnerResults(m_runners);
+    }
+    if (!kept.empty()) {
+      RecomputeRunnerRanks();
+      if (refresh && m_pWindows && m_pWindows->HasMainView()) m_pWindows->RefreshView(false);
+    }
+    if (written) written();
+  };
   {
     BusyScope busy;
     // The file never holds swapped lists.
@@ -535,7 +556,7 @@ bool CRimboDoc::SaveDocumentLocked(const std::string& path, bool refresh, std::s
         }
       } else {
         // Streamed to a temporary file that replaces the old one only when whole.
-        ok = WriteCompetitionFile(*this, path, error, backupThenReplace);
+        ok = WriteCompetitionFile(*this, path, error, backupThenReplace, putSectionsBack);
       }
     } catch (const std::exception& e) {
       LogMessage(LOG_WINDOW | LOG_ERROR, "%s: %s", "%s : %s", path.c_str(), e.what());
@@ -554,14 +575,7 @@ bool CRimboDoc::SaveDocumentLocked(const std::string& path, bool refresh, std::s
                                      : MakeFailedSaveMessage(path, error);
     }
   }
-  for (const KeptSection& k : kept) {
-    k.race->m_timedSection = k.section;
-    k.race->RecomputeRunnerResults(m_runners);
-  }
-  if (!kept.empty()) {
-    RecomputeRunnerRanks();
-    if (refresh && m_pWindows && m_pWindows->HasMainView()) m_pWindows->RefreshView(false);
-  }
+  putSectionsBack();
   return ok;
 }
 

@@ -21,6 +21,7 @@ class CCoulItem;
 class CCourse;
 class CItem;
 class CChrono;
+class CIntermChrono;
 class CDozImportContext;
 class CDozResultItem;
 class CDetectorExportInfo;
@@ -100,6 +101,11 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// modified flag, and no ".bak" or archive is made beside the copy. On failure the previous
   /// copy stays and `failure` says why. Takes the competition lock.
   [[nodiscard]] bool SaveCopy(const std::string& path, std::string& failure);
+  /// SaveCopy holding the competition lock under `operation` only while the file's bytes are
+  /// made: the flush to the disk and the rename (seconds on a busy disk) leave the lock to the
+  /// detections. The caller holds no lock.
+  [[nodiscard]] bool SaveCopyOutsideLock(const std::string& path, const std::string& operation,
+                                         std::string& failure);
   /// Saves to the current path (none: false) with the busy flag set.
   virtual bool SaveQuietly();
   /// Empties the competition and puts every setting that emptying resets back to its "New" value.
@@ -552,10 +558,15 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// copy inside a CWorkingCopyScope.
   /// The runners of the copy are taken from `spares` (MakeSpareRunners) while they last, so
   /// that the copy allocates little under the lock; those left over stay in `spares`.
-  std::unique_ptr<CRimboDoc> MakeWorkingCopy(CRunnerList& spares) const;
+  /// Their passings are made the same way from `sparePassings` (MakeSparePassings).
+  std::unique_ptr<CRimboDoc> MakeWorkingCopy(
+      CRunnerList& spares, std::vector<std::unique_ptr<CIntermChrono>>& sparePassings) const;
   std::unique_ptr<CRimboDoc> MakeWorkingCopy() const;
-  /// `count` empty runners for MakeWorkingCopy, made before the competition lock is taken.
-  static CRunnerList MakeSpareRunners(size_t count);
+  /// `count` empty runners for MakeWorkingCopy, made before the competition lock is taken,
+  /// each with room for `passingsEach` passings.
+  static CRunnerList MakeSpareRunners(size_t count, size_t passingsEach = 0);
+  /// `count` passings for MakeWorkingCopy, made before the competition lock is taken.
+  static std::vector<std::unique_ptr<CIntermChrono>> MakeSparePassings(size_t count);
   /// The working copy taken in two short holds of the competition lock named `operation`: the
   /// runners counted, then the copy made on runners allocated in between, with `beforeCopy`
   /// and `afterCopy` (given the copy) run in that second hold.
@@ -669,8 +680,11 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// `error`) the previous backup stays as it was.
   [[nodiscard]] bool WriteBackupCopy(const std::string& path, std::string& error) const;
   /// The save under the competition lock; on failure, what the user is told in `failure`.
+  /// `written`, when given, is called once the file's bytes are all made and the document is
+  /// as before the save, before the file is flushed and renamed.
   [[nodiscard]] bool SaveDocumentLocked(const std::string& path, bool refresh, std::string& failure,
-                                        bool copy = false);
+                                        bool copy = false,
+                                        const std::function<void()>& written = {});
   /// The message of a failed save of `path`, with its reason when known.
   static std::string MakeFailedSaveMessage(const std::string& path, const std::string& reason);
   /// Deletes and unlinks one object; the caller holds the lock and has asked.

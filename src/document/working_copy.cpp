@@ -32,11 +32,21 @@ void CopyTeams(const std::vector<std::unique_ptr<T>>& source, std::vector<std::u
 
 }  // namespace
 
-CRunnerList CRimboDoc::MakeSpareRunners(size_t count) {
+CRunnerList CRimboDoc::MakeSpareRunners(size_t count, size_t passingsEach) {
   CRunnerList spares;
   spares.reserve(count);
   // Empty: the copy takes every field, the user fields included, from the runner it copies.
-  for (size_t i = 0; i < count; ++i) spares.push_back(std::make_unique<CRunner>(true));
+  for (size_t i = 0; i < count; ++i) {
+    spares.push_back(std::make_unique<CRunner>(true));
+    spares.back()->m_passings.reserve(passingsEach);
+  }
+  return spares;
+}
+
+std::vector<std::unique_ptr<CIntermChrono>> CRimboDoc::MakeSparePassings(size_t count) {
+  std::vector<std::unique_ptr<CIntermChrono>> spares;
+  spares.reserve(count);
+  for (size_t i = 0; i < count; ++i) spares.push_back(std::make_unique<CIntermChrono>());
   return spares;
 }
 
@@ -44,17 +54,24 @@ std::unique_ptr<CRimboDoc> CRimboDoc::TakeWorkingCopy(
     const std::string& operation, const std::function<void()>& beforeCopy,
     const std::function<void(CRimboDoc& copy)>& afterCopy) {
   size_t count = 0;
+  size_t passings = 0;
   {
     CDocLocker lock(operation);
     count = m_runners.size();
+    for (const auto& runner : m_runners) passings += runner->m_passings.size();
   }
-  // A few more for the runners that detections create meanwhile.
-  CRunnerList spares = MakeSpareRunners(count + count / 100 + 16);
+  // Everything the copy is made of is allocated with the lock free: the first run of an export
+  // finds no memory of an earlier one, and a page met for the first time costs a fault. A few
+  // more for the runners and passings that detections add meanwhile.
+  const size_t passingsEach = count == 0 ? 0 : (passings + count - 1) / count;
+  CRunnerList spares = MakeSpareRunners(count + count / 100 + 16, passingsEach);
+  std::vector<std::unique_ptr<CIntermChrono>> sparePassings =
+      MakeSparePassings(passings + passings / 100 + 64);
   std::unique_ptr<CRimboDoc> copy;
   {
     CDocLocker lock(operation);
     if (beforeCopy) beforeCopy();
-    copy = MakeWorkingCopy(spares);
+    copy = MakeWorkingCopy(spares, sparePassings);
     if (afterCopy) afterCopy(*copy);
   }
   return copy;
@@ -62,10 +79,12 @@ std::unique_ptr<CRimboDoc> CRimboDoc::TakeWorkingCopy(
 
 std::unique_ptr<CRimboDoc> CRimboDoc::MakeWorkingCopy() const {
   CRunnerList spares;
-  return MakeWorkingCopy(spares);
+  std::vector<std::unique_ptr<CIntermChrono>> sparePassings;
+  return MakeWorkingCopy(spares, sparePassings);
 }
 
-std::unique_ptr<CRimboDoc> CRimboDoc::MakeWorkingCopy(CRunnerList& spares) const {
+std::unique_ptr<CRimboDoc> CRimboDoc::MakeWorkingCopy(
+    CRunnerList& spares, std::vector<std::unique_ptr<CIntermChrono>>& sparePassings) const {
   auto copy = std::make_unique<CRimboDoc>(FreeStandingKey());
   static_cast<CCompetitionValues&>(*copy) = static_cast<const CCompetitionValues&>(*this);
   // The definitions that the runners of this thread read now: the program's table for the
@@ -123,7 +142,7 @@ std::unique_ptr<CRimboDoc> CRimboDoc::MakeWorkingCopy(CRunnerList& spares) const
     } else {
       runner = std::make_unique<CRunner>(true);
     }
-    runner->CopyFrom(*original, false);
+    runner->CopyFrom(*original, false, &sparePassings);
     copy->m_runners.push_back(std::move(runner));
   }
   for (const auto& runner : copy->m_runners) {

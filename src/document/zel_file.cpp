@@ -1845,12 +1845,13 @@ bool CanWriteCompetition(const CRimboDoc& doc, std::string& error) {
 }
 
 bool WriteCompetitionFile(CRimboDoc& doc, const std::string& path, std::string& error,
-                          const std::function<bool(const std::string&)>& beforeRename) {
+                          const std::function<bool(const std::string&)>& beforeRename,
+                          const std::function<void()>& written) {
   if (!CanWriteCompetition(doc, error)) return false;
   // Streamed into the temporary file that replaces the old one only once it is whole: a failure
   // anywhere leaves the old file as it was and removes the temporary one.
   platform::ReplacementFile out(path);
-  bool written = false;
+  bool whole = false;
   if (out.IsOpen()) {
     Archive ar;
     ar.SetSink(
@@ -1861,12 +1862,13 @@ bool WriteCompetitionFile(CRimboDoc& doc, const std::string& path, std::string& 
     try {
       WriteDocument(doc, ar);
       ar.Flush();
-      written = true;
+      whole = true;
     } catch (const WriteStopped&) {
-      written = false;
+      whole = false;
     }
   }
-  if (written && out.Commit(beforeRename)) return true;
+  if (written) written();
+  if (whole && out.Commit(beforeRename)) return true;
   error = (g_bLangFR ? "Impossible d'enregistrer le fichier\n" : "Cannot save the file\n") +
           path + "\n" + out.Error().message();
   return false;

@@ -61,10 +61,13 @@ std::string BuildCompetitionBytes(CRimboDoc& doc);
 /// temporary file's path just before the rename; false from it stops the save. False with the
 /// message to show when the file cannot be written: the old file is then left as it was. Errors
 /// of the records themselves (a value a record cannot store) pass as archive exceptions, with the
-/// old file left as it was too.
+/// old file left as it was too. `written`, when given, is called once every byte has gone to
+/// the temporary file, before it is flushed to the disk: from there on the document is no more
+/// read.
 [[nodiscard]] bool WriteCompetitionFile(
     CRimboDoc& doc, const std::string& path, std::string& error,
-    const std::function<bool(const std::string&)>& beforeRename = {});
+    const std::function<bool(const std::string&)>& beforeRename = {},
+    const std::function<void()>& written = {});
 
 /// A club name as the file keeps it: "\" becomes a blank, blanks at either end are cut.
 std::string StoredClubName(std::string_view name);

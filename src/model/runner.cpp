@@ -222,7 +222,8 @@ void CRunner::SetDetail(LazyText CRunnerDetails::*text, std::string value) {
   EditDetails().*text = std::move(value);
 }
 
-void CRunner::CopyFrom(const CRunner& other, bool withoutStages) {
+void CRunner::CopyFrom(const CRunner& other, bool withoutStages,
+                       std::vector<std::unique_ptr<CIntermChrono>>* sparePassings) {
   if (&other == this) return;
   m_strLastName = other.m_strLastName;
   m_strFirstName = other.m_strFirstName;
@@ -232,8 +233,16 @@ void CRunner::CopyFrom(const CRunner& other, bool withoutStages) {
   m_pMarker = other.m_pMarker;
   m_pNationTeam = other.m_pNationTeam;
   m_pCourse = other.m_pCourse;
+  m_passings.reserve(m_passings.size() + other.m_passings.size());
   for (const auto& passing : other.m_passings) {
-    m_passings.push_back(std::make_unique<CIntermChrono>(*passing));
+    if (sparePassings != nullptr && !sparePassings->empty()) {
+      std::unique_ptr<CIntermChrono> spare = std::move(sparePassings->back());
+      sparePassings->pop_back();
+      *spare = *passing;
+      m_passings.push_back(std::move(spare));
+    } else {
+      m_passings.push_back(std::make_unique<CIntermChrono>(*passing));
+    }
   }
   m_bRefusesDetections = other.m_bRefusesDetections;
   m_bRankingMark = other.m_bRankingMark;

@@ -98,7 +98,10 @@ class CRunner : public CItem {
   // Record.
   /// Copies every field but the working pointer lists and the spare value; the other runner's
   /// passings are appended as copies. Stage results and counters only without withoutStages.
-  virtual void CopyFrom(const CRunner& other, bool withoutStages = false);
+  /// The copies of the passings are made in passings taken from the end of `sparePassings`
+  /// while there are any (made beforehand, so that a copy under the lock allocates little).
+  virtual void CopyFrom(const CRunner& other, bool withoutStages = false,
+                        std::vector<std::unique_ptr<CIntermChrono>>* sparePassings = nullptr);
   /// Removes leading and trailing blanks from every text the organiser types.
   virtual void TrimTexts();
   /// The base archive record of the competition file; loading understands every older

@@ -6,6 +6,7 @@
 #include "controls/app_message_box.h"
 #include "document/rimbo_doc.h"
 #include "operations/background_export.h"
+#include "platform/process.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/logging.h"
@@ -33,13 +34,10 @@ bool SaveBackgroundCompetitionCopy(CRimboDoc& doc, const std::string& path) {
              "Sauvegarde du fichier ZEL lors de l'export en tâche de fond : %s", path.c_str());
   const auto started = std::chrono::steady_clock::now();
   std::string failure;
-  bool ok = false;
-  {
-    CDocLocker lock("ExportThreadSaveDoc");
-    // Written beside the copy under a temporary name and renamed over it: a program that reads
-    // the copy never finds it missing or half written.
-    ok = doc.SaveCopy(path, failure);
-  }
+  // Written beside the copy under a temporary name and renamed over it: a program that reads
+  // the copy never finds it missing or half written. The competition is held while the bytes
+  // are made, not while the disk takes them.
+  const bool ok = doc.SaveCopyOutsideLock(path, "ExportThreadSaveDoc", failure);
   if (ok) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
                                .count();
@@ -133,4 +131,7 @@ void CBackgroundExportThread::OnTick() {
   if (g_bExportAsZelFile && !copyPath.empty())
     static_cast<void>(SaveBackgroundCompetitionCopy(*doc, copyPath));
   doc->ExportInBackground();
+  // The copies of the competition the export wrote from are gone: their room goes back to the
+  // system rather than stay resident until the next export.
+  platform::ReleaseFreeMemory();
 }

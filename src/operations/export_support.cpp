@@ -91,14 +91,18 @@ void CExportTextFile::Discard() {
 // ---------------------------------------------------------------------------------------------
 // CExportWorkList
 
-CExportWorkList::CExportWorkList(CRimboDoc& doc, bool undoTeamSwap) : m_doc(doc) {
+CExportWorkList::CExportWorkList(CRimboDoc& doc, bool undoTeamSwap)
+    : m_doc(doc), m_runners(m_copies) {
   if (undoTeamSwap) m_doc.UndoTeamInversion();
   CRimboDoc::CopyRunnerList(m_doc.GetRunnerList(), m_runners);
 }
 
+CExportWorkList::CExportWorkList(CRimboDoc& copy, OwnRunners)
+    : m_doc(copy), m_runners(copy.GetRunnerList()) {}
+
 CExportWorkList::~CExportWorkList() {
   RestoreSections();
-  CRimboDoc::DeleteItemList(m_runners);
+  CRimboDoc::DeleteItemList(m_copies);
 }
 
 void CExportWorkList::UseWholeRaces(const std::function<void(CCourse&)>& afterRace) {

@@ -60,6 +60,11 @@ class CExportWorkList {
   /// Builds the copies; with `undoTeamSwap`, the swap of the clubs with the markers or the
   /// nation teams is undone first.
   CExportWorkList(CRimboDoc& doc, bool undoTeamSwap);
+  struct OwnRunners {};
+  /// Works on the runners of `copy` themselves, reordered and recomputed in place: a working
+  /// copy (CRimboDoc::TakeWorkingCopy) that is thrown away after the export needs no second
+  /// copy of every runner beside it.
+  CExportWorkList(CRimboDoc& copy, OwnRunners);
   /// Puts the saved timed sections back (when not done yet) and deletes the copies.
   ~CExportWorkList();
   CExportWorkList(const CExportWorkList&) = delete;
@@ -79,7 +84,8 @@ class CExportWorkList {
 
  private:
   CRimboDoc& m_doc;
-  CRunnerList m_runners;
+  CRunnerList m_copies;
+  CRunnerList& m_runners;  // m_copies, or the working copy's own list
   std::vector<CCourse*> m_changedRaces;
   bool m_restored = true;
 };

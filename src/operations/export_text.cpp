@@ -617,11 +617,10 @@ int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t
   CChrono latest;
   int32_t written = 0;
   bool cancelled = false;
-  bool restored = false;
   bool closed = false;
   std::vector<std::pair<std::string, CChrono>> writtenNow;
   {
-    CExportWorkList work(source, false);
+    CExportWorkList work(source, CExportWorkList::OwnRunners{});
     CRunnerList& runners = work.Runners();
     work.UseWholeRaces();
     // By race name last: general order inside each race.
@@ -719,7 +718,6 @@ int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t
       LogMessage(258, "Export as text failed. ErrDetail = %s",
                  "Export au format texte erreur. errDetail = %s", errorText.c_str());
     }
-    restored = work.RestoreSections();
   }
   CChrono lastExported;
   {
@@ -738,10 +736,8 @@ int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t
       for (auto& [key, time] : writtenNow) known[key] = time;
     }
     lastExported = m_lastExportedTime;
-    if (restored) {
-      RecomputeRunnerRanks();
-      if (talk) m_pWindows->RefreshView(true);
-    }
+    // Nothing to rank again: the whole-race timing and the ranking were the copy's, and the
+    // competition's own races kept their sections throughout.
   }
   wait.reset();
   if (!silent && !closed) {

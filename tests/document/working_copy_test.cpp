@@ -142,4 +142,36 @@ TEST_F(WorkingCopyTest, ScopeTurnsTheThreadsRecordsToTheCopy) {
   }
 }
 
+// The copy taken in two holds makes its passings from those made between them: every runner
+// gets its own passings, equal and in order, also the runners and passings that arrived after
+// the count (more than were made ahead).
+TEST_F(WorkingCopyTest, TakenCopyHasEveryPassingOfEveryRunnerInOrder) {
+  m_runner->m_passings.push_back(std::make_unique<CIntermChrono>(CChrono(), "CP1", 1));
+  m_runner->m_passings.back()->m_time.SetTime(9, 30, 0, 0);
+  m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));  // none
+  const std::unique_ptr<CRimboDoc> copy = m_doc.TakeWorkingCopy("WorkingCopyTest", [&] {
+    // Arrived between the count and the copy.
+    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    for (int i = 0; i < 200; ++i) {
+      m_doc.GetRunnerList().back()->m_passings.push_back(
+          std::make_unique<CIntermChrono>(CChrono(), i % 2 ? "ARR" : "CP1", 3));
+      m_doc.GetRunnerList().back()->m_passings.back()->m_time.SetTime(10, i / 60, i % 60, 0);
+    }
+  });
+  const CRunnerList& original = m_doc.GetRunnerList();
+  const CRunnerList& copied = copy->GetRunnerList();
+  ASSERT_EQ(copied.size(), original.size());
+  for (size_t r = 0; r < original.size(); ++r) {
+    const auto& from = original[r]->m_passings;
+    const auto& to = copied[r]->m_passings;
+    ASSERT_EQ(to.size(), from.size()) << "runner " << r;
+    for (size_t p = 0; p < from.size(); ++p) {
+      EXPECT_NE(to[p].get(), from[p].get());
+      EXPECT_EQ(to[p]->m_time, from[p]->m_time) << "runner " << r << " passing " << p;
+      EXPECT_EQ(to[p]->m_nNumber, from[p]->m_nNumber);
+      EXPECT_EQ(to[p]->m_strDetector.str(), from[p]->m_strDetector.str());
+    }
+  }
+}
+
 }  // namespace

@@ -324,4 +324,22 @@ TEST_F(BackgroundExportTest, DetectionArrivingWhileThePublishedFileIsWrittenIsSt
   EXPECT_NE(PlainExport(), before) << "the next export has the detection";
 }
 
+// The export times and ranks its own copy: the competition's list keeps its order and its
+// ranks until the program ranks it, and the lock is not held to rank 60,000 runners again.
+TEST_F(BackgroundExportTest, TheExportRanksItsCopyAndLeavesTheCompetitionAsItWas) {
+  optest::AddDetectors(*m_race, 0);
+  CRunner* fastest = AddRunner(m_race, 3, "Trois", "C", 0, Hms(0, 39, 0));
+  const std::vector<CRunner*> order = [&] {
+    std::vector<CRunner*> runners;
+    for (const auto& runner : m_doc.GetRunnerList()) runners.push_back(runner.get());
+    return runners;
+  }();
+  Publish("live.txt");
+  ASSERT_TRUE(std::filesystem::exists(m_dir / "live.txt"));
+  std::vector<CRunner*> after;
+  for (const auto& runner : m_doc.GetRunnerList()) after.push_back(runner.get());
+  EXPECT_EQ(after, order);
+  EXPECT_EQ(fastest->m_wGeneralRank, 0);
+}
+
 }  // namespace

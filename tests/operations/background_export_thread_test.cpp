@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "export_fixture.h"
 #include "operations/background_export.h"
 #include "platform/files.h"
+#include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/settings.h"
 #include "ui/sound_output.h"
@@ -238,6 +240,32 @@ TEST_F(BackgroundExportThreadTest, AReaderOfTheCopyNeverFindsItMissingOrPartial)
   EXPECT_GT(reads, 0);
   EXPECT_TRUE(g_bExportAsZelFile);
   EXPECT_EQ(Read("copy.zel").size(), whole.size());
+}
+
+// The copy's bytes are made under the competition lock; its flush to the disk and its rename,
+// seconds on a busy disk, leave the lock to the detections. The copy is what a save writes.
+TEST_F(BackgroundExportThreadTest, TheCopyReachesTheDiskWithTheCompetitionFree) {
+  const std::string copy = PathOf("copy.zel");
+  g_bExportAsZelFile = true;
+  g_strZelCopyPath = copy;
+  std::optional<bool> freeAtRename;
+  m_doc.SetBeforeReplaceHook([&](const std::string& /*temp*/) {
+    // Another thread, as the detection thread: it waits a while for the lock, then gives up.
+    std::thread detections([&] {
+      CDocLocker lock("PushDetection", std::chrono::seconds(2));
+      freeAtRename = lock.OwnsLock();
+    });
+    detections.join();
+    return true;
+  });
+  Ticks(3);
+  m_doc.SetBeforeReplaceHook({});
+  ASSERT_TRUE(freeAtRename.has_value());
+  EXPECT_TRUE(*freeAtRename);
+  EXPECT_TRUE(g_bExportAsZelFile);
+  std::string failure;
+  ASSERT_TRUE(m_doc.SaveCopy(PathOf("saved.zel"), failure)) << failure;
+  EXPECT_EQ(Read("copy.zel"), Read("saved.zel"));
 }
 
 }  // namespace
