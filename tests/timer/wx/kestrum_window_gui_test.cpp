@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kestrum_display_fixture.h"
+#include "screen_drawings.h"
 #include "timer/dlg_config.h"
 #include "timer/doz_result.h"
 #include "timer/timing_link.h"
@@ -26,6 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using timer_display_test::KestrumOnDisplay;
+using timer_display_test::ScreenDrawings;
 using vantorix::CWinKestrumDlg;
 using D = CWinKestrumDlg;
 
@@ -223,6 +225,40 @@ TEST_F(KestrumWindowOnDisplay, TheCautionBlinksWithoutMovingTheConfiguration) {
     ASSERT_TRUE(main.UserClick(D::IDC_CONFIGURATION));
     EXPECT_TRUE(played);
   });
+}
+
+// A bib's Return key changes a few captions, drawn once; then the window rests until the next
+// key. With the toolkit's animations on, as a desktop has them, the record button faded back and
+// the trace list's scroll bar faded out, and each of their frames drew most of the window again
+// for up to a second, while the next bib's keys waited behind them.
+TEST_F(KestrumWindowOnDisplay, TheWindowRestsOnceABibIsRecorded) {
+  vantorix::RecordedDetectionList().ClearRecordedDetections();
+  ASSERT_TRUE(ui::wx::SetAnimations(true));
+  ScreenDrawings drawings;
+  ASSERT_TRUE(drawings.IsOpen()) << "the display has no damage extension";
+  Run([&](CWinKestrumDlg& main) {
+    ASSERT_TRUE(main.UserFocus(D::IDC_BIB));
+    WidgetOf(main, D::IDC_BIB)->SetFocus();
+    Settle();
+    wxUIActionSimulator user;
+    ASSERT_TRUE(user.Text("7"));
+    ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return main.GetItemText(D::IDC_BIB) == "7"; }, 5s));
+    Settle();
+    const wxRect window = ui::wx::WxWindowOf(&main)->GetScreenRect();
+    const wxRect bib = WidgetOf(main, D::IDC_BIB)->GetScreenRect();
+    const platform::Rect area{window.x, window.y, window.GetRight() + 1, window.GetBottom() + 1};
+    // The edit's caret blinks on its own.
+    const platform::Rect caret{bib.x, bib.y, bib.GetRight() + 1, bib.GetBottom() + 1};
+    static_cast<void>(drawings.Take(area, caret));
+    ASSERT_TRUE(user.Char(WXK_RETURN));
+    ASSERT_TRUE(ui::wx::ProcessEventsUntil(
+        [&] { return vantorix::RecordedDetectionList().CountRecordedDetections() == 1; }, 5s));
+    // A second in which the window draws what the key changed, and nothing more.
+    const auto until = std::chrono::steady_clock::now() + 1s;
+    ui::wx::ProcessEventsUntil([&] { return std::chrono::steady_clock::now() > until; }, 2s);
+    EXPECT_LE(drawings.Take(area, caret), 3) << "drawings of the window after the key";
+  });
+  ASSERT_TRUE(ui::wx::DisableAnimations());
 }
 
 }  // namespace
