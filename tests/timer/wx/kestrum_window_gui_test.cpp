@@ -261,4 +261,31 @@ TEST_F(KestrumWindowOnDisplay, TheWindowRestsOnceABibIsRecorded) {
   ASSERT_TRUE(ui::wx::DisableAnimations());
 }
 
+// The window sets its captions again after each key, most of them to the text they show: the
+// record button's three lines, the counter. A caption that does not change is not measured and
+// drawn again (the record button's was, with the list beside it, after every bib).
+TEST_F(KestrumWindowOnDisplay, ACaptionSetToWhatItShowsDrawsNothing) {
+  ScreenDrawings drawings;
+  ASSERT_TRUE(drawings.IsOpen()) << "the display has no damage extension";
+  Run([&](CWinKestrumDlg& main) {
+    ASSERT_TRUE(main.UserFocus(D::IDC_BIB));
+    Settle();
+    const wxRect window = ui::wx::WxWindowOf(&main)->GetScreenRect();
+    const wxRect bib = WidgetOf(main, D::IDC_BIB)->GetScreenRect();
+    const platform::Rect area{window.x, window.y, window.GetRight() + 1, window.GetBottom() + 1};
+    // The edit's caret blinks on its own.
+    const platform::Rect caret{bib.x, bib.y, bib.GetRight() + 1, bib.GetBottom() + 1};
+    static_cast<void>(drawings.Take(area, caret));
+    for (const int32_t id : {1, D::IDC_COUNTER, D::IDC_CLEAR_TRACES})
+      main.SetItemText(id, main.GetItemText(id));
+    Settle();
+    EXPECT_EQ(drawings.Take(area, caret), 0) << "drawings of the window";
+    // A caption that changes is still shown.
+    main.SetItemText(D::IDC_COUNTER, "123 détections");
+    Settle();
+    EXPECT_EQ(WidgetOf(main, D::IDC_COUNTER)->GetLabel(), wxString(L"123 détections"));
+    EXPECT_GE(drawings.Take(area, caret), 1);
+  });
+}
+
 }  // namespace
