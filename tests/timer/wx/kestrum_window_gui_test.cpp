@@ -36,6 +36,12 @@ wxWindow* WidgetOf(const ui::Dialog& dlg, int32_t id) {
   return window != nullptr ? window->FindWindow(id) : nullptr;
 }
 
+// Where a window is on the screen.
+platform::Rect ScreenRectOf(const wxWindow* window) {
+  const wxRect r = window->GetScreenRect();
+  return {r.x, r.y, r.GetRight() + 1, r.GetBottom() + 1};
+}
+
 // Lets the window system lay out and paint what changed.
 void Settle() {
   const auto until = std::chrono::steady_clock::now() + 300ms;
@@ -244,11 +250,9 @@ TEST_F(KestrumWindowOnDisplay, TheWindowRestsOnceABibIsRecorded) {
     ASSERT_TRUE(user.Text("7"));
     ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return main.GetItemText(D::IDC_BIB) == "7"; }, 5s));
     Settle();
-    const wxRect window = ui::wx::WxWindowOf(&main)->GetScreenRect();
-    const wxRect bib = WidgetOf(main, D::IDC_BIB)->GetScreenRect();
-    const platform::Rect area{window.x, window.y, window.GetRight() + 1, window.GetBottom() + 1};
+    const platform::Rect area = ScreenRectOf(ui::wx::WxWindowOf(&main));
     // The edit's caret blinks on its own.
-    const platform::Rect caret{bib.x, bib.y, bib.GetRight() + 1, bib.GetBottom() + 1};
+    const platform::Rect caret = ScreenRectOf(WidgetOf(main, D::IDC_BIB));
     static_cast<void>(drawings.Take(area, caret));
     ASSERT_TRUE(user.Char(WXK_RETURN));
     ASSERT_TRUE(ui::wx::ProcessEventsUntil(
@@ -270,11 +274,9 @@ TEST_F(KestrumWindowOnDisplay, ACaptionSetToWhatItShowsDrawsNothing) {
   Run([&](CWinKestrumDlg& main) {
     ASSERT_TRUE(main.UserFocus(D::IDC_BIB));
     Settle();
-    const wxRect window = ui::wx::WxWindowOf(&main)->GetScreenRect();
-    const wxRect bib = WidgetOf(main, D::IDC_BIB)->GetScreenRect();
-    const platform::Rect area{window.x, window.y, window.GetRight() + 1, window.GetBottom() + 1};
+    const platform::Rect area = ScreenRectOf(ui::wx::WxWindowOf(&main));
     // The edit's caret blinks on its own.
-    const platform::Rect caret{bib.x, bib.y, bib.GetRight() + 1, bib.GetBottom() + 1};
+    const platform::Rect caret = ScreenRectOf(WidgetOf(main, D::IDC_BIB));
     static_cast<void>(drawings.Take(area, caret));
     for (const int32_t id : {1, D::IDC_COUNTER, D::IDC_CLEAR_TRACES})
       main.SetItemText(id, main.GetItemText(id));
