@@ -1,32 +1,30 @@
 // The timing program's bib entry in its real window (the wx backend; run it under xvfb-run):
-// the bib typed into the edit and the Return key sent through the toolkit's input simulator, as
-// a keyboard sends them, timed from the Return key until the whole "AddDozClock" line was read
-// by a peer on loopback.
+// the bib's digits and the Return key pressed through the X server's test extension, as a
+// keyboard presses them, timed from the Return key until the whole "AddDozClock" line was read
+// by a peer on loopback. The line takes the program's whole key path: the X server, the
+// toolkit, the dialog's Enter, the detection's record and the link's socket.
 //
-// After the table the program prints the 50th and 99th percentiles of that time, and of the
-// part after the simulator's call returned (goal: p99 under 16 ms, one frame). The simulator's
-// call itself blocks some 40 ms a key before the program sees the key; the second figure is
-// what the timing program takes from there.
+// The keys are written to the X server and the call returns at once, as a keyboard leaves the
+// program alone: the toolkit's own input simulator would hold the window's thread in a pause
+// after each key, and the key would wait for it. The bibs follow each other as fast as the
+// window takes them, so that a line never waits behind the acknowledgement of the one before.
+//
+// After the table the program prints the 50th and 99th percentiles and the longest of that
+// time (goal: p50 under 10 ms, p99 under 30 ms).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "bench_line_peer.h"
-#include "platform/sockets.h"
 #include "timer/timer_services.h"
 #include "timer/timing_link.h"
 #include "timer/winkestrum_app.h"
@@ -34,33 +32,70 @@
 #include "ui/services.h"
 #include "ui/wx/wx_backend.h"
 
+// Last: the X headers define words (None, Status, Bool) as macros.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 namespace {
 
 using bench_line_peer::Clock;
+using bench_line_peer::Peer;
 using vantorix::CWinKestrumDlg;
 
-using bench_line_peer::Peer;
+// Presses keys through the X server's test extension on a connection of its own: the server
+// makes of them the key events a keyboard makes, and the call does not wait for the program.
+class Keyboard {
+ public:
+  Keyboard() : m_display(XOpenDisplay(nullptr)) {
+    int ignored = 0;
+    if (m_display != nullptr &&
+        !XTestQueryExtension(m_display, &ignored, &ignored, &ignored, &ignored)) {
+      XCloseDisplay(m_display);
+      m_display = nullptr;
+    }
+  }
+  ~Keyboard() {
+    if (m_display != nullptr) XCloseDisplay(m_display);
+  }
+  Keyboard(const Keyboard&) = delete;
+  Keyboard& operator=(const Keyboard&) = delete;
+
+  bool IsOpen() const { return m_display != nullptr; }
+  // Down and up, written out to the server.
+  void Press(KeySym key) {
+    const KeyCode code = XKeysymToKeycode(m_display, key);
+    XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+    XFlush(m_display);
+  }
+
+ private:
+  Display* m_display;
+};
 
 Peer* g_peer = nullptr;
+Keyboard* g_keyboard = nullptr;
 CWinKestrumDlg* g_main = nullptr;
 std::vector<double> g_latencyMs;
-std::vector<double> g_afterSimulatorMs;
 int32_t g_nextBib = 1;
 bool g_lost = false;
 
 void BM_ReturnKeyToPeer(benchmark::State& state) {
-  wxUIActionSimulator keyboard;
   for (auto _ : state) {
     const std::string bib = std::to_string(g_nextBib++);
-    for (const char digit : bib) keyboard.Char(digit);
+    for (const char digit : bib) g_keyboard->Press(XK_0 + (digit - '0'));
     // The digits are in the edit before the Return key is timed.
-    ui::wx::ProcessEventsUntil(
-        [&] { return g_main->GetItemText(CWinKestrumDlg::IDC_BIB) == bib; },
-        std::chrono::seconds(10));
+    if (!ui::wx::ProcessEventsUntil(
+            [&] { return g_main->GetItemText(CWinKestrumDlg::IDC_BIB) == bib; },
+            std::chrono::seconds(10))) {
+      g_lost = true;
+      state.SkipWithError("the digits never reached the edit");
+      break;
+    }
     const size_t expected = g_peer->Count() + 1;
     const auto start = Clock::now();
-    keyboard.Char(WXK_RETURN);
-    const auto returned = Clock::now();
+    g_keyboard->Press(XK_Return);
     if (!ui::wx::ProcessEventsUntil([&] { return g_peer->Count() >= expected; },
                                     std::chrono::seconds(10))) {
       g_lost = true;
@@ -69,13 +104,9 @@ void BM_ReturnKeyToPeer(benchmark::State& state) {
     }
     const auto took = g_peer->At(expected - 1) - start;
     g_latencyMs.push_back(std::chrono::duration<double, std::milli>(took).count());
-    // A line already read when the call returned counts as nothing after it.
-    const auto after = g_peer->At(expected - 1) - returned;
-    g_afterSimulatorMs.push_back(
-        std::max(0.0, std::chrono::duration<double, std::milli>(after).count()));
   }
 }
-BENCHMARK(BM_ReturnKeyToPeer)->Iterations(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReturnKeyToPeer)->Iterations(1000)->Unit(benchmark::kMicrosecond);
 
 double Percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;
@@ -96,6 +127,12 @@ int main(int argc, char** argv) {
   char* wxArgv[] = {name, nullptr};
   if (!ui::wx::Initialize(wxArgc, wxArgv)) return 1;
   benchmark::Initialize(&argc, argv);
+  Keyboard keyboard;
+  if (!keyboard.IsOpen()) {
+    std::fprintf(stderr, "the display has no test extension for the keys\n");
+    return 1;
+  }
+  g_keyboard = &keyboard;
   char root[] = "/tmp/vantorix-key-bench-XXXXXX";
   if (mkdtemp(root) == nullptr) return 1;
   setenv("RIMBO_DATA_ROOT", root, 1);
@@ -132,9 +169,11 @@ int main(int argc, char** argv) {
         const platform::Rect bib = main->GetControlRect(CWinKestrumDlg::IDC_BIB);
         const platform::Point at =
             main->ClientToScreen({(bib.left + bib.right) / 2, (bib.top + bib.bottom) / 2});
-        wxUIActionSimulator pointer;
-        pointer.MouseMove(at.x, at.y);
-        pointer.MouseClick();
+        {
+          wxUIActionSimulator pointer;
+          pointer.MouseMove(at.x, at.y);
+          pointer.MouseClick();
+        }
         ui::wx::ProcessEventsUntil([] { return false; }, std::chrono::milliseconds(300));
         benchmark::RunSpecifiedBenchmarks();
         if (g_lost) result = 1;
@@ -147,11 +186,10 @@ int main(int argc, char** argv) {
   }
   benchmark::Shutdown();
   if (!g_latencyMs.empty()) {
-    std::printf("Return key to line read: p50 %.3f ms, p99 %.3f ms over %zu detections\n",
-                Percentile(g_latencyMs, 0.50), Percentile(g_latencyMs, 0.99), g_latencyMs.size());
-    std::printf(
-        "after the simulator's call returned: p50 %.3f ms, p99 %.3f ms (goal: p99 under 16 ms)\n",
-        Percentile(g_afterSimulatorMs, 0.50), Percentile(g_afterSimulatorMs, 0.99));
+    std::printf("Return key to line read: p50 %.3f ms, p99 %.3f ms, max %.3f ms over %zu detections "
+                "(goal: p50 under 10 ms, p99 under 30 ms)\n",
+                Percentile(g_latencyMs, 0.50), Percentile(g_latencyMs, 0.99),
+                Percentile(g_latencyMs, 1.0), g_latencyMs.size());
   }
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);

@@ -19,7 +19,7 @@ packages=(
   libcairo2-dev
   libcrypt-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libgtk-3-dev
-  libx11-dev xvfb xauth x11-utils xdotool netpbm
+  libx11-dev libxtst-dev libxdamage-dev xvfb xauth x11-utils xdotool netpbm
   # The race-day tests move rimbo32's clock on by minutes (libfaketime's preload library).
   faketime
   # Liberation Sans stands in for Arial, the face the printed lists are laid out for.

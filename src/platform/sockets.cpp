@@ -217,6 +217,11 @@ bool SetTcpDeadPeerLimit(int fd, int ms) {
          ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &userTimeout, sizeof userTimeout) == 0;
 }
 
+bool SetTcpNoDelay(int fd) {
+  const int on = 1;
+  return ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) == 0;
+}
+
 std::optional<size_t> SendSome(int fd, std::string_view bytes, std::error_code& error) {
   size_t sent = 0;
   while (sent < bytes.size()) {

@@ -48,6 +48,9 @@ int ConnectTcp(std::string_view host, uint16_t port, int seconds, WakeEvent* wak
 /// Has a connection find a vanished peer (a pulled cable) within about `ms` milliseconds:
 /// keep-alive probes while it is idle, and a limit on unacknowledged data while it sends.
 bool SetTcpDeadPeerLimit(int fd, int ms);
+/// Has each write of a connection leave at once, not held until the peer acknowledged the one
+/// before (a line protocol whose lines are written whole).
+bool SetTcpNoDelay(int fd);
 /// Sends what a non-blocking socket takes now of `bytes`; the count sent (0 when its buffer is
 /// full), or nothing with `error` when the connection failed. A peer that went away is an
 /// error, never a SIGPIPE.

@@ -237,6 +237,9 @@ void TimingLinkThread(std::string host, int32_t port, int32_t reconnectSeconds,
   if (fd >= 0) {
     platform::SetNonBlocking(fd);
     platform::SetTcpDeadPeerLimit(fd, kLinkUserTimeoutMs);
+    // A bib's line leaves with its key, even while the server has not yet acknowledged the
+    // line before (a busy server, a few bibs typed in a row, the stored ones sent again).
+    platform::SetTcpNoDelay(fd);
     {
       std::lock_guard lock(link.mutex);
       if (link.stop) {

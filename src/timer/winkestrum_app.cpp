@@ -10,6 +10,7 @@
 #include "timer/timer_services.h"
 #include "timer/trace_log.h"
 #include "timer/winkestrum_dlg.h"
+#include "ui/backend.h"
 #include "ui/services.h"
 #include "ui/ui_types.h"
 
@@ -82,6 +83,11 @@ bool CWinKestrumApp::InitInstance() {
   }
   if (!WriteSettingString("Application", "SoftwareLocation", GetProgramFolder()))
     LogLine(0, "Impossible d'écrire le fichier de configuration " + GetSettingsFile());
+  // A bib's Return key changes a few captions of the window. The toolkit's animations (the
+  // record button fading back, the trace list's scroll bar fading out) would draw most of the
+  // window again, frame after frame, for up to a second after each key, and the next bib's keys
+  // would wait behind those frames.
+  static_cast<void>(ui::GetBackend().DisableAnimations());
   CWinKestrumDlg dlg(*this);
   m_pMainWnd = &dlg;
   static_cast<void>(dlg.DoModal());

@@ -89,6 +89,10 @@ class Backend {
   virtual Picture GetStockIcon(MessageIcon which, int32_t side);
   /// Whether windows may be made translucent (fading in and out).
   virtual bool CanFadeWindows() { return false; }
+  /// Turns the window system's animations off in the program's windows (a pressed button
+  /// fading back, a scroll bar fading out): each change then shows in one drawing. False when
+  /// there are none to turn off.
+  virtual bool DisableAnimations() { return false; }
   /// Brings a window before the others; false when it is not on screen.
   virtual bool BringToFront(Window& window) {
     (void)window;

@@ -15,6 +15,12 @@ bool IsButtonKind(ControlKind kind) {
   return kind == ControlKind::PushButton || kind == ControlKind::DefPushButton;
 }
 
+// A control whose text is a caption the program alone writes: what the widget shows.
+bool IsCaptionKind(ControlKind kind) {
+  return IsButtonKind(kind) || kind == ControlKind::Static || kind == ControlKind::GroupBox ||
+         kind == ControlKind::CheckBox || kind == ControlKind::RadioButton;
+}
+
 bool HasItems(ControlKind kind) {
   return kind == ControlKind::ComboDropList || kind == ControlKind::ComboEdit ||
          kind == ControlKind::ListBox;
@@ -196,6 +202,11 @@ void Dialog::EndItemsUpdate(int32_t id) {
 
 void Dialog::SetItemText(int32_t id, const std::string& text) {
   ControlState& c = Get(id);
+  // A caption set to what it shows already changes nothing on screen: a window that sets its
+  // counter and its buttons again after each key would have the toolkit measure them and draw
+  // the window again each time. An edit or a list is told still (its caret and selection go
+  // where the text is set).
+  if (c.text == text && IsCaptionKind(c.desc.kind)) return;
   c.text = text;
   if (c.desc.kind == ControlKind::ComboDropList) {
     // A drop-down list shows only its items: the text selects the item of that text.

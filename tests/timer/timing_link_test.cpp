@@ -4,6 +4,8 @@
 #include "timer/timing_link.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -336,6 +338,34 @@ TEST_F(TimingLinkTest, APeerThatStopsReadingFailsALongSendAtTheDeadline) {
   EXPECT_GE(std::chrono::steady_clock::now() - before, 4900ms);
   EXPECT_TRUE(WaitForState(kLinkEnded));
   released = true;
+}
+
+// The link's end of the connection to `port` on loopback, among the program's descriptors.
+int LinkSocketTo(int port) {
+  for (int fd = 0; fd < 1024; ++fd) {
+    sockaddr_storage peer{};
+    socklen_t size = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0) continue;
+    if (peer.ss_family == AF_INET &&
+        ntohs(reinterpret_cast<const sockaddr_in&>(peer).sin_port) == port)
+      return fd;
+  }
+  return -1;
+}
+
+// Each line leaves as it is written: none waits for the server's acknowledgement of the line
+// before (a busy server held the next bib's line back by up to its delayed acknowledgement).
+TEST_F(TimingLinkTest, EachLineLeavesWithoutWaitingForTheAcknowledgementOfTheOneBefore) {
+  Peer peer([](int fd) { ReadLines(fd, 1); });
+  StartTimingLinkThread("127.0.0.1", peer.Port(), 10);
+  ASSERT_TRUE(WaitForState(kLinkConnected));
+  const int fd = LinkSocketTo(peer.Port());
+  ASSERT_GE(fd, 0) << "the link's socket";
+  int noDelay = 0;
+  socklen_t size = sizeof noDelay;
+  ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size), 0);
+  EXPECT_NE(noDelay, 0);
+  EXPECT_TRUE(SendTimingLinkLine("GetMode()"));
 }
 
 TEST_F(TimingLinkTest, AnOverlongReplyIsDroppedAndTheNextLineArrives) {

@@ -503,6 +503,7 @@ class WxBackend : public Backend {
   bool RunsPostedCalls() const override { return true; }
   // The toolkit's own events reach the input observers (App::FilterEvent).
   bool HasRealInput() const override { return true; }
+  bool DisableAnimations() override { return wx::DisableAnimations(); }
   void PumpMessages() override { wxTheApp->Yield(true); }
   void SetTimer(const void* owner, uint32_t id, uint32_t ms, bool repeat,
                 std::function<void()> fire) override;
@@ -1115,7 +1116,9 @@ bool WaitUntilShown(const Window& window, std::chrono::milliseconds deadline) {
   return w->IsShownOnScreen();
 }
 
-bool DisableAnimations() {
+bool DisableAnimations() { return SetAnimations(false); }
+
+bool SetAnimations(bool on) {
   // GTK is loaded with the toolkit; its headers are not needed for one setting.
   using GetSettings = void* (*)();
   using SetProperty = void (*)(void*, const char*, ...);
@@ -1124,7 +1127,7 @@ bool DisableAnimations() {
   if (!getSettings || !setProperty) return false;
   void* settings = getSettings();
   if (!settings) return false;
-  setProperty(settings, "gtk-enable-animations", 0, nullptr);
+  setProperty(settings, "gtk-enable-animations", on ? 1 : 0, nullptr);
   return true;
 }
 

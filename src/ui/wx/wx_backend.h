@@ -56,6 +56,8 @@ bool WaitUntilShown(const Window& window, std::chrono::milliseconds deadline);
 /// Turns the toolkit's animations off (check boxes and radios then show a new state at once,
 /// so that a picture taken right away shows it); false when the toolkit has no such setting.
 bool DisableAnimations();
+/// Turns them on or off (a test shows the window as a desktop that has them).
+bool SetAnimations(bool on);
 /// Writes a PNG picture of the client area of a window on screen; false when it cannot.
 bool SaveWindowPicture(const Window& window, const std::string& path);
 /// A bitmap in memory of this size (24 bits, white) with a surface to draw on it; its pixels

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kestrum_display_fixture.h"
+#include "screen_drawings.h"
 #include "timer/dlg_config.h"
 #include "timer/doz_result.h"
 #include "timer/timing_link.h"
@@ -26,12 +27,19 @@ namespace {
 
 using namespace std::chrono_literals;
 using timer_display_test::KestrumOnDisplay;
+using timer_display_test::ScreenDrawings;
 using vantorix::CWinKestrumDlg;
 using D = CWinKestrumDlg;
 
 wxWindow* WidgetOf(const ui::Dialog& dlg, int32_t id) {
   wxWindow* window = ui::wx::WxWindowOf(&dlg);
   return window != nullptr ? window->FindWindow(id) : nullptr;
+}
+
+// Where a window is on the screen.
+platform::Rect ScreenRectOf(const wxWindow* window) {
+  const wxRect r = window->GetScreenRect();
+  return {r.x, r.y, r.GetRight() + 1, r.GetBottom() + 1};
 }
 
 // Lets the window system lay out and paint what changed.
@@ -222,6 +230,63 @@ TEST_F(KestrumWindowOnDisplay, TheCautionBlinksWithoutMovingTheConfiguration) {
     });
     ASSERT_TRUE(main.UserClick(D::IDC_CONFIGURATION));
     EXPECT_TRUE(played);
+  });
+}
+
+// A bib's Return key changes a few captions, drawn once; then the window rests until the next
+// key. With the toolkit's animations on, as a desktop has them, the record button faded back and
+// the trace list's scroll bar faded out, and each of their frames drew most of the window again
+// for up to a second, while the next bib's keys waited behind them.
+TEST_F(KestrumWindowOnDisplay, TheWindowRestsOnceABibIsRecorded) {
+  vantorix::RecordedDetectionList().ClearRecordedDetections();
+  ASSERT_TRUE(ui::wx::SetAnimations(true));
+  ScreenDrawings drawings;
+  ASSERT_TRUE(drawings.IsOpen()) << "the display has no damage extension";
+  Run([&](CWinKestrumDlg& main) {
+    ASSERT_TRUE(main.UserFocus(D::IDC_BIB));
+    WidgetOf(main, D::IDC_BIB)->SetFocus();
+    Settle();
+    wxUIActionSimulator user;
+    ASSERT_TRUE(user.Text("7"));
+    ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return main.GetItemText(D::IDC_BIB) == "7"; }, 5s));
+    Settle();
+    const platform::Rect area = ScreenRectOf(ui::wx::WxWindowOf(&main));
+    // The edit's caret blinks on its own.
+    const platform::Rect caret = ScreenRectOf(WidgetOf(main, D::IDC_BIB));
+    static_cast<void>(drawings.Take(area, caret));
+    ASSERT_TRUE(user.Char(WXK_RETURN));
+    ASSERT_TRUE(ui::wx::ProcessEventsUntil(
+        [&] { return vantorix::RecordedDetectionList().CountRecordedDetections() == 1; }, 5s));
+    // A second in which the window draws what the key changed, and nothing more.
+    const auto until = std::chrono::steady_clock::now() + 1s;
+    ui::wx::ProcessEventsUntil([&] { return std::chrono::steady_clock::now() > until; }, 2s);
+    EXPECT_LE(drawings.Take(area, caret), 3) << "drawings of the window after the key";
+  });
+  ASSERT_TRUE(ui::wx::DisableAnimations());
+}
+
+// The window sets its captions again after each key, most of them to the text they show: the
+// record button's three lines, the counter. A caption that does not change is not measured and
+// drawn again (the record button's was, with the list beside it, after every bib).
+TEST_F(KestrumWindowOnDisplay, ACaptionSetToWhatItShowsDrawsNothing) {
+  ScreenDrawings drawings;
+  ASSERT_TRUE(drawings.IsOpen()) << "the display has no damage extension";
+  Run([&](CWinKestrumDlg& main) {
+    ASSERT_TRUE(main.UserFocus(D::IDC_BIB));
+    Settle();
+    const platform::Rect area = ScreenRectOf(ui::wx::WxWindowOf(&main));
+    // The edit's caret blinks on its own.
+    const platform::Rect caret = ScreenRectOf(WidgetOf(main, D::IDC_BIB));
+    static_cast<void>(drawings.Take(area, caret));
+    for (const int32_t id : {1, D::IDC_COUNTER, D::IDC_CLEAR_TRACES})
+      main.SetItemText(id, main.GetItemText(id));
+    Settle();
+    EXPECT_EQ(drawings.Take(area, caret), 0) << "drawings of the window";
+    // A caption that changes is still shown.
+    main.SetItemText(D::IDC_COUNTER, "123 détections");
+    Settle();
+    EXPECT_EQ(WidgetOf(main, D::IDC_COUNTER)->GetLabel(), wxString(L"123 détections"));
+    EXPECT_GE(drawings.Take(area, caret), 1);
   });
 }
 
