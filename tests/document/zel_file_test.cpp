@@ -446,13 +446,24 @@ TEST_F(ZelFileTest, StageRecordsAndPenaltiesWithOneFieldSetReadBack) {
   EXPECT_TRUE(BuildCompetitionBytes(copy) == bytes) << "the second save differs from the first";
 }
 
+// The test competition saved as "course.zel" in `folder`, then a new competition in its place:
+// the file's path, empty when it could not be written.
+std::string SaveTestCompetitionThenStartAnew(CRimboDoc& doc, const std::filesystem::path& folder) {
+  FillCompetition(doc);
+  const std::string path = (folder / "course.zel").string();
+  std::string error;
+  if (!WriteCompetitionFile(doc, path, error)) {
+    ADD_FAILURE() << error;
+    return {};
+  }
+  EXPECT_TRUE(doc.OnNewDocument());
+  return path;
+}
+
 TEST_F(ZelFileTest, SavedFileOpensThroughTheDocument) {
   CRimboDoc doc;
-  FillCompetition(doc);
-  const std::string path = (m_root.Path() / "course.zel").string();
-  std::string error;
-  ASSERT_TRUE(WriteCompetitionFile(doc, path, error)) << error;
-  ASSERT_TRUE(doc.OnNewDocument());
+  const std::string path = SaveTestCompetitionThenStartAnew(doc, m_root.Path());
+  ASSERT_FALSE(path.empty());
   EXPECT_TRUE(doc.m_runners.empty());
   ASSERT_TRUE(doc.OnOpenDocument(path));
   EXPECT_EQ(doc.m_runners.size(), 5u);
@@ -473,11 +484,8 @@ class AnsweringBackend : public ui::headless::HeadlessBackend {
 // read, against the competition still open; a command waits for the open to end.
 TEST_F(ZelFileTest, TheWindowAnswersWhileTheFileIsReadAndCommandsWaitForTheEnd) {
   CRimboDoc doc;
-  FillCompetition(doc);
-  const std::string path = (m_root.Path() / "course.zel").string();
-  std::string error;
-  ASSERT_TRUE(WriteCompetitionFile(doc, path, error)) << error;
-  ASSERT_TRUE(doc.OnNewDocument());
+  const std::string path = SaveTestCompetitionThenStartAnew(doc, m_root.Path());
+  ASSERT_FALSE(path.empty());
   doc.m_strCompetitionName = "Avant";
 
   AnsweringBackend backend;
