@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench_competition.h"
+#include "platform/files.h"
 #include "platform/sockets.h"
 
 namespace bench {

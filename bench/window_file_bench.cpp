@@ -8,23 +8,38 @@
 // open, and its peak (goal: under 200 MB).
 //
 // zel_file_bench gives the file's own share (BM_OpenCompetitionFile, the save ToDisk).
+//
+// The open runs ten times in a row as the timekeeper's Ctrl+O does it at a race: a timing
+// program on the detection link sends 600 lines a second all the while. With a display each run
+// also gives the longest time the window's thread went without answering (a call posted to it
+// every 5 ms, timed from its posting to its run; goal: never over 200 ms) and the link's
+// longest answer to a line sent during the open. After the table the program prints the ten
+// runs and their minimum, median and maximum.
 
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/rimbo_app.h"
 #include "app/startup_tables.h"
 #include "bench_competition.h"
+#include "bench_detection_link.h"
+#include "detections/servers.h"
 #include "document/zel_file.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
@@ -76,15 +91,194 @@ void WaitUntilIdle() {
   if (g_headless != nullptr) g_headless->RunPostedCalls();
 }
 
+using Clock = std::chrono::steady_clock;
+
+double MsBetween(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// How long the window's thread leaves a posted call waiting: a call is posted every 5 ms (once
+// the previous one ran) and timed from its posting to its run. The longest wait since Reset is
+// the longest time the window did not answer. The posted calls share the figures with the watch:
+// a call still queued when the watch goes runs harmlessly later.
+class AnswerWatch {
+ public:
+  AnswerWatch() : m_shared(std::make_shared<Shared>()), m_thread([s = m_shared] { Run(*s, s); }) {}
+  ~AnswerWatch() {
+    {
+      std::scoped_lock lock(m_shared->mutex);
+      m_shared->stop = true;
+    }
+    m_shared->wake.notify_all();
+    m_thread.join();
+  }
+  void Reset() {
+    std::scoped_lock lock(m_shared->mutex);
+    m_shared->longest = 0;
+  }
+  double Longest() {
+    std::scoped_lock lock(m_shared->mutex);
+    return m_shared->longest;
+  }
+
+ private:
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+    double longest = 0;
+  };
+
+  static void Run(Shared& s, const std::shared_ptr<Shared>& shared) {
+    std::unique_lock lock(s.mutex);
+    while (!s.stop) {
+      const Clock::time_point posted = Clock::now();
+      auto answered = std::make_shared<bool>(false);
+      lock.unlock();
+      ui::PostToUiThread([shared, posted, answered] {
+        std::scoped_lock inner(shared->mutex);
+        shared->longest = std::max(shared->longest, MsBetween(posted, Clock::now()));
+        *answered = true;
+        shared->wake.notify_all();
+      });
+      lock.lock();
+      // A call still waiting counts as it waits: the window has not answered yet.
+      while (!s.stop && !*answered) {
+        s.wake.wait_for(lock, std::chrono::milliseconds(5));
+        if (!*answered) s.longest = std::max(s.longest, MsBetween(posted, Clock::now()));
+      }
+      s.wake.wait_for(lock, std::chrono::milliseconds(5), [&s] { return s.stop; });
+    }
+  }
+
+  std::shared_ptr<Shared> m_shared;
+  std::thread m_thread;
+};
+
+// A timing program on the detection link: 600 "AddDozClock" lines a second until it is stopped,
+// each answer timed from its line's sending.
+class SteadyLink {
+ public:
+  explicit SteadyLink(uint16_t port) : m_client(port), m_thread([this] { Run(); }) {}
+  ~SteadyLink() {
+    m_stop = true;
+    m_thread.join();
+  }
+  /// The longest answer to a line sent from `from` on (or still unanswered).
+  double LongestSince(Clock::time_point from) {
+    std::scoped_lock lock(m_mutex);
+    double longest = 0;
+    for (const auto& [sent, ms] : m_answers)
+      if (sent >= from) longest = std::max(longest, ms);
+    for (const Clock::time_point sent : m_inFlight)
+      if (sent >= from) longest = std::max(longest, MsBetween(sent, Clock::now()));
+    return longest;
+  }
+
+ private:
+  void Run() {
+    const auto period = std::chrono::nanoseconds(1000000000 / 600);
+    const auto start = Clock::now();
+    int64_t sent = 0;
+    while (!m_stop) {
+      const auto due = start + period * sent;
+      if (Clock::now() >= due) {
+        {
+          std::scoped_lock lock(m_mutex);
+          m_inFlight.push_back(Clock::now());
+        }
+        m_client.Send(bench::DetectionLine(sent++));
+        continue;
+      }
+      // At least a millisecond: the client must not spin on a core the program needs.
+      const int timeoutMs = static_cast<int>(
+          std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count());
+      const int answers = m_client.ReadAnswers(std::max(1, timeoutMs));
+      const auto now = Clock::now();
+      std::scoped_lock lock(m_mutex);
+      for (int i = 0; i < answers && !m_inFlight.empty(); ++i) {
+        m_answers.emplace_back(m_inFlight.front(), MsBetween(m_inFlight.front(), now));
+        m_inFlight.pop_front();
+      }
+    }
+  }
+
+  bench::LinkClient m_client;
+  std::mutex m_mutex;
+  std::deque<Clock::time_point> m_inFlight;
+  std::vector<std::pair<Clock::time_point, double>> m_answers;
+  std::atomic<bool> m_stop{false};
+  std::thread m_thread;
+};
+
+
+// One open: its time, the window's longest wait and the link's longest answer meanwhile.
+struct OpenRun {
+  double openMs = 0;
+  double blockedMs = 0;
+  double linkMs = 0;
+};
+std::vector<OpenRun> g_openRuns;
+
 void BM_OpenInTheWindow(benchmark::State& state) {
+  // The link runs a moment before the open, as it does at a race.
+  SteadyLink link(GetDetectionServerPort());
+  std::unique_ptr<AnswerWatch> watch;
+  if (g_display) watch = std::make_unique<AnswerWatch>();
+  const Clock::time_point settled = Clock::now() + std::chrono::milliseconds(300);
+  while (Clock::now() < settled) WaitUntilIdle();
   for (auto _ : state) {
+    if (watch) watch->Reset();
+    const Clock::time_point start = Clock::now();
     if (!theApp.OpenCompetitionFile(g_file)) {
       state.SkipWithError("the file did not open");
       return;
     }
     WaitUntilIdle();
+    OpenRun run;
+    run.openMs = MsBetween(start, Clock::now());
+    if (watch) run.blockedMs = watch->Longest();
+    run.linkMs = link.LongestSince(start);
+    g_openRuns.push_back(run);
+    state.counters["blocked_ms"] = run.blockedMs;
+    state.counters["link_max_ms"] = run.linkMs;
   }
   state.SetItemsProcessed(state.iterations() * bench::kRunners);
+}
+
+// Minimum, median and maximum of one figure of the runs.
+struct Spread {
+  double min = 0, median = 0, max = 0;
+};
+Spread SpreadOf(std::vector<double> values) {
+  if (values.empty()) return {};
+  std::sort(values.begin(), values.end());
+  return {values.front(), values[values.size() / 2], values.back()};
+}
+
+void PrintOpenRuns() {
+  if (g_openRuns.empty()) return;
+  std::vector<double> open, blocked, link;
+  std::printf("\nOpen of the file of %d runners in the window, the link at 600 lines/s "
+              "(goals: open under 500 ms, the window never over 200 ms without answering):\n",
+              bench::kRunners);
+  for (size_t i = 0; i < g_openRuns.size(); ++i) {
+    const OpenRun& run = g_openRuns[i];
+    std::printf("  run %2zu: open %7.1f ms, window's longest wait %7.1f ms, link's longest "
+                "answer %7.1f ms\n",
+                i + 1, run.openMs, run.blockedMs, run.linkMs);
+    open.push_back(run.openMs);
+    blocked.push_back(run.blockedMs);
+    link.push_back(run.linkMs);
+  }
+  for (const auto& [name, values] :
+       {std::pair<const char*, std::vector<double>>{"open", open},
+        {"window's longest wait", blocked},
+        {"link's longest answer", link}}) {
+    const Spread spread = SpreadOf(values);
+    std::printf("  %-22s min %7.1f ms, median %7.1f ms, max %7.1f ms\n", name, spread.min,
+                spread.median, spread.max);
+  }
 }
 
 void BM_SaveInTheWindow(benchmark::State& state) {
@@ -175,13 +369,14 @@ int main(int argc, char** argv) {
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()
           ->Iterations(1)
-          ->Repetitions(5);
+          ->Repetitions(10);
       benchmark::RegisterBenchmark("BM_SaveInTheWindow", BM_SaveInTheWindow)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()
           ->Iterations(1)
           ->Repetitions(5);
       benchmark::RunSpecifiedBenchmarks();
+      PrintOpenRuns();
       const Resident after = ReadResident();
       std::printf("\nResident memory of the program with the file of %d runners open (%s): "
                   "%.0f MB after the first open (%.0f MB before it), %.0f MB after the figures, peak "

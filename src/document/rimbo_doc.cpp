@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "controls/app_message_box.h"
 #include "document/document_host.h"
@@ -37,6 +40,16 @@ std::atomic<bool> g_bDocumentBusy{false};
 
 namespace {
 
+// The span of a long command that lets the window answer between its steps: the calls that
+// change the competition wait until its end, as they do for a progress window.
+class ProgressPumpScope {
+ public:
+  ProgressPumpScope() { ui::BeginProgressPump(); }
+  ~ProgressPumpScope() { ui::EndProgressPump(); }
+  ProgressPumpScope(const ProgressPumpScope&) = delete;
+  ProgressPumpScope& operator=(const ProgressPumpScope&) = delete;
+};
+
 // Sets the busy flag for the span of a file operation; keypad and joystick wait meanwhile.
 class BusyScope {
  public:
@@ -61,6 +74,36 @@ __attribute__((format_arg(1))) __attribute__((format_arg(2))) const char* RimboD
 
 // The race list's remarks column (electronic timing, own categories, start).
 constexpr int32_t kRaceRemarksColumn = 8;
+
+// The competition an open replaced is freed on a thread of its own: its hundreds of thousands of
+// objects would keep the window from answering for a tenth of a second. One such thread at a
+// time; the last one is waited for before the next, when a document goes, and at the end.
+class CompetitionFreeing {
+ public:
+  ~CompetitionFreeing() { Wait(); }
+  void Free(std::unique_ptr<CCompetitionContents> contents) {
+    std::scoped_lock lock(m_mutex);
+    if (m_thread.joinable()) m_thread.join();
+    m_thread = std::thread([contents = std::move(contents)]() mutable {
+      contents.reset();
+      // Its room goes back to the system rather than stay resident beside the new one.
+      platform::ReleaseFreeMemory();
+    });
+  }
+  void Wait() {
+    std::scoped_lock lock(m_mutex);
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::thread m_thread;
+};
+
+CompetitionFreeing& TheCompetitionFreeing() {
+  static CompetitionFreeing freeing;
+  return freeing;
+}
 
 std::function<void()>& DocumentEndCallSlot() {
   static std::function<void()> call;
@@ -103,6 +146,8 @@ CRimboDoc::CRimboDoc(FreeStandingKey /*key*/) : m_bPublished(false) {
 }
 
 CRimboDoc::~CRimboDoc() {
+  // A competition this document replaced may still be being freed.
+  TheCompetitionFreeing().Wait();
   if (m_bPublished) {
     if (const std::function<void()>& call = DocumentEndCallSlot()) call();
   }
@@ -282,16 +327,22 @@ bool CRimboDoc::OnOpenDocument(const std::string& path) {
   std::vector<std::string> warnings;
   std::string error;
   bool ok = false;
+  // The competition that was open: the view shows it until it is filled again.
+  std::unique_ptr<CCompetitionContents> replaced;
   {
     CDocLocker lock("OnOpenDocument");
     BusyScope busy;
+    // Between its steps the window goes on answering (paints, posted calls), the user's input
+    // and the calls that change the competition waiting for the end.
+    const ProgressPumpScope answering;
     ShowStatusText(LoadResString(33139, "Chargement en cours..."));
     if (!m_reader) {
       // The file is read into a competition of its own first: a file refused half-way leaves
       // the open competition as it was. The file never holds swapped lists.
       const int32_t swapMode = m_nTeamSwapMode;
       UndoTeamInversion();
-      ok = ReadCompetitionFile(*this, path, error);
+      ok = ReadCompetitionFile(*this, path, error, nullptr, &replaced);
+      ui::PumpMessagesButInput();
       if (ok) {
         ResetDocumentSettings();
       } else if (swapMode == 1) {
@@ -339,7 +390,9 @@ bool CRimboDoc::OnOpenDocument(const std::string& path) {
         warnings.push_back(
             LoadResString(33142, "Attention !\nCe fichier est un fichier de qualifiés FFA !"));
       // The personal record flags are set again at its end.
+      ui::PumpMessagesButInput();
       DozRecompute();
+      ui::PumpMessagesButInput();
       if (m_pWindows && m_pWindows->HasMainView()) {
         m_pWindows->RefreshView(false);
         if (m_pWindows->GetViewType() == CItem::kRunner && !m_runners.empty())
@@ -363,9 +416,12 @@ bool CRimboDoc::OnOpenDocument(const std::string& path) {
       LogCompetitionSummary();
     }
   }
-  // The competition that was open is gone: its room goes back to the system rather than stay
-  // resident beside the new one.
-  platform::ReleaseFreeMemory();
+  if (replaced) {
+    TheCompetitionFreeing().Free(std::move(replaced));
+  } else {
+    // Emptied for a reader of its own: the room goes back to the system.
+    platform::ReleaseFreeMemory();
+  }
   if (!ok) {
     if (!error.empty()) AppMessageBox(error, ui::MB_ICONERROR);
     return false;

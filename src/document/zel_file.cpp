@@ -1679,19 +1679,26 @@ bool LoadCompetitionContents(CCompetitionContents& contents, Archive& ar,
 
 namespace {
 
-// The read itself: the document takes the file's competition, nothing is told yet.
+// The read itself: the document takes the file's competition, nothing is told yet. The
+// competition replaced goes to `replaced` when given, else it is freed here.
 bool ReadIntoDocument(CRimboDoc& doc, Archive& ar, const std::string& folder, std::string& error,
-                      ZelReadNotes& notes) {
+                      ZelReadNotes& notes,
+                      std::unique_ptr<CCompetitionContents>* replaced = nullptr) {
   // Contents start with the start-up colour: a colour of 0 in the file stands for it.
   CCompetitionContents contents;
   TakeProcessValues(doc, contents);
-  if (!LoadCompetitionContents(contents, ar, folder, error, notes)) return false;
+  // The reading touches nothing but the new contents: on a thread of its own, the window stays
+  // painted and answers meanwhile (a large file takes a good part of a second).
+  bool loaded = false;
+  ui::RunWhileWindowAnswers(
+      [&] { loaded = LoadCompetitionContents(contents, ar, folder, error, notes); });
+  if (!loaded) return false;
 
   CDocLocker lock("ReadZEL");
-  // The competition replaced leaves the document whole and is freed at the end, once the bib
-  // index was built again without it: its runners then have no entry to take out of it.
+  // The competition replaced leaves the document whole and is freed once the bib index was
+  // built again without it: its runners then have no entry to take out of it.
   CCompetitionContents& held = doc;
-  CCompetitionContents replaced(std::move(held));
+  auto old = std::make_unique<CCompetitionContents>(std::move(held));
   held = std::move(contents);
   // Built now rather than by the first detection after the open.
   IndexRunnerBibs(doc.m_runners);
@@ -1705,6 +1712,7 @@ bool ReadIntoDocument(CRimboDoc& doc, Archive& ar, const std::string& folder, st
     }
   }
   doc.SetModifiedFlag(false);
+  if (replaced != nullptr) *replaced = std::move(old);
   return true;
 }
 
@@ -1734,10 +1742,10 @@ namespace {
 
 // The read and what it has to say: told at once, or handed over in `untold`.
 bool ReadAndTell(CRimboDoc& doc, Archive& ar, const std::string& folder, std::string& error,
-                 ZelReadNotes* untold) {
-  if (untold != nullptr) return ReadIntoDocument(doc, ar, folder, error, *untold);
+                 ZelReadNotes* untold, std::unique_ptr<CCompetitionContents>* replaced) {
+  if (untold != nullptr) return ReadIntoDocument(doc, ar, folder, error, *untold, replaced);
   ZelReadNotes notes;
-  if (!ReadIntoDocument(doc, ar, folder, error, notes)) return false;
+  if (!ReadIntoDocument(doc, ar, folder, error, notes, replaced)) return false;
   TellCompetitionNotes(doc, notes);
   return true;
 }
@@ -1755,7 +1763,7 @@ bool ReadCompetitionBytes(CRimboDoc& doc, std::string_view bytes, const std::str
 }
 
 bool ReadCompetitionFile(CRimboDoc& doc, const std::string& path, std::string& error,
-                         ZelReadNotes* untold) {
+                         ZelReadNotes* untold, std::unique_ptr<CCompetitionContents>* replaced) {
   const std::string cannotOpen =
       (g_bLangFR ? "Impossible d'ouvrir le fichier\n" : "Cannot open the file\n") + path;
   const size_t cut = path.find_last_of('/');
@@ -1777,10 +1785,10 @@ bool ReadCompetitionFile(CRimboDoc& doc, const std::string& path, std::string& e
       return false;
     }
     Archive ar(Archive::Borrowed{}, *bytes);
-    return ReadAndTell(doc, ar, folder, error, untold);
+    return ReadAndTell(doc, ar, folder, error, untold, replaced);
   }
   Archive ar([&file](char* into, size_t room) { return file.Read(into, room); }, file.GetSize());
-  if (ReadAndTell(doc, ar, folder, error, untold)) return true;
+  if (ReadAndTell(doc, ar, folder, error, untold, replaced)) return true;
   // A file that could not be read to its end is no damaged file.
   if (file.Failed()) error = cannotOpen;
   return false;

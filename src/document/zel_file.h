@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,9 +29,12 @@ struct ZelReadNotes {
 /// unmodified, and when it is the open competition the program-wide values follow the file.
 /// False with the message to show when the file cannot be read or is refused; the document is
 /// then unchanged. Notes are logged and shown, unless `untold` is given: they are then handed
-/// over for the caller to tell once it holds no lock (TellCompetitionNotes).
-[[nodiscard]] bool ReadCompetitionFile(CRimboDoc& doc, const std::string& path,
-                                       std::string& error, ZelReadNotes* untold = nullptr);
+/// over for the caller to tell once it holds no lock (TellCompetitionNotes). The competition
+/// the document held is freed before the return, unless `replaced` is given: it is then handed
+/// over, for a caller whose windows still show it.
+[[nodiscard]] bool ReadCompetitionFile(
+    CRimboDoc& doc, const std::string& path, std::string& error, ZelReadNotes* untold = nullptr,
+    std::unique_ptr<CCompetitionContents>* replaced = nullptr);
 /// Tells what a read has to say: the log lines, then the warning and information boxes.
 void TellCompetitionNotes(const CRimboDoc& doc, const ZelReadNotes& notes);
 /// The same from bytes; `folder` is where relay member files are looked for.

@@ -54,6 +54,9 @@ class Backend {
   virtual void RequestEnd() {}
   /// Handles what is waiting (posted calls, paints, input) and returns.
   virtual void PumpMessages() = 0;
+  /// Handles what is waiting except the user's input (paints, timers, posted calls), which
+  /// stays queued in its order; nothing where a test drives the posted calls.
+  virtual void PumpMessagesButInput() {}
   /// (Re)arms the timer `id` of `owner`: `fire` runs on the user-interface thread after `ms`,
   /// once or every `ms` when `repeat`.
   virtual void SetTimer(const void* owner, uint32_t id, uint32_t ms, bool repeat,

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <exception>
 #include <map>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -225,6 +228,45 @@ void EndProgressPump() {
 }
 
 bool IsProgressPumping() { return g_progressPumps > 0; }
+
+void PumpMessagesButInput() {
+  Backend& backend = GetBackend();
+  if (backend.IsUiThread()) backend.PumpMessagesButInput();
+}
+
+void RunWhileWindowAnswers(const std::function<void()>& work) {
+  Backend& backend = GetBackend();
+  if (!backend.IsUiThread() || !backend.RunsPostedCalls()) {
+    work();
+    return;
+  }
+  std::mutex doneMutex;
+  std::condition_variable doneCv;
+  bool done = false;
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    {
+      std::scoped_lock lock(doneMutex);
+      done = true;
+    }
+    doneCv.notify_all();
+  });
+  // The calls that change the competition wait, as they do for a progress window.
+  BeginProgressPump();
+  for (;;) {
+    backend.PumpMessagesButInput();
+    std::unique_lock lock(doneMutex);
+    if (doneCv.wait_for(lock, std::chrono::milliseconds(5), [&] { return done; })) break;
+  }
+  worker.join();
+  EndProgressPump();
+  if (failure) std::rethrow_exception(failure);
+}
 
 void RunOutsideProgress(const void* key, std::function<void()> call) {
   RunOrWait(key, 0, std::move(call));

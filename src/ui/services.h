@@ -96,6 +96,17 @@ bool IsProgressPumping();
 /// then posted to the user-interface thread, in the order the calls came. Calls that wait with
 /// the same non-null `key` run once (a timer that fired several times meanwhile).
 void RunOutsideProgress(const void* key, std::function<void()> call);
+/// On the user-interface thread of a window system: handles the paints, timers and posted calls
+/// that wait, not the user's input, which stays queued in its order. For a long command between
+/// two of its steps, inside a progress pump scope (the calls that change the competition wait).
+void PumpMessagesButInput();
+/// Runs `work` on a thread of its own and returns once it is done, throwing what it threw. On
+/// the user-interface thread of a window system the wait handles paints, timers and posted calls
+/// as a progress window does (those that change the competition wait until the end), but not
+/// the user's input, which waits in its order: the window stays painted and answers through a
+/// long step of a command, and no command starts in the middle of it. `work` must touch
+/// nothing the user-interface thread uses meanwhile. Elsewhere it runs at once.
+void RunWhileWindowAnswers(const std::function<void()>& work);
 /// Posts a call that changes the competition (a re-ranking, a row update, recorded times): it
 /// runs as a posted call, except while a progress window is open, when it waits for it to go.
 void PostDocumentCall(std::function<void()> call);

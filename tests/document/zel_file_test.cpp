@@ -18,6 +18,8 @@
 #include "model/team.h"
 #include "services/globals.h"
 #include "testkit/testkit.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/services.h"
 
 namespace {
 
@@ -444,18 +446,65 @@ TEST_F(ZelFileTest, StageRecordsAndPenaltiesWithOneFieldSetReadBack) {
   EXPECT_TRUE(BuildCompetitionBytes(copy) == bytes) << "the second save differs from the first";
 }
 
+// The test competition saved as "course.zel" in `folder`, then a new competition in its place:
+// the file's path, empty when it could not be written.
+std::string SaveTestCompetitionThenStartAnew(CRimboDoc& doc, const std::filesystem::path& folder) {
+  FillCompetition(doc);
+  const std::string path = (folder / "course.zel").string();
+  std::string error;
+  if (!WriteCompetitionFile(doc, path, error)) {
+    ADD_FAILURE() << error;
+    return {};
+  }
+  EXPECT_TRUE(doc.OnNewDocument());
+  return path;
+}
+
 TEST_F(ZelFileTest, SavedFileOpensThroughTheDocument) {
   CRimboDoc doc;
-  FillCompetition(doc);
-  const std::string path = (m_root.Path() / "course.zel").string();
-  std::string error;
-  ASSERT_TRUE(WriteCompetitionFile(doc, path, error)) << error;
-  ASSERT_TRUE(doc.OnNewDocument());
+  const std::string path = SaveTestCompetitionThenStartAnew(doc, m_root.Path());
+  ASSERT_FALSE(path.empty());
   EXPECT_TRUE(doc.m_runners.empty());
   ASSERT_TRUE(doc.OnOpenDocument(path));
   EXPECT_EQ(doc.m_runners.size(), 5u);
   EXPECT_EQ(doc.GetPathName(), path);
   EXPECT_EQ(doc.m_strCompetitionName, "Trail des Crêtes");
+}
+
+// A window system whose user-interface thread runs the posted calls itself, as the program's
+// does; what it handles while a long step of a command waits is what this pump runs.
+class AnsweringBackend : public ui::headless::HeadlessBackend {
+ public:
+  AnsweringBackend() : HeadlessBackend(Mode::DefaultAnswers) {}
+  bool RunsPostedCalls() const override { return true; }
+  void PumpMessagesButInput() override { RunPostedCalls(); }
+};
+
+// The file is read while the window goes on answering: what was posted to it runs during the
+// read, against the competition still open; a command waits for the open to end.
+TEST_F(ZelFileTest, TheWindowAnswersWhileTheFileIsReadAndCommandsWaitForTheEnd) {
+  CRimboDoc doc;
+  const std::string path = SaveTestCompetitionThenStartAnew(doc, m_root.Path());
+  ASSERT_FALSE(path.empty());
+  doc.m_strCompetitionName = "Avant";
+
+  AnsweringBackend backend;
+  const ui::ScopedBackend scoped(backend);
+  std::string seenDuringTheRead;
+  bool commandsWaited = false;
+  std::string seenByTheCommand;
+  ui::PostToUiThread([&] {
+    seenDuringTheRead = doc.m_strCompetitionName;
+    commandsWaited = ui::IsProgressPumping();
+  });
+  ui::PostDocumentCall([&] { seenByTheCommand = doc.m_strCompetitionName; });
+  ASSERT_TRUE(doc.OnOpenDocument(path));
+  EXPECT_EQ(seenDuringTheRead, "Avant");
+  EXPECT_TRUE(commandsWaited);
+  EXPECT_EQ(seenByTheCommand, "");
+  backend.RunPostedCalls();
+  EXPECT_EQ(seenByTheCommand, "Trail des Crêtes");
+  EXPECT_EQ(doc.m_runners.size(), 5u);
 }
 
 // Every damaged file is refused with a message naming what is wrong, and the open competition

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -208,6 +210,49 @@ TEST_F(ServicesTest, WaitCursorLastsItsScopeAndNests) {
   });
   worker.join();
   EXPECT_EQ(backend.WaitCursorDepth(), 0);
+}
+
+// A window system whose user-interface thread runs what was posted itself, as the program's
+// does: its pump between the steps of a command runs the posted calls, never the input.
+class AnsweringBackend : public HeadlessBackend {
+ public:
+  AnsweringBackend() : HeadlessBackend(Mode::DefaultAnswers) {}
+  bool RunsPostedCalls() const override { return true; }
+  void PumpMessagesButInput() override {
+    ++pumps;
+    RunPostedCalls();
+  }
+  std::atomic<int> pumps{0};
+};
+
+// The long step runs on a thread of its own while the window's thread runs what waits; the calls
+// that change the competition wait for the end; what the step threw reaches the command.
+TEST(RunWhileWindowAnswers, TheWindowAnswersWhileTheStepRunsElsewhere) {
+  AnsweringBackend backend;
+  const ui::ScopedBackend installed(backend);
+  std::thread::id stepThread;
+  bool answeredDuringTheStep = false;
+  bool commandRan = false;
+  ui::PostDocumentCall([&] { commandRan = true; });
+  ui::RunWhileWindowAnswers([&] {
+    stepThread = std::this_thread::get_id();
+    std::atomic<bool> answered{false};
+    ui::PostToUiThread([&] { answered = true; });
+    // Bounded: a window that does not answer fails the test instead of hanging it.
+    for (int i = 0; i < 3000 && !answered; ++i) std::this_thread::sleep_for(10ms);
+    answeredDuringTheStep = answered;
+  });
+  EXPECT_NE(stepThread, std::this_thread::get_id());
+  EXPECT_TRUE(answeredDuringTheStep);
+  EXPECT_GT(backend.pumps.load(), 0);
+  EXPECT_FALSE(commandRan) << "a command waits for the end of the step";
+  backend.RunPostedCalls();
+  EXPECT_TRUE(commandRan);
+  EXPECT_FALSE(ui::IsProgressPumping());
+
+  EXPECT_THROW(ui::RunWhileWindowAnswers([] { throw std::runtime_error("refused"); }),
+               std::runtime_error);
+  EXPECT_FALSE(ui::IsProgressPumping());
 }
 
 }  // namespace

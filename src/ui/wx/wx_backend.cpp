@@ -505,6 +505,7 @@ class WxBackend : public Backend {
   bool HasRealInput() const override { return true; }
   bool DisableAnimations() override { return wx::DisableAnimations(); }
   void PumpMessages() override { wxTheApp->Yield(true); }
+  void PumpMessagesButInput() override;
   void SetTimer(const void* owner, uint32_t id, uint32_t ms, bool repeat,
                 std::function<void()> fire) override;
   bool KillTimer(const void* owner, uint32_t id) override;
@@ -744,6 +745,21 @@ int WxBackend::TrackPopupMenu(Window* owner, const Menu& menu, platform::Point a
   const size_t chosen = MenuIndexOfId(
       w->GetPopupMenuSelectionFromUser(*popup, w->ScreenToClient(wxPoint(at.x, at.y))));
   return chosen >= 1 && chosen <= commands.size() ? commands[chosen - 1] : 0;
+}
+
+void WxBackend::PumpMessagesButInput() {
+  // The toolkit keeps the input it passes over and hands it on at the next turn of the loop.
+  const long events = wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_USER_INPUT;
+  if (wxEventLoopBase* active = wxEventLoopBase::GetActive()) {
+    active->YieldFor(events);
+  } else {
+    // Outside any loop (before the first one runs): one of its own, as the toolkit's Yield does.
+    wxGUIEventLoop loop;
+    wxEventLoopActivator activate(&loop);
+    loop.YieldFor(events);
+  }
+  // A filtered yield leaves the queued calls of the program (posted calls) for later.
+  wxTheApp->ProcessPendingEvents();
 }
 
 void WxBackend::Post(std::function<void()> call) {
