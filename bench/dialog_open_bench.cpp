@@ -843,8 +843,9 @@ MenuRun RunMenuCommand(CMainFrame& frame, const CommandRow& row, bench::Answerin
 
 void PrintMenuRun(const MenuRun& r) {
   const bool linkOver = r.linkMax > kLinkAimMs;
-  const bool progressMissing =
-      r.ms > kProgressAimMs && (!r.progressAt || *r.progressAt > kProgressAimMs || !r.cancel);
+  const bool command = r.text.rfind("(no command", 0) != 0;
+  const bool progressMissing = command && r.ms > kProgressAimMs &&
+                               (!r.progressAt || *r.progressAt > kProgressAimMs || !r.cancel);
   char progress[48] = "-";
   if (r.progressAt)
     std::snprintf(progress, sizeof progress, "at %.0f ms%s", *r.progressAt,

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "controls/app_message_box.h"
@@ -298,18 +299,20 @@ void CPrintFrame::OnBeginPrinting(ui::Surface& dc, ui::PrintInfo& info) {
   // A run begun before (a preview laid out again) releases its data first.
   if (m_begun) OnEndPrinting(dc, info);
   CPageModel& model = GetPageModel();
+  const PrintKind& kind = GetKind();
   {
-    // Detections wait while the list takes its copy of the competition.
-    CDocLocker lock("OnBeginPrinting");
+    // Detections wait while the list takes its copy of the competition, unless the list
+    // copies in short holds of its own. What the step asks waits for its end either way.
+    std::optional<CDocLocker> lock;
+    if (!kind.beginLocksItself) lock.emplace("OnBeginPrinting");
     m_locked = true;
     model.StartJob();
     info.drawRect = WholePage(dc);
-    if (m_doc) {
+    if (m_doc && lock) {
       model.SetMeasuredWidths(MeasureListWidths(m_doc->GetRunnerList(), m_doc->m_bWholeSeconds));
     }
     model.SetPrinterResolution(kDotsPerInch);
     model.InitParams(dc, kDotsPerInch);
-    const PrintKind& kind = GetKind();
     if (kind.begin) kind.begin(*this, dc, info);
     model.RestorePrintFont(dc);
     m_begun = true;

@@ -81,7 +81,8 @@ void PrepareRun(TeamRun& run, CPrintFrame& frame, CRimboDoc& doc, bool copyClubs
   run.rules = TeamRankingRules::FromCompetition(doc);
   run.options = MakePrintTextOptions(doc, run.race);
   run.separateSexes = doc.m_bSeparateSexes != 0;
-  run.texts = MakeRankingPageTexts(doc, run.race, OrganisationFilter(doc, frame));
+  run.texts =
+      MakeRankingPageTexts(doc, doc.GetRunnerList(), run.race, OrganisationFilter(doc, frame));
   run.timeWidth = GetPageModel().GetMeasuredWidths().time + (run.rules.crossCountry ? 4 : 0);
 }
 
