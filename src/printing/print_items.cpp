@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include "document/rimbo_doc.h"
+#include "document/working_copy.h"
 #include "model/runner.h"
 #include "printing/print_frame.h"
 #include "printer/printer_routines.h"
-#include "services/doc_locker.h"
 #include "ui/pdf_surface.h"
 
 CPrintItem MakePrintItem(std::string text, int32_t width, uint32_t format, ui::Color color) {
@@ -43,27 +42,7 @@ void CListPrintRun::CopyRunners(const CRunnerList& runners) {
 }
 
 void CListPrintRun::CopyRunnersInShortHolds(const CRunnerList& runners) {
-  // A slice copies in a few milliseconds, well inside what a detection may wait.
-  constexpr size_t kSlice = 500;
-  std::vector<const CRunner*> order;
-  {
-    CDocLocker lock("CopyRunnersForPrint");
-    order.reserve(runners.size());
-    for (const auto& runner : runners) order.push_back(runner.get());
-  }
-  m_copies.reserve(m_copies.size() + order.size());
-  for (size_t first = 0; first < order.size(); first += kSlice) {
-    const size_t end = std::min(order.size(), first + kSlice);
-    std::vector<std::unique_ptr<CRunner>> slice;
-    slice.reserve(end - first);
-    for (size_t i = first; i < end; ++i) slice.push_back(std::make_unique<CRunner>(false));
-    {
-      CDocLocker lock("CopyRunnersForPrint");
-      for (size_t i = first; i < end; ++i) slice[i - first]->CopyFrom(*order[i], false);
-    }
-    for (auto& copy : slice) m_copies.push_back(std::move(copy));
-    LetDocLockWaitersIn();
-  }
+  CopyRunnerListInShortHolds(runners, m_copies);
 }
 
 int32_t CListPrintRun::GetPageStart(int32_t page) const {
