@@ -1,7 +1,8 @@
 #pragma once
 
 // A printed list of the bench competition on the printer's PDF surface: its begin step (the
-// copies, sorts and selection under the competition lock) and its pages, as a job prints them.
+// copies, sorts and selection, as the list takes the competition lock) and its pages, as a job
+// prints them.
 
 #include <benchmark/benchmark.h>
 

@@ -11,11 +11,18 @@
 //    one race and back to all races; first on a quiet link, then beside a timing program sending
 //    600 detection lines a second to the detection port on loopback. Aim: every press under
 //    100 ms (the maximum is reported, not only the median).
+// 3. (RIMBO_BENCH_PART=menus, on its own) Every command of "Imprimer" and of "Fichier >
+//    Exporter..." beside the same timing program, every question answered as Enter answers it
+//    and every file chooser with a new file of the run's folder: per command its time (until it
+//    returned; a preview until painted), the link's p99 and maximum over the lines sent
+//    meanwhile, and when a progress window showed and whether it offered Cancel. Aim: no
+//    command leaves the link unanswered over 50 ms; one over 1 s shows its progress with Cancel.
 //
 // Commands that are not windows, that change the whole competition, or that hand over to a
 // file, another program or the network are listed with the reason they are not opened.
 // Environment: RIMBO_BENCH_PRESSES (presses of each kind, default 40); RIMBO_BENCH_LEAVE_OUT
-// (command ids not to run, between commas).
+// (command ids not to run, between commas); RIMBO_BENCH_PART (list, windows or menus: that
+// part only).
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -54,9 +61,11 @@
 #include "app/program_commands.h"
 #include "app/rimbo_app.h"
 #include "app/startup_tables.h"
+#include "bench_answering_backend.h"
 #include "bench_competition.h"
 #include "bench_data_root.h"
 #include "controls/command_table.h"
+#include "controls/dlg_progress.h"
 #include "document/zel_file.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
@@ -71,6 +80,8 @@
 #include "printing/print_frame.h"
 #include "printing/print_preview.h"
 #include "printing/user_defined_print.h"
+#include "services/doc_locker.h"
+#include "ui/services.h"
 #include "ui/wx/wx_backend.h"
 #include "ui/wx/wx_internal.h"
 #include "ui/wx/wx_list.h"
@@ -447,7 +458,27 @@ class SteadyLink {
   explicit SteadyLink(uint16_t port) : m_port(port) {
     m_thread = std::jthread([this](std::stop_token stop) { Run(stop); });
   }
+  /// The latencies of the lines sent from `from` to `to`, sorted; a line still unanswered
+  /// counts as waiting until now.
+  std::vector<double> SentBetween(Clock::time_point from, Clock::time_point to) const {
+    std::lock_guard lock(m_mutex);
+    std::vector<double> out;
+    for (const auto& [sent, ms] : m_answered) {
+      if (sent >= from && sent <= to) out.push_back(ms);
+    }
+    for (const Clock::time_point sent : m_waiting) {
+      if (sent >= from && sent <= to) out.push_back(Ms(Clock::now() - sent));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  /// Whether every line sent before `t` is answered.
+  bool AnsweredUpTo(Clock::time_point t) const {
+    std::lock_guard lock(m_mutex);
+    return !m_error.empty() || m_waiting.empty() || m_waiting.front() > t;
+  }
   void Report() const {
+    std::lock_guard lock(m_mutex);
     std::vector<double> sorted = m_latencies;
     std::sort(sorted.begin(), sorted.end());
     const auto at = [&](double q) {
@@ -473,22 +504,29 @@ class SteadyLink {
                   seconds / 60 % 60, seconds % 60, static_cast<int>(n % 100));
     return line;
   }
+  void Fail(std::string why) {
+    std::lock_guard lock(m_mutex);
+    m_error = std::move(why);
+  }
   void Run(std::stop_token stop) {
     std::error_code error;
     platform::UniqueFd fd(platform::ConnectTcpLoopback(m_port, error));
     if (fd.Get() < 0) {
-      m_error = " (no connection: " + error.message() + ")";
+      Fail(" (no connection: " + error.message() + ")");
       return;
     }
     const auto period = std::chrono::nanoseconds(1000000000 / 600);
     const Clock::time_point start = Clock::now();
-    std::deque<Clock::time_point> inFlight;
+    std::deque<Clock::time_point>& inFlight = m_waiting;
     while (!stop.stop_requested()) {
       const Clock::time_point due = start + period * m_sent;
       if (Clock::now() >= due) {
-        inFlight.push_back(Clock::now());
+        {
+          std::lock_guard lock(m_mutex);
+          inFlight.push_back(Clock::now());
+        }
         if (!platform::SendAll(fd.Get(), Line(m_sent), error)) {
-          m_error = " (send failed: " + error.message() + ")";
+          Fail(" (send failed: " + error.message() + ")");
           return;
         }
         ++m_sent;
@@ -501,13 +539,15 @@ class SteadyLink {
       char chunk[65536];
       const auto got = platform::ReceiveSome(fd.Get(), chunk, sizeof chunk, error);
       if (!got || *got == 0) {
-        m_error = " (the server ended the connection)";
+        Fail(" (the server ended the connection)");
         return;
       }
       const Clock::time_point now = Clock::now();
+      std::lock_guard lock(m_mutex);
       for (size_t i = 0; i < *got; ++i) {
         if (chunk[i] != '\n' || inFlight.empty()) continue;
         m_latencies.push_back(Ms(now - inFlight.front()));
+        m_answered.emplace_back(inFlight.front(), m_latencies.back());
         inFlight.pop_front();
       }
     }
@@ -515,7 +555,10 @@ class SteadyLink {
 
   uint16_t m_port;
   int64_t m_sent = 0;
+  mutable std::mutex m_mutex;  // the lists below, read by the window's thread
   std::vector<double> m_latencies;
+  std::vector<std::pair<Clock::time_point, double>> m_answered;  // each line: sent, latency
+  std::deque<Clock::time_point> m_waiting;                       // the lines not answered yet
   std::string m_error;
   std::jthread m_thread;  // last: joins before the members it uses go
 };
@@ -651,6 +694,173 @@ std::vector<Series> TimeListPresses(int presses) {
   return out;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The print and export commands beside the link
+
+constexpr double kLinkAimMs = 50;
+constexpr double kProgressAimMs = 1000;
+
+// The commands of "Imprimer" and of "Fichier > Exporter...", but the printer's set-up and font
+// (the toolkit's own choosers) and the page-number switch.
+bool IsPrintOrExport(const CommandRow& row) {
+  if (row.id == ID_FILE_PRINT_SETUP || row.id == ID_CHOOSE_PRINT_FONT ||
+      row.id == ID_PRECOMPUTE_PAGES)
+    return false;
+  return row.menu.rfind("Imprimer", 0) == 0 || row.menu == "Fichier > Exporter...";
+}
+
+struct MenuRun {
+  std::string text;
+  std::string outcome;
+  double ms = 0;
+  double linkP99 = 0;
+  double linkMax = 0;
+  size_t lines = 0;
+  // When a progress window first moved (from the command), and whether it offered Cancel.
+  std::optional<double> progressAt;
+  bool cancel = false;
+  std::string holds;  // the competition lock's long holds meanwhile
+};
+
+// The competition lock's holders, looked at every millisecond: the longest hold seen of each
+// operation since the last Take.
+class LockWatch {
+ public:
+  LockWatch() {
+    m_thread = std::jthread([this](std::stop_token stop) {
+      while (!stop.stop_requested()) {
+        if (const std::optional<DocLockHolder> holder = GetDocLockHolder()) {
+          const double held = Ms(Clock::now() - holder->since);
+          std::lock_guard lock(m_mutex);
+          double& longest = m_longest[holder->operation];
+          longest = std::max(longest, held);
+        }
+        std::this_thread::sleep_for(1ms);
+      }
+    });
+  }
+  /// The holds over `atLeastMs`, longest first ("OnBeginPrinting 160 ms"), and forgets them all.
+  std::string Take(double atLeastMs) {
+    std::map<std::string, double> seen;
+    {
+      std::lock_guard lock(m_mutex);
+      seen.swap(m_longest);
+    }
+    std::vector<std::pair<double, std::string>> holds;
+    for (const auto& [operation, ms] : seen) {
+      if (ms >= atLeastMs) holds.emplace_back(ms, operation);
+    }
+    std::sort(holds.rbegin(), holds.rend());
+    std::string out;
+    for (const auto& [ms, operation] : holds) {
+      char text[160];
+      std::snprintf(text, sizeof text, "%s%s %.0f ms", out.empty() ? "" : ", ",
+                    operation.empty() ? "(unnamed)" : operation.c_str(), ms);
+      out += text;
+    }
+    return out;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::map<std::string, double> m_longest;
+  std::jthread m_thread;  // last
+};
+
+// The progress windows seen during one command.
+std::optional<Clock::time_point> g_progressSeen;
+bool g_progressCancel = false;
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& part : parts) out += (out.empty() ? "" : ", ") + part;
+  return out;
+}
+
+// The link's answers to the lines sent from `start` to `end`, once they are all answered.
+void MeasureLink(MenuRun& run, const SteadyLink& link, Clock::time_point start,
+                 Clock::time_point end) {
+  RunUntil([&] { return link.AnsweredUpTo(end); }, 30s);
+  const std::vector<double> latencies = link.SentBetween(start, end);
+  run.lines = latencies.size();
+  if (latencies.empty()) return;
+  run.linkP99 = latencies[static_cast<size_t>(0.99 * static_cast<double>(latencies.size() - 1))];
+  run.linkMax = latencies.back();
+}
+
+// One command as its menu item runs it, every question answered as Enter answers it, timed
+// until it returned and the window it leaves (a preview) is painted; that window is closed.
+MenuRun RunMenuCommand(CMainFrame& frame, const CommandRow& row, bench::AnsweringBackend& answers,
+                       const SteadyLink& link, LockWatch& holds) {
+  MenuRun run{RowText(row), {}, 0, 0, 0, 0, std::nullopt, false, {}};
+  if (LeftOutThisRun(row.id)) {
+    run.outcome = "not run: left out of this run (RIMBO_BENCH_LEAVE_OUT)";
+    return run;
+  }
+  frame.UpdateCommandStates();
+  if (!frame.IsCommandEnabled(row.id) || !row.handler) {
+    run.outcome = "not allowed on this competition (disabled)";
+    return run;
+  }
+  SelectFirstRunner();
+  Settle(300ms);
+  answers.Asked().clear();
+  static_cast<void>(holds.Take(0));
+  g_progressSeen.reset();
+  g_progressCancel = false;
+  const std::set<wxWindow*> before = ShownTopLevels();
+  const Clock::time_point start = Clock::now();
+  row.handler();
+  Clock::time_point end = Clock::now();
+  // A window the command leaves on screen (the preview) counts once it is painted.
+  RunUntil(
+      [&] {
+        for (wxWindow* w : ShownTopLevels()) {
+          if (before.count(w) == 0 && !PaintedSince(w, start)) return false;
+        }
+        return true;
+      },
+      60s);
+  for (wxWindow* w : ShownTopLevels()) {
+    if (before.count(w) == 0) {
+      end = std::max(end, g_painted[w]);
+      run.outcome += std::string(run.outcome.empty() ? "" : ", ") + "window \"" +
+                     platform::Utf8ToCp1252(w->GetLabel().utf8_string()) + "\" closed";
+      w->Close();
+    }
+  }
+  run.ms = Ms(end - start);
+  MeasureLink(run, link, start, end);
+  if (g_progressSeen) run.progressAt = Ms(*g_progressSeen - start);
+  run.cancel = g_progressCancel;
+  const std::string asked = Joined(answers.Asked());
+  if (!asked.empty()) run.outcome = asked + (run.outcome.empty() ? "" : "; " + run.outcome);
+  run.holds = holds.Take(kLinkAimMs / 2);
+  // What the windows closed left behind goes before the next command.
+  Settle(300ms);
+  return run;
+}
+
+void PrintMenuRun(const MenuRun& r) {
+  const bool linkOver = r.linkMax > kLinkAimMs;
+  const bool command = r.text.rfind("(no command", 0) != 0;
+  const bool progressMissing = command && r.ms > kProgressAimMs &&
+                               (!r.progressAt || *r.progressAt > kProgressAimMs || !r.cancel);
+  char progress[48] = "-";
+  if (r.progressAt)
+    std::snprintf(progress, sizeof progress, "at %.0f ms%s", *r.progressAt,
+                  r.cancel ? " +Cancel" : "");
+  std::printf("  %-62.62s %9.0f ms  p99 %7.1f  max %7.1f ms  %5zu lines  progress %-18s%s%s\n",
+              platform::Cp1252ToUtf8(r.text).c_str(), r.ms, r.linkP99, r.linkMax, r.lines,
+              progress, linkOver ? "  LINK OVER 50 ms" : "",
+              progressMissing ? "  NO PROGRESS/CANCEL" : "");
+  if (!r.outcome.empty())
+    std::printf("  %62s   %s\n", "", platform::Cp1252ToUtf8(r.outcome).c_str());
+  if (!r.holds.empty())
+    std::printf("  %62s   lock held: %s\n", "", platform::Cp1252ToUtf8(r.holds).c_str());
+  std::fflush(stdout);
+}
+
 // Ends the run when the program stays in one step for minutes (a window nobody can close):
 // what was printed so far stands.
 class Watchdog {
@@ -679,6 +889,57 @@ class Watchdog {
   std::atomic<const char*> m_what{"start"};
   std::jthread m_thread;  // last
 };
+
+void RunMenuCommands(const std::string& folder, uint16_t detectPort, Watchdog& watchdog) {
+  std::printf(
+      "Print and export commands beside 600 detection lines a second: each command until it "
+      "returned (a preview until painted), the link's answers to the lines sent meanwhile (aim: "
+      "max under %.0f ms; a command over %.0f ms shows its progress with Cancel)\n",
+      kLinkAimMs, kProgressAimMs);
+  const std::string files = folder + "/menu_files";
+  if (!platform::CreateFolders(files)) {
+    std::printf("  cannot make %s\n", files.c_str());
+    return;
+  }
+  bench::AnsweringBackend answers(ui::GetBackend(), files);
+  const ui::ScopedBackend scoped(answers);
+  CDlgProgress::SetUpdateObserver([](CDlgProgress& progress) {
+    if (!g_progressSeen) g_progressSeen = Clock::now();
+    g_progressCancel = g_progressCancel || progress.IsCancelEnabled();
+  });
+  SteadyLink link(detectPort);
+  LockWatch holds;
+  Settle(2000ms);
+  std::vector<MenuRun> runs;
+  {
+    // The link beside the idle window, for comparison.
+    MenuRun idle{"(no command: the window idle 3 s)", {}, 3000, 0, 0, 0, std::nullopt, false, {}};
+    static_cast<void>(holds.Take(0));
+    const Clock::time_point start = Clock::now();
+    Settle(3000ms);
+    const Clock::time_point end = Clock::now();
+    MeasureLink(idle, link, start, end);
+    idle.holds = holds.Take(kLinkAimMs / 2);
+    PrintMenuRun(idle);
+  }
+  for (const CommandRow& row : g_pMainFrame->GetCommandTable()) {
+    if (!IsPrintOrExport(row)) continue;
+    if (row.id >= ID_PRINT_PERSO_LIST && row.id < ID_PRINT_PERSO_LIST + kMaxPrintPersoEntries) {
+      g_pMainFrame->UpdateCommandStates();
+      if (!g_pMainFrame->IsCommandEnabled(row.id)) continue;
+    }
+    watchdog.Step(row.textFR.c_str());
+    runs.push_back(RunMenuCommand(*g_pMainFrame, row, answers, link, holds));
+    PrintMenuRun(runs.back());
+  }
+  CDlgProgress::SetUpdateObserver({});
+  link.Stop();
+  link.Report();
+  int over = 0;
+  for (const MenuRun& r : runs) over += r.linkMax > kLinkAimMs ? 1 : 0;
+  std::printf("\n  %zu commands, %d left the link over %.0f ms\n\n", runs.size(), over,
+              kLinkAimMs);
+}
 
 }  // namespace
 
@@ -738,7 +999,7 @@ int main(int argc, char** argv) {
   // The list first, quiet, then beside the link: some windows change what the main window
   // shows (the print preview takes its place).
   const std::string part = std::getenv("RIMBO_BENCH_PART") ? std::getenv("RIMBO_BENCH_PART") : "";
-  if (part != "windows") {
+  if (part != "windows" && part != "menus") {
   std::printf("The runner list, each press until painted and idle (aim %.0f ms every press)\n",
               kPressAimMs);
   g_pMainFrame->UserCommand(ID_VIEW_RUNNERS);
@@ -757,7 +1018,9 @@ int main(int argc, char** argv) {
   std::printf("\n");
   std::fflush(stdout);
   }
-  if (part != "list") {
+  if (part == "menus") {
+    RunMenuCommands(root.Path(), detectPort, watchdog);
+  } else if (part != "list") {
   // The windows of the command table.
   std::printf("Windows of the command table, from the command until shown and idle (aim %.0f ms)\n",
               kDialogAimMs);

@@ -1,6 +1,6 @@
 // The general ranking of one race of the 60,000-runner competition, sexes apart: the begin
-// step with the competition lock held (copies, split results, three sorts, selection; goal:
-// under 0.5 s) and a page drawn on the printer's PDF surface (goal: under 20 ms).
+// step (copies taken in short holds of the competition lock, split results, three sorts,
+// selection; goal: under 0.5 s) and a page drawn on the printer's PDF surface (goal: under 20 ms).
 
 #include <benchmark/benchmark.h>
 

@@ -484,7 +484,11 @@ void CRimboDoc::ComputeRaceSplitTimesAt(const CCourseList& sortRaces, CCourse& r
 
 void CRimboDoc::ComputeRaceSplitTimesForRaces(CCourseList& races, CRunnerList* runners,
                                               bool withRanks) {
-  for (const auto& race : races) ComputeRaceSplitTimesIn(races, race.get(), runners, withRanks);
+  for (const auto& race : races) {
+    ComputeRaceSplitTimesIn(races, race.get(), runners, withRanks);
+    // Each race is a hold of its own: the detections come in between.
+    LetDocLockWaitersIn();
+  }
 }
 
 void CRimboDoc::ComputeCumulatedSplitTimes(CCourse* race, CCourseList* races,

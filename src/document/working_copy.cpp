@@ -3,8 +3,11 @@
 
 #include "document/working_copy.h"
 
+#include <algorithm>
+#include <memory>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "document/rimbo_doc.h"
 #include "model/competition_options.h"
@@ -182,4 +185,28 @@ CWorkingCopyScope::CWorkingCopyScope(CRimboDoc& copy) {
 CWorkingCopyScope::~CWorkingCopyScope() {
   static_cast<void>(SetThreadOriDescs(m_pPreviousDescs));
   if (m_bOptions) static_cast<void>(SetThreadCompetitionOptions(m_pPreviousOptions));
+}
+
+void CopyRunnerListInShortHolds(const CRunnerList& source, CRunnerList& destination) {
+  // A slice copies in a few milliseconds, well inside what a detection may wait.
+  constexpr size_t kSlice = 500;
+  std::vector<const CRunner*> order;
+  {
+    CDocLocker lock("CopyRunnerList");
+    order.reserve(source.size());
+    for (const auto& runner : source) order.push_back(runner.get());
+  }
+  destination.reserve(destination.size() + order.size());
+  for (size_t first = 0; first < order.size(); first += kSlice) {
+    const size_t end = std::min(order.size(), first + kSlice);
+    std::vector<std::unique_ptr<CRunner>> slice;
+    slice.reserve(end - first);
+    for (size_t i = first; i < end; ++i) slice.push_back(std::make_unique<CRunner>(false));
+    {
+      CDocLocker lock("CopyRunnerList");
+      for (size_t i = first; i < end; ++i) slice[i - first]->CopyFrom(*order[i], false);
+    }
+    for (auto& copy : slice) destination.push_back(std::move(copy));
+    LetDocLockWaitersIn();
+  }
 }

@@ -25,3 +25,9 @@ class CWorkingCopyScope {
   const ICompetitionOptions* m_pPreviousOptions = nullptr;
   std::array<COriDesc, CRunner::kUserFieldCount>* m_pPreviousDescs = nullptr;
 };
+
+/// Appends a copy of every runner of the competition's own list, as CRimboDoc::CopyRunnerList
+/// does, the caller not holding the competition lock: the lock is taken for a slice of runners
+/// at a time, the waiting detections coming in between. The runners are those of the list when
+/// the copy starts; runners are deleted on the window's thread only, which is the caller's.
+void CopyRunnerListInShortHolds(const CRunnerList& source, CRunnerList& destination);

@@ -7,6 +7,7 @@
 #include "document/doc_format.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
+#include "document/working_copy.h"
 #include "model/course.h"
 #include "model/interm_chrono.h"
 #include "model/runner.h"
@@ -319,13 +320,18 @@ void CRimboDoc::OnRunnerForm() {
   // runners, whose ranks the detections go on using while the sheets are open. The copies are
   // made when the user prints, not before the dialog shows: copying and ranking every runner
   // takes a while in a large race, and the dialog waits for nobody.
+  // The runners are copied in short holds of the lock, and the copies ranked without it (the
+  // split results take the lock themselves): races are deleted on this thread only.
   const RunnerSheetCopier makeCopies = [this, printRace, pattern](CRunnerList& copies) {
-    CDocLocker lock("OnRunnerForm");
-    const bool present = printRace == nullptr ||
-                         std::any_of(m_courses.begin(), m_courses.end(),
-                                     [printRace](const auto& c) { return c.get() == printRace; });
-    if (!present) return false;
-    CopyRunnerList(m_runners, copies);
+    {
+      CDocLocker lock("OnRunnerForm");
+      const bool present =
+          printRace == nullptr ||
+          std::any_of(m_courses.begin(), m_courses.end(),
+                      [printRace](const auto& c) { return c.get() == printRace; });
+      if (!present) return false;
+    }
+    CopyRunnerListInShortHolds(m_runners, copies);
     MarkRunnersOutsideMarker(copies, pattern);
     ComputeRaceSplitTimes(printRace, &copies, true);
     for (const int32_t kind : GetRunnerSheetSortKinds(m_bSeparateSexes != 0)) {

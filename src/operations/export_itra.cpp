@@ -81,6 +81,7 @@ int32_t CRimboDoc::ExportItra(const std::string& path, CCourse* race, std::strin
   }
   bool cancelled = false;
   bool closed = false;
+  bool swapped = false;
   {
     // The progress shows from the start: the copy, the timing and the ranking come first.
     ui::WaitCursor wait;
@@ -95,7 +96,10 @@ int32_t CRimboDoc::ExportItra(const std::string& path, CCourse* race, std::strin
     const ExportTextStages stages = GetExportTextStages();
     CCourse* only = nullptr;
     const std::unique_ptr<CRimboDoc> copy =
-        TakeExportCopy(*this, "OnExportItra", race, only, [this] { UndoTeamInversion(); });
+        TakeExportCopy(*this, "OnExportItra", race, only, [this, &swapped] {
+          swapped = m_nTeamSwapMode != 0;
+          UndoTeamInversion();
+        });
     CRimboDoc& source = *copy;
     const CWorkingCopyScope scope(source);
     CExportWorkList work(source, true);
@@ -155,8 +159,12 @@ int32_t CRimboDoc::ExportItra(const std::string& path, CCourse* race, std::strin
     CDocLocker lock("OnExportItra");
     if (mainView) ShowStatusText({});
     SetModifiedFlag(true);
-    RecomputeRunnerRanks();
-    if (mainView) m_pWindows->RefreshView(true);
+    // The ranking was made on the copy: the competition's runners changed only when their
+    // clubs were swapped back for it, and only then are they ranked and shown again.
+    if (swapped) {
+      RecomputeRunnerRanks();
+      if (mainView) m_pWindows->RefreshView(true);
+    }
   }
   // A file that could not be written whole is no export: the previous one stays, and the
   // user is told instead of "Export terminé".

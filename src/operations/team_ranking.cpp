@@ -13,12 +13,14 @@
 
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
+#include "document/working_copy.h"
 #include "model/chrono.h"
 #include "model/course.h"
 #include "model/runner.h"
 #include "model/runner_sort.h"
 #include "model/team.h"
 #include "model/team_sort.h"
+#include "services/doc_locker.h"
 #include "services/logging.h"
 #include "services/res_strings.h"
 #include "services/text_utils.h"
@@ -470,11 +472,16 @@ int32_t ComputeTeamRanking(const CRimboDoc& doc, CCourse* race, CRunnerList& run
 
 CTeamRankingWork::CTeamRankingWork(const CRimboDoc& doc) {
   std::unordered_map<const CTeam*, CTeam*> copyOf;
-  for (const auto& club : doc.GetTeamList()) {
-    m_teams.push_back(std::make_unique<CTeam>(*club));
-    copyOf.emplace(club.get(), m_teams.back().get());
+  {
+    CDocLocker lock("CopyTeamRankingWork");
+    for (const auto& club : doc.GetTeamList()) {
+      m_teams.push_back(std::make_unique<CTeam>(*club));
+      copyOf.emplace(club.get(), m_teams.back().get());
+    }
   }
-  CRimboDoc::CopyRunnerList(doc.GetRunnerList(), m_runners);
+  // The runners in short holds: detections come in between (nothing changes for a caller
+  // that holds the lock already).
+  CopyRunnerListInShortHolds(doc.GetRunnerList(), m_runners);
   for (const auto& runner : m_runners) {
     const auto found = copyOf.find(runner->m_pTeam);
     if (found != copyOf.end()) runner->m_pTeam = found->second;

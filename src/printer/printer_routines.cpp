@@ -302,6 +302,13 @@ bool EndPrintJob(CPrinterDC* dc) {
   return ok;
 }
 
+void AbortPrintJob(CPrinterDC* dc) {
+  if (dc == nullptr || !dc->m_inJob) return;
+  dc->m_inJob = false;
+  // A new sheet: the pages drawn so far go with the old one.
+  dc->Reset(dc->m_landscape);
+}
+
 bool GetPrinterPageSize(CPrinterDC* dc, platform::Size& size) {
   if (dc == nullptr) return false;
   size = dc->GetSurface().GetSize();

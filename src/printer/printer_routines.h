@@ -54,6 +54,7 @@ class CPrinterDC {
  private:
   friend bool StartPrintJob(CPrinterDC* dc, const std::string& documentName);
   friend bool EndPrintJob(CPrinterDC* dc);
+  friend void AbortPrintJob(CPrinterDC* dc);
   friend bool PrinterStartPage(CPrinterDC* dc);
   friend bool PrinterEndPage(CPrinterDC* dc);
 
@@ -99,6 +100,8 @@ bool StartPrintJob(CPrinterDC* dc, const std::string& documentName);
 /// when it did not (no `lp`, or `lp` refused it, with its reason). True when the file was
 /// written (a job without a page writes none and is true).
 [[nodiscard]] bool EndPrintJob(CPrinterDC* dc);
+/// Ends the job without writing anything (a print cancelled): its pages are dropped.
+void AbortPrintJob(CPrinterDC* dc);
 bool PrinterStartPage(CPrinterDC* dc);
 bool PrinterEndPage(CPrinterDC* dc);
 /// The size the printer can reach in device units; false without a context.

@@ -1,9 +1,12 @@
 #include "printing/print_frame.h"
 
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "controls/app_message_box.h"
+#include "controls/dlg_progress.h"
 #include "document/doc_format.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
@@ -24,6 +27,8 @@ namespace {
 constexpr int32_t kDotsPerInch = ui::PdfSurface::kDotsPerInch;
 constexpr int32_t kScreenDotsPerInch = 96;
 constexpr int kPreComputeWarningString = 32326;
+// "Impression en cours".
+constexpr int kPrintProgressCaption = 33466;
 
 IPrintDialogs*& PrintDialogsSlot() {
   static IPrintDialogs* dialogs = nullptr;
@@ -246,17 +251,47 @@ bool CPrintFrame::RunPrintJob() {
   printer->Reset(printout.WantsLandscape());
   if (!StartPrintJob(printer.get(), GetJobName())) return false;
   ui::Surface& dc = printer->GetSurface();
+  // The progress shows from the start (the list is made before the first page), with Cancel:
+  // a list of thousands of runners takes a while to lay out.
+  CDlgProgress progress(kPrintProgressCaption);
+  const bool shown = progress.Create(nullptr);
+  if (shown) {
+    progress.EnableCancel(true);
+    progress.SetRange(0, 100);
+    progress.SetStatus({});
+    progress.SetPos(0);
+  }
   printout.OnBeginPrinting(dc, info);
+  bool cancelled = false;
   // The page count is read again after every page: a page may lower it.
   for (info.currentPage = std::max(1, info.GetMinPage());
        info.currentPage <= info.GetMaxPage() && info.continuePrinting;
        ++info.currentPage) {
+    if (shown) {
+      const int32_t first = std::max(1, info.GetMinPage());
+      const int32_t pages = std::max(1, info.GetMaxPage() - first + 1);
+      const int32_t done = info.currentPage - first;
+      char status[64];
+      std::snprintf(status, sizeof status, "%d / %d", done + 1, pages);
+      progress.SetStatus(status);
+      progress.SetPos(static_cast<int32_t>(int64_t{done} * 100 / pages));
+      if (progress.IsCancelled()) {
+        cancelled = true;
+        break;
+      }
+    }
     if (!PrinterStartPage(printer.get())) break;
     info.drawRect = WholePage(dc);
     printout.OnPrint(dc, info);
     if (!PrinterEndPage(printer.get())) break;
   }
   printout.OnEndPrinting(dc, info);
+  if (shown) progress.DestroyWindow();
+  if (cancelled || (shown && progress.IsCancelled())) {
+    // Nothing is written: a part of a list is no list. The copies still to come are not made.
+    AbortPrintJob(printer.get());
+    return false;
+  }
   return EndPrintJob(printer.get());
 }
 
@@ -264,18 +299,20 @@ void CPrintFrame::OnBeginPrinting(ui::Surface& dc, ui::PrintInfo& info) {
   // A run begun before (a preview laid out again) releases its data first.
   if (m_begun) OnEndPrinting(dc, info);
   CPageModel& model = GetPageModel();
+  const PrintKind& kind = GetKind();
   {
-    // Detections wait while the list takes its copy of the competition.
-    CDocLocker lock("OnBeginPrinting");
+    // Detections wait while the list takes its copy of the competition, unless the list
+    // copies in short holds of its own. What the step asks waits for its end either way.
+    std::optional<CDocLocker> lock;
+    if (!kind.beginLocksItself) lock.emplace("OnBeginPrinting");
     m_locked = true;
     model.StartJob();
     info.drawRect = WholePage(dc);
-    if (m_doc) {
+    if (m_doc && lock) {
       model.SetMeasuredWidths(MeasureListWidths(m_doc->GetRunnerList(), m_doc->m_bWholeSeconds));
     }
     model.SetPrinterResolution(kDotsPerInch);
     model.InitParams(dc, kDotsPerInch);
-    const PrintKind& kind = GetKind();
     if (kind.begin) kind.begin(*this, dc, info);
     model.RestorePrintFont(dc);
     m_begun = true;

@@ -105,6 +105,9 @@ struct PrintKind {
   Step page;
   Step end;
   Step countPages;
+  /// The begin step takes the competition lock itself, in short holds, and measures the
+  /// list's widths on its copies; else the frame holds the lock for the whole step.
+  bool beginLocksItself = false;
 };
 
 /// The choosers the print commands open, installed by the application.

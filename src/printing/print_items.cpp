@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "document/rimbo_doc.h"
+#include "document/working_copy.h"
 #include "model/runner.h"
 #include "printing/print_frame.h"
 #include "printer/printer_routines.h"
@@ -38,6 +39,10 @@ void CListPrintRun::Reset() {
 
 void CListPrintRun::CopyRunners(const CRunnerList& runners) {
   CRimboDoc::CopyRunnerList(runners, m_copies);
+}
+
+void CListPrintRun::CopyRunnersInShortHolds(const CRunnerList& runners) {
+  CopyRunnerListInShortHolds(runners, m_copies);
 }
 
 int32_t CListPrintRun::GetPageStart(int32_t page) const {

@@ -52,6 +52,11 @@ class CListPrintRun {
   void Reset();
   /// Appends a copy of every runner of the list.
   void CopyRunners(const CRunnerList& runners);
+  /// The same for the competition's own list, the caller not holding its lock: the lock is
+  /// taken for a slice of runners at a time, so detections wait for one slice only. The
+  /// runners are those of the list when the copy starts; runners are deleted on the window's
+  /// thread only, which is the caller's.
+  void CopyRunnersInShortHolds(const CRunnerList& runners);
   CRunnerList& GetCopies() { return m_copies; }
   /// The rows, pointers into the copies, in print order.
   std::vector<CRunner*>& GetItems() { return m_items; }

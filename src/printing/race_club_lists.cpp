@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <unordered_map>
 #include <vector>
 
 #include "document/rimbo_doc.h"
@@ -12,6 +13,7 @@
 #include "model/team_sort.h"
 #include "printing/page_model.h"
 #include "printing/print_frame.h"
+#include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/res_strings.h"
 
@@ -100,21 +102,29 @@ void BeginPrintRaceList(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info) {
   run = {};
   CRimboDoc* doc = frame.GetDocument();
   if (doc) {
+    // The counts of every race in one pass over the runners, the one hold of the lock this
+    // list takes (the frame takes none for it: see InstallRaceAndClubLists).
+    CDocLocker lock("BeginPrintRaceList");
     run.competition = doc->m_strCompetitionName;
+    std::unordered_map<const CCourse*, size_t> rowOf;
     for (const auto& race : doc->GetRaceList()) {
       RaceRow row;
       row.name = race->m_strName;
       row.distance = FormatRaceDistance(race->m_dDistance);
-      for (const auto& runner : doc->GetRunnerList()) {
-        if (!runner || runner->m_pCourse != race.get()) continue;
-        ++row.registered;
-        if (runner->m_bStarted) ++row.started;
-        if (runner->m_bStopped) ++row.abandoned;
-        if (runner->m_bDisqualified) ++row.disqualified;
-        if (runner->IsClassified()) ++row.arrived;
-      }
       row.remarks = MakeRaceRemarks(*race);
+      rowOf.emplace(race.get(), run.races.size());
       run.races.push_back(std::move(row));
+    }
+    for (const auto& runner : doc->GetRunnerList()) {
+      if (!runner) continue;
+      const auto found = rowOf.find(runner->m_pCourse);
+      if (found == rowOf.end()) continue;
+      RaceRow& row = run.races[found->second];
+      ++row.registered;
+      if (runner->m_bStarted) ++row.started;
+      if (runner->m_bStopped) ++row.abandoned;
+      if (runner->m_bDisqualified) ++row.disqualified;
+      if (runner->IsClassified()) ++row.arrived;
     }
   }
   // The rows go on over further pages when one page does not hold them.
@@ -268,6 +278,7 @@ std::string MakeRaceRemarks(const CCourse& race) {
 }
 
 void InstallRaceAndClubLists(CPrintFrame& frame) {
-  frame.SetKind(kPrintRaceList, {BeginPrintRaceList, PrintPageRaceList, EndList, {}});
+  // The race list reads no list widths and counts under a hold of its own.
+  frame.SetKind(kPrintRaceList, {BeginPrintRaceList, PrintPageRaceList, EndList, {}, true});
   frame.SetKind(kPrintClubList, {BeginPrintClubList, PrintPageClubList, EndList, {}});
 }

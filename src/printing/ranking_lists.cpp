@@ -65,15 +65,18 @@ void MarkOtherOrganisations(const CRimboDoc& doc, const CPrintFrame& frame, CRun
   }
 }
 
-// What both lists prepare alike under the lock: the copies, the texts of the title and footer.
+// What both lists prepare alike: the copies, taken in short holds of the lock, the widths of
+// their columns and the texts of the title and footer, read from the copies as taken.
 void RankingListsPrepareRun(RankingRun& run, CPrintFrame& frame, CRimboDoc& doc) {
   run.rows.Reset();
   run.layout.clear();
   run.race = frame.GetPrintRace();
-  run.rows.CopyRunners(doc.GetRunnerList());
+  run.rows.CopyRunnersInShortHolds(doc.GetRunnerList());
+  const CRunnerList& copies = run.rows.GetCopies();
+  GetPageModel().SetMeasuredWidths(MeasureListWidths(copies, doc.m_bWholeSeconds));
   run.options = MakePrintTextOptions(doc, run.race);
   run.texts = MakeRankingPageTexts(
-      doc, run.race,
+      doc, copies, run.race,
       RankingListsIsOrganisationFiltered(doc, frame) ? frame.GetOrganisationFilter() : std::string());
 }
 
@@ -488,7 +491,8 @@ std::string MakeTimedSectionTitle(const CCourse* printRace) {
   return title + " - " + distance + " km";
 }
 
-RankingPageTexts MakeRankingPageTexts(const CRimboDoc& doc, const CCourse* printRace,
+RankingPageTexts MakeRankingPageTexts(const CRimboDoc& doc, const CRunnerList& runners,
+                                      const CCourse* printRace,
                                       const std::string& organisationFilter) {
   RankingPageTexts texts;
   texts.raceTitle = MakeRankingRaceTitle(doc, printRace);
@@ -497,7 +501,7 @@ RankingPageTexts MakeRankingPageTexts(const CRimboDoc& doc, const CCourse* print
     texts.organisationTitle = SpaceOutText(" - ORG: " + organisationFilter);
   }
   if (printRace != nullptr) {
-    texts.footer = printRace->GetStatisticsText(doc.GetRunnerList(), organisationFilter);
+    texts.footer = printRace->GetStatisticsText(runners, organisationFilter);
     texts.logo = printRace->HasDetectors();
   }
   return texts;
@@ -535,9 +539,10 @@ void InstallRankingLists(CPrintFrame& frame) {
   const auto countPages = [](CPrintFrame& f, ui::Surface& dc, ui::PrintInfo& info) {
     f.CountPages(dc, info);
   };
+  // Both copy the runners in short holds of the lock and rank the copies without it.
   frame.SetKind(kPrintGeneralRanking, {BeginPrintGeneralRanking, PrintPageGeneralRanking,
-                                       EndPrintGeneralRanking, countPages});
+                                       EndPrintGeneralRanking, countPages, true});
   // No dry run for the ranking by category.
-  frame.SetKind(kPrintCategoryRanking,
-                {BeginPrintCategoryRanking, PrintPageCategoryRanking, EndPrintCategoryRanking, {}});
+  frame.SetKind(kPrintCategoryRanking, {BeginPrintCategoryRanking, PrintPageCategoryRanking,
+                                        EndPrintCategoryRanking, {}, true});
 }

@@ -37,7 +37,7 @@ std::string MakeRankingRaceTitle(const CRimboDoc& doc, const CCourse* printRace)
 /// " - TEMPS CALCULES - <section>" when timed from a detector, then the timed distance; empty
 /// for a race without detectors.
 std::string MakeTimedSectionTitle(const CCourse* printRace);
-/// The texts of a ranking's page header and footer, made under the lock at its begin step.
+/// The texts of a ranking's page header and footer, made at its begin step.
 struct RankingPageTexts {
   std::string raceTitle;          ///< MakeRankingRaceTitle
   std::string timedTitle;         ///< MakeTimedSectionTitle
@@ -45,9 +45,11 @@ struct RankingPageTexts {
   std::string footer;             ///< the print race's statistics
   bool logo = false;              ///< the timing logo: a race timed by detectors
 };
-/// The texts for a ranking of `printRace` (null: every race); `organisationFilter` is the
+/// The texts for a ranking of `printRace` (null: every race), its statistics counted over
+/// `runners` (the competition's list, or the print's copies of it); `organisationFilter` is the
 /// organisation chosen, empty when the ranking takes them all.
-RankingPageTexts MakeRankingPageTexts(const CRimboDoc& doc, const CCourse* printRace,
+RankingPageTexts MakeRankingPageTexts(const CRimboDoc& doc, const CRunnerList& runners,
+                                      const CCourse* printRace,
                                       const std::string& organisationFilter);
 /// "MASCULIN", "FEMININ" or "MIXTE".
 std::string GetSexTitle(int32_t sex);

@@ -23,7 +23,7 @@ constexpr int32_t kSortRandom = 2;
 // Lines a page keeps for its frame, headings and rules.
 constexpr int32_t kRegistrationsListPageReserve = 8;
 
-// What a run prepared under the lock; the pages print from it alone.
+// What a run prepared from its copies; the pages print from it alone.
 struct RegistrationsRun {
   CListPrintRun rows;
   CPrintColumnList layout;
@@ -64,11 +64,17 @@ void BeginPrintRegistrations(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo&
   CCourse* race = frame.GetPrintRace();
   run.race = race;
   CRunnerList& copies = run.rows.GetCopies();
-  run.rows.CopyRunners(doc->GetRunnerList());
-
-  // Marks first: the split ranks count the filtered organisation's runners only.
+  // The runners copied in short holds of the lock; the rest works on the copies without it.
+  run.rows.CopyRunnersInShortHolds(doc->GetRunnerList());
+  CPageModel& model = GetPageModel();
+  model.SetMeasuredWidths(MeasureListWidths(copies, doc->m_bWholeSeconds));
   const std::string& organisation = frame.GetOrganisationFilter();
   const bool filtered = doc->m_bOfferMarkerSelection != 0 && !organisation.empty();
+  // The race's statistics of the runners as copied.
+  run.footer =
+      race != nullptr ? race->GetStatisticsText(copies, filtered ? organisation : "") : std::string();
+
+  // Marks first: the split ranks count the filtered organisation's runners only.
   for (const auto& copy : copies) {
     copy->m_bRankingMark = filtered && !MatchWildcard(organisation, copy->GetMarkerName()) ? 1 : 0;
   }
@@ -103,15 +109,11 @@ void BeginPrintRegistrations(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo&
     if (items.size() > limit) items.resize(limit);
   }
 
-  CPageModel& model = GetPageModel();
   run.layout = GetPrintColumnsRegistrations(*doc, race, model.GetMeasuredWidths());
   run.options = MakePrintTextOptions(*doc, race);
   run.title = doc->m_strCompetitionName;
   if (race != nullptr) run.title += " - " + race->m_strName;
   run.title += "\n" + SpaceOutText(LoadResString(33063, "INSCRIPTIONS")) + " / " + SortText(order);
-  run.footer = race != nullptr
-                   ? race->GetStatisticsText(doc->GetRunnerList(), filtered ? organisation : "")
-                   : std::string();
 
   const int32_t linesPerPage = model.LinesPerPage(info, kRegistrationsListPageReserve);
   info.SetMaxPage(run.rows.GetCount() / linesPerPage + 1);
@@ -204,5 +206,6 @@ void InstallRegistrationsList(CPrintFrame& frame) {
   frame.SetKind(
       kPrintRegistrations,
       {BeginPrintRegistrations, PrintPageRegistrations, EndPrintRegistrations,
-       [](CPrintFrame& f, ui::Surface& dc, ui::PrintInfo& info) { f.CountPages(dc, info); }});
+       [](CPrintFrame& f, ui::Surface& dc, ui::PrintInfo& info) { f.CountPages(dc, info); },
+       true});
 }

@@ -13,9 +13,11 @@
 #include "model/runner.h"
 #include "model/runner_sort.h"
 #include "printing/column_keywords.h"
+#include "printing/page_model.h"
 #include "printing/print_frame.h"
 #include "printing/print_items.h"
 #include "printing/ranking_lists.h"
+#include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/logging.h"
 #include "services/res_strings.h"
@@ -337,8 +339,9 @@ bool SplitDetailListsIsOrganisationFiltered(const CRimboDoc& doc, const CPrintFr
   return doc.m_bOfferMarkerSelection != 0 && !frame.GetOrganisationFilter().empty();
 }
 
-// What the three lists prepare alike under the lock: the copies with their organisation marks,
-// the texts of the title and footer.
+// What the three lists prepare alike: the copies, taken in short holds of the lock, the widths
+// of their columns, the texts of the title and footer (the statistics of the runners as
+// copied), the copies' organisation marks.
 void SplitDetailListsPrepareRun(DetailRun& run, CPrintFrame& frame, CRimboDoc& doc,
                                 const std::string& listTitle) {
   run.rows.Reset();
@@ -350,9 +353,15 @@ void SplitDetailListsPrepareRun(DetailRun& run, CPrintFrame& frame, CRimboDoc& d
   run.context.separateSexes = doc.m_bSeparateSexes != 0;
   run.context.colorPrinting = g_bColorPrinting;
   run.context.leftOut = &run.leftOut;
-  run.rows.CopyRunners(doc.GetRunnerList());
+  run.rows.CopyRunnersInShortHolds(doc.GetRunnerList());
+  const CRunnerList& copies = run.rows.GetCopies();
+  GetPageModel().SetMeasuredWidths(MeasureListWidths(copies, doc.m_bWholeSeconds));
   const bool filtered = SplitDetailListsIsOrganisationFiltered(doc, frame);
-  for (const auto& copy : run.rows.GetCopies()) {
+  run.footer = race != nullptr ? race->GetStatisticsText(
+                                     copies,
+                                     filtered ? frame.GetOrganisationFilter() : std::string())
+                               : std::string();
+  for (const auto& copy : copies) {
     copy->m_bRankingMark =
         filtered && !MatchWildcard(frame.GetOrganisationFilter(), copy->GetMarkerName()) ? 1 : 0;
   }
@@ -360,10 +369,6 @@ void SplitDetailListsPrepareRun(DetailRun& run, CPrintFrame& frame, CRimboDoc& d
   run.listTitle = SpaceOutText(listTitle);
   run.organisationTitle =
       filtered ? SpaceOutText(" - ORG: " + frame.GetOrganisationFilter()) : std::string();
-  run.footer = race != nullptr ? race->GetStatisticsText(
-                                     doc.GetRunnerList(),
-                                     filtered ? frame.GetOrganisationFilter() : std::string())
-                               : std::string();
   run.logo = race != nullptr && race->HasDetectors();
 }
 
@@ -457,6 +462,8 @@ void BeginPrintSplitDetail(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& i
   for (const auto& copy : copies) order.push_back(copy.get());
   CCourse* race = frame.GetPrintRace();
   if (race != nullptr && !race->HasDetectors()) {
+    // The step runs without the frame's lock (see InstallSplitDetailLists).
+    CDocLocker lock("BeginPrintSplitDetail");
     FillResultsTimedByHand(*doc, copies, *race, run.context.separateSexes);
   } else {
     doc->ComputeRaceSplitTimes(race, &copies, true);
@@ -612,7 +619,12 @@ PrintKind MakeKind(int32_t type, PrintKind::Step begin) {
 }  // namespace
 
 void InstallSplitDetailLists(CPrintFrame& frame) {
-  frame.SetKind(kPrintSplitDetail, MakeKind(kPrintSplitDetail, BeginPrintSplitDetail));
+  // The split detail copies the runners in short holds of the lock and works on the copies
+  // without it (the split results take the lock themselves); the others also sort or read
+  // the competition's own list, under the frame's lock.
+  PrintKind splitDetail = MakeKind(kPrintSplitDetail, BeginPrintSplitDetail);
+  splitDetail.beginLocksItself = true;
+  frame.SetKind(kPrintSplitDetail, std::move(splitDetail));
   frame.SetKind(kPrintStageDetail, MakeKind(kPrintStageDetail, BeginPrintStageDetail));
   frame.SetKind(kPrintCumulatedSplits, MakeKind(kPrintCumulatedSplits, BeginPrintCumulatedSplits));
 }

@@ -69,19 +69,22 @@ void EndRun(TeamRun& run) {
   run.race = nullptr;
 }
 
-// What every list prepares alike under the lock: the copies and the texts of title and footer.
+// What every list prepares alike: the copies, taken in short holds of the lock, the widths of
+// their columns and the texts of title and footer (the statistics of the runners as copied).
 void PrepareRun(TeamRun& run, CPrintFrame& frame, CRimboDoc& doc, bool copyClubs) {
   EndRun(run);
   run.race = frame.GetPrintRace();
   if (copyClubs) {
     run.work = std::make_unique<CTeamRankingWork>(doc);
   } else {
-    run.rows.CopyRunners(doc.GetRunnerList());
+    run.rows.CopyRunnersInShortHolds(doc.GetRunnerList());
   }
+  const CRunnerList& copies = copyClubs ? run.work->Runners() : run.rows.GetCopies();
+  GetPageModel().SetMeasuredWidths(MeasureListWidths(copies, doc.m_bWholeSeconds));
   run.rules = TeamRankingRules::FromCompetition(doc);
   run.options = MakePrintTextOptions(doc, run.race);
   run.separateSexes = doc.m_bSeparateSexes != 0;
-  run.texts = MakeRankingPageTexts(doc, run.race, OrganisationFilter(doc, frame));
+  run.texts = MakeRankingPageTexts(doc, copies, run.race, OrganisationFilter(doc, frame));
   run.timeWidth = GetPageModel().GetMeasuredWidths().time + (run.rules.crossCountry ? 4 : 0);
 }
 
@@ -624,12 +627,15 @@ void AskSubstituteDetections(CPrintFrame& frame) {
 
 void InstallTeamRankingLists(CPrintFrame& frame) {
   // No page-count dry run for these lists: their pages raise the count as they go.
+  // The team rankings copy the clubs and the runners in short holds of the lock and rank the
+  // copies without it; the club sheets work under the frame's lock.
   frame.SetKind(kPrintTeamRanking,
-                {BeginPrintTeamRanking, PrintPageTeamRanking, EndPrintTeamRanking, {}});
+                {BeginPrintTeamRanking, PrintPageTeamRanking, EndPrintTeamRanking, {}, true});
   frame.SetKind(kPrintTriathlonTeamRanking, {BeginPrintTriathlonTeamRanking,
                                              PrintPageTriathlonTeamRanking,
                                              EndPrintTriathlonTeamRanking,
-                                             {}});
+                                             {},
+                                             true});
   frame.SetKind(kPrintClubSheets,
                 {BeginPrintClubSheets, PrintPageClubSheets, EndPrintClubSheets, {}});
 }

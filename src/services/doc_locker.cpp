@@ -1,5 +1,7 @@
 #include "services/doc_locker.h"
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -13,6 +15,8 @@ std::recursive_mutex& DocLock() {
 
 // Diagnostics of the holder, written only by the thread that owns the competition lock.
 std::mutex g_holderMutex;
+// Threads blocked in CDocLocker's wait for the lock now.
+std::atomic<int> g_waiting{0};
 std::optional<DocLockHolder> g_holder;
 thread_local int t_depth = 0;
 
@@ -31,7 +35,13 @@ void Leaving() {
 }  // namespace
 
 CDocLocker::CDocLocker(std::string operation) : m_strOperation(std::move(operation)) {
-  DocLock().lock();
+  if (t_depth == 0 && !DocLock().try_lock()) {
+    ++g_waiting;
+    DocLock().lock();
+    --g_waiting;
+  } else if (t_depth > 0) {
+    DocLock().lock();
+  }
   Entered(m_strOperation);
 }
 
@@ -52,6 +62,15 @@ CDocLocker::~CDocLocker() {
   if (!m_bOwns) return;
   Leaving();
   DocLock().unlock();
+}
+
+void LetDocLockWaitersIn() {
+  // Not between holds: the thread still holds the lock, nobody can take it.
+  if (t_depth > 0) return;
+  // A thread woken by the unlock needs a moment to take the lock; the caller's next hold
+  // then waits for it. At most a few milliseconds, should a waiter be slow to come.
+  for (int i = 0; i < 40 && g_waiting.load() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
 std::optional<DocLockHolder> GetDocLockHolder() {

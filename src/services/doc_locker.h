@@ -36,6 +36,11 @@ struct DocLockHolder {
 /// The current holder; nullopt while the lock is free.
 std::optional<DocLockHolder> GetDocLockHolder();
 
+/// Between two short holds of a long job on one thread: the threads that wait for the lock
+/// (the detections) take it before the job's next hold, instead of that hold coming first
+/// again and again. Does nothing while the calling thread holds the lock.
+void LetDocLockWaitersIn();
+
 /// Enters the competition lock without a holder. Every call must be matched by
 /// LeaveDocCriticalSection on the same thread; use CDocLocker wherever a scope will do.
 void EnterDocCriticalSection();

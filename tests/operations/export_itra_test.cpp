@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "export_fixture.h"
 #include "model/doz_detector.h"
@@ -54,6 +55,34 @@ TEST_F(ItraExportTest, ClassifiedThenGaveUpWithoutDisqualifiedOrNonStarters) {
   // The document's runners stay where they were, and they are ranked.
   EXPECT_EQ(m_doc.GetRunnerList().size(), 7u);
   EXPECT_TRUE(m_doc.IsModified());
+}
+
+TEST_F(ItraExportTest, TheRunnersAreRankedAgainOnlyWhenTheirClubsWereSwappedBack) {
+  CCourse* trail = AddRace("Trail");
+  // Registered in an order that a ranking of the competition changes.
+  CRunner* slow = AddRunner(trail, 1, "Lent", "Paul", 0, Hms(1, 30, 0));
+  CRunner* fast = AddRunner(trail, 2, "Rapide", "Jean", 0, Hms(1, 0, 0));
+  const auto order = [this] {
+    std::vector<int32_t> bibs;
+    for (const auto& runner : m_doc.GetRunnerList()) bibs.push_back(runner->m_nBib);
+    return bibs;
+  };
+  // No swap: the export ranks its copy, the competition's list stays as the user left it.
+  m_ui.QueueAnswer(ui::IDOK, "Export terminé");
+  std::string error;
+  ASSERT_EQ(m_doc.ExportItra(PathOf("itra.txt"), trail, error), 1);
+  EXPECT_EQ(order(), (std::vector<int32_t>{1, 2}));
+  EXPECT_TRUE(m_doc.IsModified());
+
+  // Clubs swapped with the markers: swapped back for the export, then ranked again.
+  m_doc.InvertTeamsAndMarkers();
+  ASSERT_EQ(m_doc.GetTeamSwapMode(), 1);
+  m_ui.QueueAnswer(ui::IDOK, "Export terminé");
+  ASSERT_EQ(m_doc.ExportItra(PathOf("itra2.txt"), trail, error), 1);
+  EXPECT_EQ(m_doc.GetTeamSwapMode(), 0);
+  EXPECT_EQ(order(), (std::vector<int32_t>{2, 1}));
+  EXPECT_EQ(fast->m_wGeneralRank, 1);
+  EXPECT_EQ(slow->m_wGeneralRank, 2);
 }
 
 TEST_F(ItraExportTest, FileThatCannotBeCreatedIsReportedAndNothingChanges) {

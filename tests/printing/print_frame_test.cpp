@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/dlg_progress.h"
 #include "platform/files.h"
 #include "print_fixture.h"
 #include "printing/print_option_dialogs.h"
@@ -232,6 +233,36 @@ TEST_F(PrintFrameTest, CopiesAreJobsOfTheirOwnAndTheTitleComesBack) {
   m_frame.SetKind(kPrintGeneralRanking, JournalKind(journal));
   m_frame.PrintType(kPrintGeneralRanking);
   EXPECT_EQ(std::count(journal.calls.begin(), journal.calls.end(), "begin"), 2);
+}
+
+TEST_F(PrintFrameTest, AJobShowsItsPagesAndCancelWritesNothing) {
+  Journal journal;
+  journal.pages = 5;
+  m_frame.SetKind(kPrintRegistrations, JournalKind(journal));
+  m_frame.SetListCopies(2);
+  std::vector<std::string> statuses;
+  CDlgProgress::SetUpdateObserver([&](CDlgProgress& progress) {
+    EXPECT_EQ(progress.GetWindowText(), "Impression en cours");
+    EXPECT_TRUE(progress.IsItemEnabled(ui::IDCANCEL));
+    const std::string status = progress.GetItemText(CDlgProgress::IDC_STATUS);
+    if (statuses.empty() || statuses.back() != status) statuses.push_back(status);
+    // Cancel while the third page comes.
+    if (status == "3 / 5") progress.UserClick(ui::IDCANCEL);
+  });
+  m_frame.PrintType(kPrintRegistrations);
+  CDlgProgress::SetUpdateObserver({});
+  EXPECT_EQ(statuses, (std::vector<std::string>{"", "1 / 5", "2 / 5", "3 / 5"}));
+  // The pages stop, the run ends, and no second copy starts.
+  EXPECT_EQ(journal.calls, (std::vector<std::string>{"begin", "page 1", "page 2", "end"}));
+  EXPECT_FALSE(fs::exists(Prints() / "Trail - Inscriptions.pdf"));
+  EXPECT_FALSE(fs::exists(Prints() / "Trail - Inscriptions-2.pdf"));
+
+  // The next job prints whole.
+  journal.calls.clear();
+  m_frame.SetListCopies(1);
+  m_frame.PrintType(kPrintRegistrations);
+  EXPECT_EQ(journal.calls.size(), 7u);
+  EXPECT_EQ(MediaBoxes(ReadPrint("Trail - Inscriptions.pdf")).size(), 5u);
 }
 
 TEST_F(PrintFrameTest, RaceQuestionAndTheForgottenPrintRace) {
