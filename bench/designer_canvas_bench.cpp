@@ -372,7 +372,10 @@ void BM_SelectAllManyWindow(benchmark::State& state) {
   CReportEditor& editor = child->GetView().GetEditor();
   for (auto _ : state) {
     state.PauseTiming();
+    // Shown unselected first: the drawing the canvas keeps is then not the one selected.
     editor.UnselectAll();
+    child->GetView().GetCanvasWindow().RepaintCanvas();
+    WaitUntilIdle();
     state.ResumeTiming();
     FrameKey('A');
   }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "designer/lumadrex_texts.h"
+#include "designer/report_entity_settings.h"
 #include "ui/services.h"
 
 namespace {
@@ -713,15 +715,67 @@ void CDrawEditor::UpdateScrollBars() {
 // Painting
 
 void CDrawEditor::Paint(ui::Surface& surface) {
+  const platform::Size client = m_peer != nullptr ? m_peer->CanvasClientSize() : surface.GetSize();
+  const bool keep = m_peer != nullptr && m_peer->KeepsDrawing() && !surface.IsPrinting() &&
+                    !surface.IsMapped() && surface.GetWindowOrg() == platform::Point{} &&
+                    client.cx > 0 && client.cy > 0;
+  if (!keep) {
+    m_kept.reset();
+    PaintDrawing(surface, client);
+    PaintOverlays(surface);
+    return;
+  }
+  std::vector<uint64_t> key = DrawingKey(client);
+  if (!m_kept || m_kept->size != client || m_kept->key != key) {
+    if (!m_kept || m_kept->size != client) {
+      m_kept = std::make_unique<KeptDrawing>();
+      m_kept->bitmap = surface.CreateCompatible(client.cx, client.cy);
+      // Only a bitmap of pixels is worth keeping (a recording of the calls is not).
+      if (m_kept->bitmap != nullptr && !m_kept->bitmap->GetPixel({0, 0})) m_kept->bitmap.reset();
+      m_kept->size = client;
+    }
+    m_kept->key.clear();
+    if (m_kept->bitmap == nullptr || !PaintDrawing(*m_kept->bitmap, client)) {
+      // A drawing cut short is shown as far as it went, and never kept.
+      if (m_kept->bitmap == nullptr) PaintDrawing(surface, client);
+      if (m_kept->bitmap != nullptr) surface.BitBlt({0, 0, client.cx, client.cy}, *m_kept->bitmap, {});
+      m_kept.reset();
+      PaintOverlays(surface);
+      return;
+    }
+    m_kept->key = std::move(key);
+  }
+  if (!surface.BitBlt({0, 0, client.cx, client.cy}, *m_kept->bitmap, {})) {
+    m_kept.reset();
+    PaintDrawing(surface, client);
+  }
+  PaintOverlays(surface);
+}
+
+bool CDrawEditor::PaintDrawing(ui::Surface& surface, platform::Size client) {
   const int32_t h = GetScrollPos(ui::ScrollBar::Horizontal);
   const int32_t v = GetScrollPos(ui::ScrollBar::Vertical);
   const platform::Size page = PageSizeOnScreen();
-  const platform::Size client = m_peer != nullptr ? m_peer->CanvasClientSize() : surface.GetSize();
   const platform::Point origin = surface.GetWindowOrg();
   PaintOutside(surface, {0, 0, client.cx, client.cy});
   surface.SetWindowOrg({origin.x + h, origin.y + v});
-  PaintPage(surface, {0, 0, page.cx + 1, page.cy + 1});
+  const platform::Rect rect{0, 0, page.cx + 1, page.cy + 1};
+  PaintBackground(surface, rect);
+  if (m_gridShown) PaintGrid(surface, rect);
+  if (m_marginsShown) PaintMargins(surface, rect);
+  const bool complete = PaintObjects(surface, m_zoom);
   surface.SetWindowOrg(origin);
+  return complete;
+}
+
+void CDrawEditor::PaintOverlays(ui::Surface& surface) {
+  if (m_panning) {
+    const platform::Point origin = surface.GetWindowOrg();
+    surface.SetWindowOrg({origin.x + GetScrollPos(ui::ScrollBar::Horizontal),
+                          origin.y + GetScrollPos(ui::ScrollBar::Vertical)});
+    PaintPanMarker(surface);
+    surface.SetWindowOrg(origin);
+  }
   if (m_mode == RubberBand) {
     // GTK cannot invert pixels: the band is drawn with the page, dotted.
     const ui::Pen pen = surface.SelectPen({0x000000, 1, ui::PenStyle::Dot});
@@ -735,6 +789,82 @@ void CDrawEditor::Paint(ui::Surface& surface) {
   }
 }
 
+std::vector<uint64_t> CDrawEditor::DrawingKey(platform::Size client) const {
+  uint64_t digest = 1469598103934665603ULL;
+  auto mix = [&digest](uint64_t word) {
+    digest ^= word;
+    digest *= 1099511628211ULL;
+    digest ^= digest >> 29;
+  };
+  auto mixReal = [&mix](double v) {
+    uint64_t bits = 0;
+    static_assert(sizeof bits == sizeof v);
+    std::memcpy(&bits, &v, sizeof v);
+    mix(bits);
+  };
+  auto mixText = [&mix](const std::string& text) {
+    mix(text.size());
+    for (size_t i = 0; i < text.size(); i += 8) {
+      uint64_t word = 0;
+      std::memcpy(&word, text.data() + i, std::min<size_t>(8, text.size() - i));
+      mix(word);
+    }
+  };
+  auto mixLine = [&](const CBorderLine& line) {
+    mix(static_cast<uint32_t>(line.on));
+    mix(static_cast<uint32_t>(line.style));
+    mix(static_cast<uint32_t>(line.colour));
+    mixReal(line.width);
+  };
+  if (m_container != nullptr) {
+    for (int32_t i = 0; i < m_container->GetObjectCount(); ++i) {
+      const CDrawEntity& e = *m_container->GetObjectAt(i);
+      mix(reinterpret_cast<uintptr_t>(&e));
+      mix(static_cast<uint32_t>(e.GetKind()) | (e.GetSelected() ? 1ULL << 32 : 0));
+      mixReal(e.GetLeft());
+      mixReal(e.GetTop());
+      mixReal(e.GetRight());
+      mixReal(e.GetBottom());
+      const CDrawObjectFields& f = e.Object().Fields();
+      mixText(f.name);
+      mixText(f.title);
+      mixText(f.face);
+      mixText(f.text);
+      mixLine(f.border);
+      mixLine(f.columnLine);
+      mixLine(f.rowLine);
+      for (int32_t value : {f.filled, f.fillColour, f.size, f.bold, f.italic, f.underline,
+                            f.strikeOut, f.colour, f.justification, f.escapement, f.charset}) {
+        mix(static_cast<uint32_t>(value));
+      }
+    }
+  }
+  uint64_t zoomBits = 0, gridBits = 0;
+  std::memcpy(&zoomBits, &m_zoom, sizeof m_zoom);
+  std::memcpy(&gridBits, &m_gridSize, sizeof m_gridSize);
+  const platform::Size page = PageSizeOnScreen();
+  const CDrawEntityContainer* c = m_container;
+  return {digest,
+          reinterpret_cast<uintptr_t>(c),
+          c != nullptr ? c->GetChangeCount() : 0,
+          c != nullptr && c->GetBackgroundPicture() ? reinterpret_cast<uintptr_t>(&*c->GetBackgroundPicture()) : 0,
+          static_cast<uint32_t>(client.cx), static_cast<uint32_t>(client.cy),
+          static_cast<uint32_t>(page.cx), static_cast<uint32_t>(page.cy),
+          static_cast<uint32_t>(GetScrollPos(ui::ScrollBar::Horizontal)),
+          static_cast<uint32_t>(GetScrollPos(ui::ScrollBar::Vertical)),
+          zoomBits, gridBits,
+          static_cast<uint32_t>(GetReferenceResolution()),
+          m_paperColor, m_outsideColor, m_gridColor, m_marginColor,
+          static_cast<uint64_t>(m_gridShown) | static_cast<uint64_t>(m_marginsShown) << 1,
+          static_cast<uint64_t>(DiagramEditorRound(m_marginLeft * m_zoom / 100)),
+          static_cast<uint64_t>(DiagramEditorRound(m_marginTop * m_zoom / 100)),
+          static_cast<uint64_t>(DiagramEditorRound(m_marginRight * m_zoom / 100)),
+          static_cast<uint64_t>(DiagramEditorRound(m_marginBottom * m_zoom / 100)),
+          static_cast<uint64_t>(m_marginLeft != 0) | static_cast<uint64_t>(m_marginTop != 0) << 1 |
+              static_cast<uint64_t>(m_marginRight != 0) << 2 |
+              static_cast<uint64_t>(m_marginBottom != 0) << 3};
+}
+
 void CDrawEditor::PaintOutside(ui::Surface& surface, const platform::Rect& rect) {
   surface.FillSolidRect(rect, m_outsideColor);
 }
@@ -743,14 +873,14 @@ void CDrawEditor::PaintPage(ui::Surface& surface, const platform::Rect& page) {
   PaintBackground(surface, page);
   if (m_gridShown) PaintGrid(surface, page);
   if (m_marginsShown) PaintMargins(surface, page);
-  PaintObjects(surface, m_zoom);
+  static_cast<void>(PaintObjects(surface, m_zoom));
   if (m_panning) PaintPanMarker(surface);
 }
 
 void CDrawEditor::PrintPage(ui::Surface& surface, const platform::Rect& target, double zoom) {
   UnselectAll();
   PaintBackground(surface, target);
-  PaintObjects(surface, zoom);
+  static_cast<void>(PaintObjects(surface, zoom));
 }
 
 void CDrawEditor::PaintBackground(ui::Surface& surface, const platform::Rect& page) {
@@ -801,15 +931,16 @@ void CDrawEditor::PaintMargins(ui::Surface& surface, const platform::Rect& page)
   surface.SelectPen(old);
 }
 
-void CDrawEditor::PaintObjects(ui::Surface& surface, double zoom) {
-  if (m_container == nullptr) return;
+bool CDrawEditor::PaintObjects(ui::Surface& surface, double zoom) {
+  if (m_container == nullptr) return true;
   for (int32_t i = 0; i < m_container->GetObjectCount(); ++i) {
     // A template of many objects takes long to draw: a program asked to end stops drawing, so
     // that its windows close and its templates are kept at once.
     if (i % kObjectsBetweenEndChecks == kObjectsBetweenEndChecks - 1 && ui::IsClosingForQuestions())
-      return;
+      return false;
     m_container->GetObjectAt(i)->PaintZoomed(surface, zoom);
   }
+  return true;
 }
 
 void CDrawEditor::PaintPanMarker(ui::Surface& surface) {

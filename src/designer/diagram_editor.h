@@ -48,6 +48,9 @@ class CCanvasPeer {
   virtual platform::Point ToScreen(platform::Point client) const = 0;
   /// The window owning menus and dialogs the canvas opens; null when there is none.
   virtual ui::Window* OwnerWindow() = 0;
+  /// Whether the canvas keeps its drawing in a bitmap between paints: a paint that follows no
+  /// change copies it instead of drawing every object again.
+  virtual bool KeepsDrawing() const { return false; }
 };
 
 /// The canvas's own menu, built on first use and enabled for the canvas each time it opens.
@@ -201,8 +204,13 @@ class CDrawEditor {
   void UpdateScrollBars();
 
   // Painting.
-  /// The whole client area: the outside, the page, the rubber band.
+  /// The whole client area: the outside, the page, the rubber band. When the window keeps
+  /// the drawing (the outside, the page and its objects with their handles), a paint that
+  /// follows no change copies it and draws the pan marker and the rubber band on it.
   void Paint(ui::Surface& surface);
+  /// The kept drawing is drawn again at the next paint.
+  void DropKeptDrawing() { m_kept.reset(); }
+  /// The page with the pan marker.
   void PaintPage(ui::Surface& surface, const platform::Rect& page);
   /// The template on a printer: selection dropped, background and objects, no grid or margins.
   void PrintPage(ui::Surface& surface, const platform::Rect& target, double zoom);
@@ -210,7 +218,8 @@ class CDrawEditor {
   void PaintBackground(ui::Surface& surface, const platform::Rect& page);
   void PaintGrid(ui::Surface& surface, const platform::Rect& page);
   void PaintMargins(ui::Surface& surface, const platform::Rect& page);
-  void PaintObjects(ui::Surface& surface, double zoom);
+  /// False when a program asked to end stopped the drawing before the last object.
+  bool PaintObjects(ui::Surface& surface, double zoom);
   void PaintPanMarker(ui::Surface& surface);
   bool IsPanning() const { return m_panning; }
   /// The cursor for the pointer at a client point; nothing for the window's own arrow.
@@ -275,6 +284,15 @@ class CDrawEditor {
   void Align(int32_t how);
   CDrawEntity* OnlySelected() const;
   void Restack(int32_t command);
+  /// What the drawing depends on besides its overlays: the client size, scrolling, zoom,
+  /// paper, grid and margins, the template's change count, and a digest of every object's
+  /// place, values and selection in drawing order.
+  std::vector<uint64_t> DrawingKey(platform::Size client) const;
+  /// The outside, then the page and its objects; false when a program asked to end stopped
+  /// the drawing.
+  bool PaintDrawing(ui::Surface& surface, platform::Size client);
+  /// The pan marker and the rubber band, over the drawing.
+  void PaintOverlays(ui::Surface& surface);
 
   CCanvasPeer* m_peer = nullptr;
   CDrawEntityContainer* m_container = nullptr;
@@ -314,6 +332,13 @@ class CDrawEditor {
   bool m_inLayout = false;
   bool m_layoutAgain = false;
   std::unique_ptr<CDrawMenu> m_menu;
+  /// The drawing kept between paints, and what it was drawn from.
+  struct KeptDrawing {
+    std::unique_ptr<ui::Surface> bitmap;
+    platform::Size size{};
+    std::vector<uint64_t> key;
+  };
+  std::unique_ptr<KeptDrawing> m_kept;
 };
 
 /// The canvas of the designer's view: it tells the view of every scroll, zoom, mouse move
@@ -370,6 +395,7 @@ class CCanvasWindow : public ui::CustomWindow, public CCanvasPeer {
   CDrawEditor& GetEditor() const { return m_editor; }
   /// The canvas types nothing: "+" and "-" are the window's zoom keys.
   bool TakesChars() const override { return false; }
+  bool KeepsDrawing() const override { return true; }
 
  protected:
   void OnPaint(ui::Surface& surface) override { m_editor.Paint(surface); }

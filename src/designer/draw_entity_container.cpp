@@ -107,6 +107,7 @@ std::string CDrawEntityContainer::FormatPaperLine() const {
 }
 
 bool CDrawEntityContainer::ReadPageLine(const std::string& folder, std::string_view line) {
+  NoteChange();
   if (std::optional<std::pair<int32_t, int32_t>> size = ReadPageSizeLine(line)) {
     SetPageSize(size->first, size->second);
     return true;
@@ -133,6 +134,7 @@ bool CDrawEntityContainer::ReadPageLine(const std::string& folder, std::string_v
 }
 
 void CDrawEntityContainer::ClearTemplate() {
+  NoteChange();
   m_background.reset();
   m_backgroundPath.clear();
   m_objects.clear();
@@ -142,12 +144,14 @@ void CDrawEntityContainer::ClearTemplate() {
 }
 
 void CDrawEntityContainer::SetBackground(const std::string& path) {
+  NoteChange();
   m_backgroundPath = path;
   m_background = LoadTemplatePicture(path);
   m_modified = true;
 }
 
 void CDrawEntityContainer::RemoveBackground() {
+  NoteChange();
   if (m_backgroundPath.empty() && !m_background) return;
   m_background.reset();
   m_backgroundPath.clear();
@@ -155,6 +159,7 @@ void CDrawEntityContainer::RemoveBackground() {
 }
 
 void CDrawEntityContainer::SetPageSize(int32_t width, int32_t height) {
+  NoteChange();
   m_pageWidth = width;
   m_pageHeight = height;
 }
@@ -258,6 +263,7 @@ void CDrawEntityContainer::RestoreState(CUndoItem& item) {
 }
 
 void CDrawEntityContainer::RecordState() {
+  NoteChange();
   if (m_undoLimit == 0) return;
   m_redo.clear();
   if (m_undoLimit > 0) {
@@ -275,6 +281,7 @@ void CDrawEntityContainer::RecordState() {
 }
 
 void CDrawEntityContainer::UndoLastChange() {
+  NoteChange();
   if (m_undoLimit == 0) return;
   if (std::unique_ptr<CUndoItem> present = TakeState()) m_redo.push_back(std::move(present));
   if (m_undo.empty()) return;
@@ -284,6 +291,7 @@ void CDrawEntityContainer::UndoLastChange() {
 }
 
 void CDrawEntityContainer::RedoLastChange() {
+  NoteChange();
   if (m_undoLimit == 0) return;
   if (std::unique_ptr<CUndoItem> present = TakeState()) m_undo.push_back(std::move(present));
   if (m_redo.empty()) return;

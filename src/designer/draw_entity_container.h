@@ -74,8 +74,16 @@ class CDrawEntityContainer {
 
   void SetPageSize(int32_t width, int32_t height);
   platform::Size GetPageSize() const { return {m_pageWidth, m_pageHeight}; }
-  void SetModified(bool modified) { m_modified = modified; }
+  void SetModified(bool modified) {
+    m_modified = modified;
+    NoteChange();
+  }
   bool IsModified() const { return m_modified; }
+  /// Counts the changes that may alter the drawing: the undo snapshot before every change,
+  /// undo and redo, the modified flag, the background; a drawing kept for the screen is
+  /// drawn again when it moved.
+  uint64_t GetChangeCount() const { return m_changes; }
+  void NoteChange() { ++m_changes; }
 
   // The objects.
   int32_t GetObjectCount() const { return static_cast<int32_t>(m_objects.size()); }
@@ -158,6 +166,7 @@ class CDrawEntityContainer {
   CDrawClipboardHandler* m_clipboard = nullptr;
   CDrawClipboardHandler m_ownClipboard;
   bool m_modified = false;
+  uint64_t m_changes = 0;
 };
 
 /// A new group number, never one met in this run: each is the highest given or met plus 1.

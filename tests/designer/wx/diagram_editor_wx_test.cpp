@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -378,3 +379,121 @@ TEST_F(WxDesignerCanvas, EditorSettingsShowEveryControlInsideAndSwapByClick) {
 }
 
 }  // namespace
+
+// The canvas keeps its drawing between paints: what it shows after each change made as a user
+// makes it (a click selecting, an arrow step, undo, a property dialog's OK, zoom, scrolling, a
+// rubber band) is, pixel for pixel, what a drawing made afresh shows. A change the kept
+// drawing missed leaves the old picture on the screen and fails here.
+TEST_F(WxDesignerCanvas, TheKeptDrawingShowsWhatAFreshDrawingShowsAfterEveryChange) {
+  // A filled box over the first one's bottom-right handles: drawn after it, it covers them.
+  std::unique_ptr<CDrawEntity> cover = CDrawEntity::CreateNew(REPORT_KIND_BOX);
+  cover->SetBounds(180, 150, 320, 200);
+  cover->Object().Fields().filled = 1;
+  cover->Object().Fields().fillColour = 0x80FF80;
+  container.AddObject(std::move(cover));
+  std::unique_ptr<CDrawEntity> label = CDrawEntity::CreateNew(REPORT_KIND_LABEL);
+  label->SetBounds(200, 160, 320, 190);
+  label->SetNameText("Over the box");
+  container.AddObject(std::move(label));
+  std::unique_ptr<CDrawEntity> ellipse = CDrawEntity::CreateNew(REPORT_KIND_ELLIPSE);
+  ellipse->SetBounds(60, 220, 260, 330);
+  container.AddObject(std::move(ellipse));
+
+  // The canvas's client area as the screen shows it, once two readings agree; without the
+  // strips along the right and bottom edges where the toolkit shows its scroll indicators
+  // for a while after the pointer moved.
+  const platform::Size client{window.GetClientSize().cx - 16, window.GetClientSize().cy - 16};
+  auto shown = [&] {
+    std::string before, now;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      ui::wx::ProcessEventsUntil([] { return false; }, 50ms);
+      int width = 0, height = 0;
+      std::string rgb;
+      if (!rimbo_process_test::ReadWindowPixels("root", width, height, rgb)) return std::string();
+      const wxPoint origin = Screen(0, 0);
+      now.clear();
+      for (int y = 0; y < client.cy; ++y) {
+        const int sy = origin.y + y;
+        if (sy < 0 || sy >= height) continue;
+        const int from = std::max(origin.x, 0), to = std::min(origin.x + client.cx, width);
+        if (to > from) now.append(rgb, (static_cast<size_t>(sy) * width + from) * 3, (to - from) * 3);
+      }
+      if (!now.empty() && now == before) return now;
+      before = now;
+    }
+    return std::string();
+  };
+  // What the screen shows now against a drawing made afresh.
+  auto expectFresh = [&](const char* step) {
+    SCOPED_TRACE(step);
+    window.RepaintCanvas();
+    const std::string kept = shown();
+    ASSERT_FALSE(kept.empty());
+    editor.DropKeptDrawing();
+    window.RepaintCanvas();
+    const std::string fresh = shown();
+    ASSERT_EQ(kept.size(), fresh.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < kept.size(); ++i) differing += kept[i] != fresh[i] ? 1 : 0;
+    EXPECT_EQ(differing, 0u);
+  };
+  expectFresh("first drawing");
+
+  wxUIActionSimulator user;
+  auto pointTo = [&](int x, int y) {
+    const wxPoint at = Screen(x, y);
+    return user.MouseMove(at) &&
+           ui::wx::ProcessEventsUntil([&] { return wxGetMousePosition() == at; }, 10s);
+  };
+  // A click selects the box: its handles, the two under the label hidden.
+  ASSERT_TRUE(pointTo(130, 120));
+  ASSERT_TRUE(user.MouseClick());
+  ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return box->GetSelected(); }, 10s));
+  expectFresh("selected");
+
+  // One step of the arrow key, then its undo.
+  ASSERT_TRUE(window.UserKey({ui::VK_RIGHT, {}}));
+  ASSERT_EQ(box->GetLeft(), 101);
+  expectFresh("moved");
+  editor.Undo();
+  box = container.GetObjectAt(0);  // undo puts back the objects of the step before
+  ASSERT_EQ(box->GetLeft(), 100);
+  expectFresh("undone");
+
+  // The box's dialog: a thicker outline, OK clicked.
+  box->ShowPropertyDialog(&window, true);
+  CDrawPropertyDlg* d = box->GetPropertyDialog();
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(ui::wx::WaitUntilShown(*d, 10s));
+  d->SetItemText(CReportShapeProperties::IDC_THICKNESS, "6");
+  const platform::Rect ok = d->GetControlRect(ui::IDOK);
+  const platform::Point at = d->ClientToScreen({(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2});
+  ASSERT_TRUE(user.MouseMove(wxPoint(at.x, at.y)));
+  ASSERT_TRUE(ui::wx::ProcessEventsUntil(
+      [&] { return wxGetMousePosition() == wxPoint(at.x, at.y); }, 10s));
+  ASSERT_TRUE(user.MouseClick());
+  ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return !d->IsWindowVisible(); }, 10s));
+  ASSERT_EQ(DesignerInchesToPixels(box->Object().Fields().border.width), 6);
+  expectFresh("property changed");
+
+  // Zoomed in: the page is larger than the window, and scrolled.
+  editor.SetZoom(1.5);
+  expectFresh("zoomed");
+  editor.SetVerticalScroll(60);
+  editor.SetHorizontalScroll(40);
+  ASSERT_GT(editor.GetScrollPos(ui::ScrollBar::Vertical), 0);
+  expectFresh("scrolled");
+
+  // Selection gone with a click on the paper, then a rubber band held open over the drawing.
+  ASSERT_TRUE(pointTo(550, 450));
+  ASSERT_TRUE(user.MouseDown());
+  ASSERT_TRUE(pointTo(400, 300));
+  ASSERT_TRUE(ui::wx::ProcessEventsUntil(
+      [&] { return editor.GetInteractionMode() == CDrawEditor::RubberBand; }, 10s));
+  ASSERT_TRUE(pointTo(380, 280));
+  expectFresh("rubber band");
+  ASSERT_TRUE(user.MouseUp());
+  ASSERT_TRUE(ui::wx::ProcessEventsUntil(
+      [&] { return editor.GetInteractionMode() == CDrawEditor::Idle; }, 10s));
+  expectFresh("band let go");
+}
