@@ -286,7 +286,9 @@ void RunUpdateCheck(bool interactive, std::stop_token stop) {
     return;
   }
   if (stop.stop_requested()) return;
-  ui::PostToUiThread([record, interactive] {
+  // Its boxes wait while the window answers inside a long step (an open holding the
+  // competition lock, a progress window), as the calls that change the competition do.
+  ui::PostDocumentCall([record, interactive] {
     if (!ui::IsClosingForQuestions()) AnswerUpdateCheck(record, interactive);
   });
 }
