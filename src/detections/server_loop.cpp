@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "detections/server_socket.h"
+#include "platform/sockets.h"
 #include "services/globals.h"
 #include "services/logging.h"
 #include "ui/services.h"
@@ -29,8 +30,7 @@ constexpr int kAcceptPauseMs = 100;
 void SetConnectionOptions(int fd) {
   // One short line at a time: waiting to group them would hold each line until the peer
   // acknowledges the last one.
-  const int noDelay = 1;
-  (void)setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
+  (void)platform::SetTcpNoDelay(fd);
   const int on = 1;
   (void)setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
   (void)setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &kKeepAliveIdleSeconds,
