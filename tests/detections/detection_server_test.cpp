@@ -595,9 +595,10 @@ TEST_F(DetectionServerTest, QuietClientsStayAndUnfinishedLinesAreClosed) {
   ASSERT_EQ(quiet->Ask("Ping\n"), "NFO:20 ");
   auto silent = Connect();  // never sent a line
   auto trickle = Connect();
-  ASSERT_TRUE(trickle->Send("AddDozClock(1\t31"));  // a line begun, never ended
-  // On loopback the bytes wait at the server once sent: the next answer comes after a read
-  // that took them too, on the clock as it stood.
+  // A line begun, never ended, behind a whole one in the same send: one read takes both, so
+  // the answer to the whole one comes after the begun line was seen, on the clock as it stood
+  // (another client's answer proves nothing: its line may be read and answered first).
+  ASSERT_EQ(trickle->Ask("Ping\nAddDozClock(1\t31"), "NFO:20 ");
   ASSERT_EQ(quiet->Ask("Ping\n"), "NFO:20 ");
   m_clock.Clock().Advance(std::chrono::minutes(11));
   // The server looks at its clients at least once a second: a client that connects and is
