@@ -31,11 +31,8 @@ class WxSurface::TextLayouts {
   TextLayouts(const TextLayouts&) = delete;
   TextLayouts& operator=(const TextLayouts&) = delete;
 
-  /// Whether the engine lays out this font as the toolkit does: the toolkit's own layout adds
-  /// the lines under and through the text.
-  static bool Handles(const wxFont& font) {
-    return font.IsOk() && !font.GetUnderlined() && !font.GetStrikethrough();
-  }
+  /// Whether the engine lays out this font as the toolkit does.
+  static bool Handles(const wxFont& font) { return font.IsOk(); }
 
   /// The text in the font (`key` the program font it was made of); the last texts laid out
   /// are kept, whatever their font: drawings alternate a few fonts and texts many times over.
@@ -59,6 +56,9 @@ class WxSurface::TextLayouts {
     pango_layout_get_pixel_size(entry.laid.layout, &width, &height);
     entry.laid.width = width;
     entry.laid.height = height;
+    // The lines under and through the text, as the toolkit adds them when it draws (it measures
+    // the text without them, as above).
+    font.GTKSetPangoAttrs(entry.laid.layout);
     return entry.laid;
   }
 

@@ -54,12 +54,13 @@ struct TextCase {
 };
 
 ui::LogFont Font(int32_t height, int32_t weight = 400, bool italic = false,
-                 bool underline = false) {
+                 bool underline = false, bool strikeOut = false) {
   ui::LogFont font;
   font.height = height;
   font.weight = weight;
   font.italic = italic;
   font.underline = underline;
+  font.strikeOut = strikeOut;
   return font;
 }
 
@@ -82,8 +83,13 @@ TEST(WxSurfaceText, DrawsAndMeasuresAsTheToolkit) {
        ui::Rgb(0, 0, 128), true, std::nullopt},
       {"italic, large", "Anne Paul", Font(-24, 400, true), ui::Rgb(128, 0, 0),
        ui::Rgb(200, 200, 200), true, std::nullopt},
-      {"underlined (drawn by the toolkit itself)", "Soulign\xE9", Font(-14, 400, false, true),
-       ui::Rgb(0, 0, 0), ui::Rgb(255, 255, 255), false, std::nullopt},
+      {"underlined", "Soulign\xE9", Font(-14, 400, false, true), ui::Rgb(0, 0, 0),
+       ui::Rgb(255, 255, 255), false, std::nullopt},
+      {"struck through, bold", "Barr\xE9 1234", Font(-13, 700, false, false, true),
+       ui::Rgb(0, 0, 255), ui::Rgb(255, 255, 255), false, std::nullopt},
+      {"underlined and struck through, with spaces at both ends that the line goes under",
+       "  Coureur 12  ", Font(-16, 400, true, true, true), ui::Rgb(128, 0, 0),
+       ui::Rgb(200, 255, 200), true, std::nullopt},
       {"cut by the clipping", "Coureur coupe par le bord", Font(-16), ui::Rgb(0, 0, 0),
        ui::Rgb(0, 255, 0), true, Rect{10, 4, 90, 20}},
   };
