@@ -5,6 +5,7 @@
 #include <wx/fontutil.h>
 #include <wx/graphics.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <vector>
@@ -345,6 +346,29 @@ void WxSurface::DoFillRect(const platform::Rect& rect, Color color) {
   m_dc.DrawRectangle(rect.left, rect.top, rect.Width(), rect.Height());
   m_dc.SetPen(pen);
   m_dc.SetBrush(brush);
+}
+
+void WxSurface::DoFillRects(std::span<const platform::Rect> rects, Color color) {
+  ApplyClip();
+  cairo_t* cr = CairoOf(m_dc);
+  if (cr == nullptr) {
+    Surface::DoFillRects(rects, color);
+    return;
+  }
+  // One path filled once (the selection handles of thousands of objects): rectangles on whole
+  // pixels in one colour cover the same pixels together as one after the other. Each goes the
+  // same way round, so that where two overlap the path stays filled.
+  cairo_set_source_rgba(cr, RedOf(color) / 255.0, GreenOf(color) / 255.0, BlueOf(color) / 255.0,
+                        1.0);
+  for (const platform::Rect& rect : rects) {
+    if (rect.Width() == 0 || rect.Height() == 0) continue;
+    const int32_t left = std::min(rect.left, rect.right);
+    const int32_t top = std::min(rect.top, rect.bottom);
+    cairo_rectangle(cr, left, top, std::abs(rect.Width()), std::abs(rect.Height()));
+    m_dc.CalcBoundingBox(rect.left, rect.top);
+    m_dc.CalcBoundingBox(rect.right, rect.bottom);
+  }
+  cairo_fill(cr);
 }
 
 void WxSurface::DoRectangle(const platform::Rect& rect) {

@@ -36,6 +36,7 @@ class WxSurface : public Surface {
  protected:
   void DoLine(platform::Point from, platform::Point to) override;
   void DoFillRect(const platform::Rect& rect, Color color) override;
+  void DoFillRects(std::span<const platform::Rect> rects, Color color) override;
   void DoRectangle(const platform::Rect& rect) override;
   void DoRoundRect(const platform::Rect& rect, int32_t ellipseWidth,
                    int32_t ellipseHeight) override;

@@ -154,6 +154,48 @@ TEST(WxSurfacePixels, FillsAndClipsAsTheToolkit) {
   }
 }
 
+// Rectangles filled at once (the handles of every selected object) cover the pixels that
+// filling them one by one covers: where they overlap, written either way round, cut by the
+// clipping or by the edge, under the surface's window origin.
+TEST(WxSurfacePixels, RectanglesFilledAtOnceCoverWhatTheyCoverOneByOne) {
+  const std::vector<Rect> kRects = {
+      {10, 10, 18, 18},    // a handle
+      {14, 14, 22, 22},    // over it
+      {14, 14, 22, 22},    // twice over the same place
+      {40, 30, 30, 20},    // right to left and bottom to top: empty, as one by one
+      {35, 25, 45, 35},    // over that one
+      {60, 5, 60, 15},     // no width: nothing
+      {300, 40, 330, 60},  // past the edges
+      {-4, -4, 4, 4},
+  };
+  struct Case {
+    const char* why;
+    std::optional<Rect> clip;
+    platform::Point origin;
+  };
+  const Case kCases[] = {
+      {"unclipped", std::nullopt, {0, 0}},
+      {"clipped", Rect{12, 0, 38, 28}, {0, 0}},
+      {"window origin moved", std::nullopt, {-7, 3}},
+  };
+  const ui::Color kColor = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    WxMemorySurface atOnce(kWidth, kHeight, *wxNORMAL_FONT);
+    WxMemorySurface oneByOne(kWidth, kHeight, *wxNORMAL_FONT);
+    for (WxMemorySurface* surface : {&atOnce, &oneByOne}) {
+      surface->FillSolidRect({0, 0, kWidth, kHeight}, ui::Rgb(255, 255, 255));
+      surface->SetWindowOrg(c.origin);
+      if (c.clip) surface->IntersectClipRect(*c.clip);
+    }
+    atOnce.FillSolidRects(kRects, kColor);
+    for (const Rect& r : kRects) oneByOne.FillSolidRect(r, kColor);
+    const wxImage drawn = atOnce.GetImage();
+    EXPECT_GT(InkOf(drawn), 100) << "the rectangles were filled";
+    EXPECT_EQ(FirstDifference(drawn, oneByOne.GetImage()), "");
+  }
+}
+
 TEST(WxSurfaceText, AFontChangeLaysTheSameTextOutAgain) {
   WxMemorySurface surface(kWidth, kHeight, *wxNORMAL_FONT);
   surface.SelectFont(Font(-12));
