@@ -191,12 +191,15 @@ WxSurface::WxSurface(wxDC& dc, const wxFont& windowFont) : m_dc(dc), m_windowFon
 }
 
 WxSurface::~WxSurface() {
-  // Whoever draws on the context next finds the clipping the surface was left with.
+  // Whoever draws on the context next finds the tools and the clipping the surface was left
+  // with.
+  SyncTools();
   ApplyClip();
   SyncClip();
 }
 
 wxDC& WxSurface::GetDC() {
+  SyncTools();
   ApplyClip();
   SyncClip();
   return m_dc;
@@ -213,6 +216,31 @@ std::unique_ptr<Surface> WxSurface::CreateCompatible(int32_t width, int32_t heig
 }
 
 void WxSurface::ToolsChanged() {
+  // The tools go to the context when something is drawn with them (SyncTools): each object
+  // of a drawing selects its pen and font, draws, and selects the ones before it again, and
+  // the text the surface lays out itself needs no font on the context at all. The toolkit
+  // makes its own pen or font anew each time one is given.
+  m_toolsPending = true;
+  m_fontKnown = false;
+}
+
+const LogFont& WxSurface::WantedFont() {
+  if (!m_fontKnown) {
+    LogFont font = GetFont();
+    font.height = DeviceFontHeight();
+    if (!m_fontWantedMade || !(font == m_fontWanted)) {
+      m_wxFontWanted = FontOf(font, m_windowFont);
+      m_fontWanted = std::move(font);
+      m_fontWantedMade = true;
+    }
+    m_fontKnown = true;
+  }
+  return m_fontWanted;
+}
+
+void WxSurface::SyncTools() {
+  if (!m_toolsPending) return;
+  m_toolsPending = false;
   // Only what changed goes to the context: a cell changes its text colour, not the pen.
   const Pen& pen = GetPen();
   if (!m_penShown || !(*m_penShown == pen)) {
@@ -237,10 +265,9 @@ void WxSurface::ToolsChanged() {
     }
     m_brushShown = brush;
   }
-  LogFont font = GetFont();
-  font.height = DeviceFontHeight();
+  const LogFont& font = WantedFont();
   if (!m_fontSet || !(font == m_fontShown)) {
-    m_dc.SetFont(FontOf(font, m_windowFont));
+    m_dc.SetFont(m_wxFontWanted);
     m_fontShown = font;
     m_fontSet = true;
   }
@@ -317,11 +344,13 @@ WxSurface::TextLayouts* WxSurface::Layouts() {
       m_layouts = std::make_unique<TextLayouts>(pango_cairo_create_context(cr));
     }
   }
-  if (!m_layouts || !TextLayouts::Handles(m_dc.GetFont())) return nullptr;
+  WantedFont();
+  if (!m_layouts || !TextLayouts::Handles(m_wxFontWanted)) return nullptr;
   return m_layouts.get();
 }
 
 void WxSurface::DoLine(platform::Point from, platform::Point to) {
+  SyncTools();
   ApplyClip();
   m_dc.DrawLine(from.x, from.y, to.x, to.y);
 }
@@ -372,23 +401,27 @@ void WxSurface::DoFillRects(std::span<const platform::Rect> rects, Color color) 
 }
 
 void WxSurface::DoRectangle(const platform::Rect& rect) {
+  SyncTools();
   ApplyClip();
   m_dc.DrawRectangle(rect.left, rect.top, rect.Width(), rect.Height());
 }
 
 void WxSurface::DoRoundRect(const platform::Rect& rect, int32_t ellipseWidth,
                             int32_t ellipseHeight) {
+  SyncTools();
   ApplyClip();
   m_dc.DrawRoundedRectangle(rect.left, rect.top, rect.Width(), rect.Height(),
                             std::min(ellipseWidth, ellipseHeight) / 2.0);
 }
 
 void WxSurface::DoEllipse(const platform::Rect& rect) {
+  SyncTools();
   ApplyClip();
   m_dc.DrawEllipse(rect.left, rect.top, rect.Width(), rect.Height());
 }
 
 void WxSurface::DoPolygon(const std::vector<platform::Point>& points) {
+  SyncTools();
   ApplyClip();
   std::vector<wxPoint> wxPoints;
   wxPoints.reserve(points.size());
@@ -439,19 +472,22 @@ void WxSurface::DoText(platform::Point at, std::string_view text) {
   ApplyClip();
   const int32_t escapement = GetFont().escapement;
   if (escapement % 3600 != 0) {
+    SyncTools();
     m_dc.DrawRotatedText(ToWx(std::string(text)), at.x, at.y, escapement / 10.0);
     return;
   }
   TextLayouts* layouts = text.find('\n') == std::string_view::npos ? Layouts() : nullptr;
   cairo_t* cr = layouts ? CairoOf(m_dc) : nullptr;
   if (cr == nullptr) {
+    SyncTools();
     m_dc.DrawText(ToWx(std::string(text)), at.x, at.y);
     return;
   }
-  const TextLayouts::Laid& laid = layouts->Get(text, m_dc.GetFont(), m_fontShown);
-  const wxColour back = m_dc.GetTextBackground();
-  TextLayouts::Draw(cr, laid, wxPoint(at.x, at.y), m_dc.GetTextForeground(),
-                    m_dc.GetBackgroundMode() == wxBRUSHSTYLE_TRANSPARENT ? nullptr : &back);
+  // The font and colours the context would have, without giving them to it.
+  const TextLayouts::Laid& laid = layouts->Get(text, m_wxFontWanted, WantedFont());
+  const wxColour back = ToColour(GetBkColor());
+  TextLayouts::Draw(cr, laid, wxPoint(at.x, at.y), ToColour(GetTextColor()),
+                    IsBkOpaque() ? &back : nullptr);
   m_dc.CalcBoundingBox(at.x, at.y);
   m_dc.CalcBoundingBox(at.x + laid.width, at.y + laid.height);
 }
@@ -459,10 +495,11 @@ void WxSurface::DoText(platform::Point at, std::string_view text) {
 platform::Size WxSurface::DoTextExtent(std::string_view text) {
   TextLayouts* layouts = text.find('\n') == std::string_view::npos ? Layouts() : nullptr;
   if (layouts != nullptr) {
-    if (text.empty()) return {0, layouts->CharHeight(m_dc.GetFont(), m_fontShown)};
-    const TextLayouts::Laid& laid = layouts->Get(text, m_dc.GetFont(), m_fontShown);
+    if (text.empty()) return {0, layouts->CharHeight(m_wxFontWanted, WantedFont())};
+    const TextLayouts::Laid& laid = layouts->Get(text, m_wxFontWanted, WantedFont());
     return {laid.width, laid.height};
   }
+  SyncTools();
   // The toolkit lays the text out to measure it: the measures taken last are kept, whatever
   // their font, as drawings alternate a few fonts and texts many times over.
   for (const MeasuredText& m : m_measured) {
