@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -377,11 +379,115 @@ void WxSurface::DoFillRect(const platform::Rect& rect, Color color) {
   m_dc.SetBrush(brush);
 }
 
+namespace {
+
+// Fills the rectangles (user space) in the image that `cr` draws on, pixel by pixel, where
+// cairo would cover whole pixels with the opaque colour: an image target, no group, a plain
+// shift of whole pixels, the operator over or source, a clipping of rectangles. False, with
+// nothing drawn, where it cannot tell so.
+bool FillImagePixels(cairo_t* cr, std::span<const platform::Rect> rects, Color color) {
+  cairo_surface_t* target = cairo_get_target(cr);
+  if (cairo_get_group_target(cr) != target ||
+      cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) {
+    return false;
+  }
+  const cairo_format_t format = cairo_image_surface_get_format(target);
+  if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32) return false;
+  const cairo_operator_t op = cairo_get_operator(cr);
+  if (op != CAIRO_OPERATOR_OVER && op != CAIRO_OPERATOR_SOURCE) return false;
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  double offsetX = 0;
+  double offsetY = 0;
+  double scaleX = 0;
+  double scaleY = 0;
+  cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+  cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+  const double shiftX = m.x0 + offsetX;
+  const double shiftY = m.y0 + offsetY;
+  if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || scaleX != 1 || scaleY != 1 ||
+      shiftX != std::floor(shiftX) || shiftY != std::floor(shiftY)) {
+    return false;
+  }
+  cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+  const bool clipped = clip->status == CAIRO_STATUS_SUCCESS;
+  std::vector<platform::Rect> areas;
+  for (int i = 0; clipped && i < clip->num_rectangles; ++i) {
+    const cairo_rectangle_t& c = clip->rectangles[i];
+    const double right = c.x + c.width;
+    const double bottom = c.y + c.height;
+    // A clipping edge inside a pixel leaves it partly covered: cairo's affair.
+    if (c.x != std::floor(c.x) || c.y != std::floor(c.y) || right != std::floor(right) ||
+        bottom != std::floor(bottom)) {
+      areas.clear();
+      break;
+    }
+    areas.push_back({static_cast<int32_t>(c.x + shiftX), static_cast<int32_t>(c.y + shiftY),
+                     static_cast<int32_t>(right + shiftX), static_cast<int32_t>(bottom + shiftY)});
+  }
+  const bool known = clipped && static_cast<int>(areas.size()) == clip->num_rectangles;
+  cairo_rectangle_list_destroy(clip);
+  if (!known) return false;
+
+  const platform::Rect image{0, 0, cairo_image_surface_get_width(target),
+                             cairo_image_surface_get_height(target)};
+  const int stride = cairo_image_surface_get_stride(target);
+  const uint32_t pixel = 0xFF000000u | (uint32_t{RedOf(color)} << 16) |
+                         (uint32_t{GreenOf(color)} << 8) | BlueOf(color);
+  cairo_surface_flush(target);
+  unsigned char* data = cairo_image_surface_get_data(target);
+  if (data == nullptr) return false;
+  const auto shiftedX = static_cast<int32_t>(shiftX);
+  const auto shiftedY = static_cast<int32_t>(shiftY);
+  for (const platform::Rect& r : rects) {
+    const platform::Rect shifted{std::min(r.left, r.right) + shiftedX,
+                                 std::min(r.top, r.bottom) + shiftedY,
+                                 std::max(r.left, r.right) + shiftedX,
+                                 std::max(r.top, r.bottom) + shiftedY};
+    for (const platform::Rect& area : areas) {
+      const int32_t left = std::max({shifted.left, area.left, image.left});
+      const int32_t top = std::max({shifted.top, area.top, image.top});
+      const int32_t right = std::min({shifted.right, area.right, image.right});
+      const int32_t bottom = std::min({shifted.bottom, area.bottom, image.bottom});
+      if (left >= right || top >= bottom) continue;
+      for (int32_t y = top; y < bottom; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+        std::fill(row + left, row + right, pixel);
+      }
+      // Given as the target's own coordinates, before its device offset.
+      cairo_surface_mark_dirty_rectangle(target, left - static_cast<int32_t>(offsetX),
+                                         top - static_cast<int32_t>(offsetY), right - left,
+                                         bottom - top);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void WxSurface::DoFillRects(std::span<const platform::Rect> rects, Color color) {
   ApplyClip();
   cairo_t* cr = CairoOf(m_dc);
   if (cr == nullptr) {
     Surface::DoFillRects(rects, color);
+    return;
+  }
+  // The selection handles of thousands of objects: an opaque colour on whole pixels is
+  // written straight into the pixels where the context draws on a picture in memory.
+  if (FillImagePixels(cr, rects, color)) {
+    // The context's record of where it drew takes their corners, as rectangle by rectangle.
+    int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    for (const platform::Rect& rect : rects) {
+      if (rect.Width() == 0 || rect.Height() == 0) continue;
+      left = std::min({left, rect.left, rect.right});
+      top = std::min({top, rect.top, rect.bottom});
+      right = std::max({right, rect.left, rect.right});
+      bottom = std::max({bottom, rect.top, rect.bottom});
+    }
+    if (left <= right) {
+      m_dc.CalcBoundingBox(left, top);
+      m_dc.CalcBoundingBox(right, bottom);
+    }
     return;
   }
   // One path filled once (the selection handles of thousands of objects): rectangles on whole
