@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "document/rimbo_doc.h"
+#include "document/zel_file.h"
 #include "model/competition_options.h"
+#include "model/coul_item.h"
 #include "model/course.h"
 #include "model/cumulation_entry.h"
+#include "model/pr_perso.h"
+#include "model/pushed_time.h"
 #include "model/sponsor.h"
 #include "model/team.h"
 #include "services/doc_locker.h"
@@ -78,6 +82,38 @@ std::unique_ptr<CRimboDoc> CRimboDoc::TakeWorkingCopy(
     if (afterCopy) afterCopy(*copy);
   }
   return copy;
+}
+
+std::unique_ptr<CRimboDoc> CRimboDoc::TakeFileCopy(const std::string& operation) {
+  return TakeWorkingCopy(operation, [this] { UndoTeamInversion(); }, [this](CRimboDoc& copy) {
+    // What the file holds beyond what a writer reads: the pushed times and their reserved
+    // numbers, the exit lanes, the competition's own prints.
+    std::unordered_map<const CPushedTime*, CPushedTime*> pushed;
+    copy.m_pushedTimes.reserve(m_pushedTimes.size());
+    for (const auto& time : m_pushedTimes) {
+      copy.m_pushedTimes.push_back(std::make_unique<CPushedTime>(*time));
+      pushed.emplace(time.get(), copy.m_pushedTimes.back().get());
+    }
+    for (const auto& item : m_reservedTimes) {
+      // One whose pushed time is gone is not written: it points nowhere in the copy either.
+      const auto found = pushed.find(item->m_pPushedTime);
+      copy.m_reservedTimes.push_back(std::make_unique<CReservedChrono>(
+          item->m_wNumber, found != pushed.end() ? found->second : nullptr));
+    }
+    copy.m_laneItems.reserve(m_laneItems.size());
+    for (const auto& item : m_laneItems) copy.m_laneItems.push_back(std::make_unique<CCoulItem>(*item));
+    for (const auto& print : m_customPrints)
+      copy.m_customPrints.push_back(std::make_unique<CPrPerso>(*print));
+    // The definitions and values the file takes from the program while this is the open
+    // competition, else its own.
+    if (g_pCurrentDoc == this) {
+      TakeProgramWideValues(copy);
+    } else {
+      copy.m_userFieldDescs = m_userFieldDescs;
+    }
+    copy.m_writer = m_writer;
+    copy.m_beforeReplace = m_beforeReplace;
+  });
 }
 
 std::unique_ptr<CRimboDoc> CRimboDoc::MakeWorkingCopy() const {
