@@ -274,8 +274,7 @@ TEST_F(BackgroundExportThreadTest, TheCopyReachesTheDiskWithTheCompetitionFree) 
 }
 
 // The copy's bytes are made from a copy of the competition taken in a short hold: the
-// detections go in while the copy's writer runs, and the next save still sees the competition
-// as it was.
+// detections go in while the copy's writer runs (a few hundred milliseconds at 60,000 runners).
 TEST_F(BackgroundExportThreadTest, TheCopysBytesAreMadeWithTheCompetitionFree) {
   std::optional<bool> freeWhileMade;
   m_doc.SetCompetitionFile({}, [&](CRimboDoc& doc, platform::Archive& ar) {
