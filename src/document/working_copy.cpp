@@ -4,6 +4,7 @@
 #include "document/working_copy.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -171,9 +172,17 @@ std::unique_ptr<CRimboDoc> CRimboDoc::MakeWorkingCopy(
   for (const auto& list : {&copy->m_teams, &copy->m_markers, &copy->m_nationTeams})
     for (const auto& club : *list) club->m_pParentTeam = team(club->m_pParentTeam);
 
-  // The same as CopyRunnerList, on the spare runners first.
-  copy->m_runners.reserve(m_runners.size());
-  for (const auto& original : m_runners) {
+  // The same as CopyRunnerList, on the spare runners first. The list is in ranking order, its
+  // runners scattered in memory: they are copied in the order they lie in memory, each to its
+  // place in the list, so that the copy sweeps memory instead of waiting for it at each runner.
+  std::vector<std::pair<const CRunner*, size_t>> byAddress;
+  byAddress.reserve(m_runners.size());
+  for (size_t i = 0; i < m_runners.size(); ++i) byAddress.emplace_back(m_runners[i].get(), i);
+  std::sort(byAddress.begin(), byAddress.end(), [](const auto& a, const auto& b) {
+    return std::less<const CRunner*>()(a.first, b.first);
+  });
+  copy->m_runners.resize(m_runners.size());
+  for (const auto& [original, place] : byAddress) {
     std::unique_ptr<CRunner> runner;
     if (!spares.empty()) {
       runner = std::move(spares.back());
@@ -182,7 +191,7 @@ std::unique_ptr<CRimboDoc> CRimboDoc::MakeWorkingCopy(
       runner = std::make_unique<CRunner>(true);
     }
     runner->CopyFrom(*original, false, &sparePassings);
-    copy->m_runners.push_back(std::move(runner));
+    copy->m_runners[place] = std::move(runner);
   }
   for (const auto& runner : copy->m_runners) {
     if (runner->m_pCourse != nullptr) {
