@@ -4,15 +4,20 @@
 #include "document/working_copy.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "document/rimbo_doc.h"
+#include "document/zel_file.h"
 #include "model/competition_options.h"
+#include "model/coul_item.h"
 #include "model/course.h"
 #include "model/cumulation_entry.h"
+#include "model/pr_perso.h"
+#include "model/pushed_time.h"
 #include "model/sponsor.h"
 #include "model/team.h"
 #include "services/doc_locker.h"
@@ -80,6 +85,38 @@ std::unique_ptr<CRimboDoc> CRimboDoc::TakeWorkingCopy(
   return copy;
 }
 
+std::unique_ptr<CRimboDoc> CRimboDoc::TakeFileCopy(const std::string& operation) {
+  return TakeWorkingCopy(operation, [this] { UndoTeamInversion(); }, [this](CRimboDoc& copy) {
+    // What the file holds beyond what a writer reads: the pushed times and their reserved
+    // numbers, the exit lanes, the competition's own prints.
+    std::unordered_map<const CPushedTime*, CPushedTime*> pushed;
+    copy.m_pushedTimes.reserve(m_pushedTimes.size());
+    for (const auto& time : m_pushedTimes) {
+      copy.m_pushedTimes.push_back(std::make_unique<CPushedTime>(*time));
+      pushed.emplace(time.get(), copy.m_pushedTimes.back().get());
+    }
+    for (const auto& item : m_reservedTimes) {
+      // One whose pushed time is gone is not written: it points nowhere in the copy either.
+      const auto found = pushed.find(item->m_pPushedTime);
+      copy.m_reservedTimes.push_back(std::make_unique<CReservedChrono>(
+          item->m_wNumber, found != pushed.end() ? found->second : nullptr));
+    }
+    copy.m_laneItems.reserve(m_laneItems.size());
+    for (const auto& item : m_laneItems) copy.m_laneItems.push_back(std::make_unique<CCoulItem>(*item));
+    for (const auto& print : m_customPrints)
+      copy.m_customPrints.push_back(std::make_unique<CPrPerso>(*print));
+    // The definitions and values the file takes from the program while this is the open
+    // competition, else its own.
+    if (g_pCurrentDoc == this) {
+      TakeProgramWideValues(copy);
+    } else {
+      copy.m_userFieldDescs = m_userFieldDescs;
+    }
+    copy.m_writer = m_writer;
+    copy.m_beforeReplace = m_beforeReplace;
+  });
+}
+
 std::unique_ptr<CRimboDoc> CRimboDoc::MakeWorkingCopy() const {
   CRunnerList spares;
   std::vector<std::unique_ptr<CIntermChrono>> sparePassings;
@@ -135,9 +172,17 @@ std::unique_ptr<CRimboDoc> CRimboDoc::MakeWorkingCopy(
   for (const auto& list : {&copy->m_teams, &copy->m_markers, &copy->m_nationTeams})
     for (const auto& club : *list) club->m_pParentTeam = team(club->m_pParentTeam);
 
-  // The same as CopyRunnerList, on the spare runners first.
-  copy->m_runners.reserve(m_runners.size());
-  for (const auto& original : m_runners) {
+  // The same as CopyRunnerList, on the spare runners first. The list is in ranking order, its
+  // runners scattered in memory: they are copied in the order they lie in memory, each to its
+  // place in the list, so that the copy sweeps memory instead of waiting for it at each runner.
+  std::vector<std::pair<const CRunner*, size_t>> byAddress;
+  byAddress.reserve(m_runners.size());
+  for (size_t i = 0; i < m_runners.size(); ++i) byAddress.emplace_back(m_runners[i].get(), i);
+  std::sort(byAddress.begin(), byAddress.end(), [](const auto& a, const auto& b) {
+    return std::less<const CRunner*>()(a.first, b.first);
+  });
+  copy->m_runners.resize(m_runners.size());
+  for (const auto& [original, place] : byAddress) {
     std::unique_ptr<CRunner> runner;
     if (!spares.empty()) {
       runner = std::move(spares.back());
@@ -146,7 +191,7 @@ std::unique_ptr<CRimboDoc> CRimboDoc::MakeWorkingCopy(
       runner = std::make_unique<CRunner>(true);
     }
     runner->CopyFrom(*original, false, &sparePassings);
-    copy->m_runners.push_back(std::move(runner));
+    copy->m_runners[place] = std::move(runner);
   }
   for (const auto& runner : copy->m_runners) {
     if (runner->m_pCourse != nullptr) {
