@@ -793,8 +793,9 @@ void CRimboDoc::RefreshAfterTeamSwap() {
     return;
   }
   // A worker (the background export) changed the lists under the lock; the view is the user
-  // interface's, and the document may be gone by the time the call runs.
-  ui::PostToUiThread([this, refresh] {
+  // interface's, and the document may be gone by the time the call runs. An open under way
+  // lets the window answer with the competition held: the refill waits for its end.
+  ui::PostDocumentCall([this, refresh] {
     if (g_pCurrentDoc == this) refresh();
   });
 }
