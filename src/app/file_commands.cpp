@@ -94,6 +94,9 @@ void CRimboApp::SaveRecentFiles() const {
 }
 
 void CRimboApp::AddRecentFile(const std::string& path) {
+  // The file already first, as the user wrote it, leaves the list as it is: neither the store
+  // nor the menu bar needs making again.
+  if (!m_recentFiles.empty() && m_recentFiles.front() == path) return;
   m_recentFiles.erase(std::remove_if(m_recentFiles.begin(), m_recentFiles.end(),
                                      [&](const std::string& p) { return SamePath(p, path); }),
                       m_recentFiles.end());

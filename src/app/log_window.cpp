@@ -136,7 +136,8 @@ class CLogWindowOutput : public ILogWindowOutput {
     }
     CLogWindow* window = GetLogWindow();
     if (window == nullptr) return;
-    for (const auto& [flags, line] : lines) window->AddLine(flags, line);
+    // The list learns its new length once for the whole burst, not once a line.
+    window->AddLines(lines);
   }
 
   std::mutex m_lock;
@@ -200,6 +201,16 @@ bool CLogWindow::GetChildAnchoring(int32_t id, const platform::Rect& rect, float
 }
 
 void CLogWindow::AddLine(uint16_t flags, const std::string& text) {
+  AppendEntry(flags, text);
+  ShowAddedLines();
+}
+
+void CLogWindow::AddLines(const std::vector<std::pair<uint16_t, std::string>>& lines) {
+  for (const auto& [flags, text] : lines) AppendEntry(flags, text);
+  if (!lines.empty()) ShowAddedLines();
+}
+
+void CLogWindow::AppendEntry(uint16_t flags, const std::string& text) {
   if (m_lines.size() > kMaxLines) {
     m_lines.erase(m_lines.begin(), m_lines.end() - static_cast<std::ptrdiff_t>(kKeptLines));
   }
@@ -211,6 +222,9 @@ void CLogWindow::AddLine(uint16_t flags, const std::string& text) {
     entry += c == '\t' ? ' ' : c;
   }
   m_lines.push_back(std::move(entry));
+}
+
+void CLogWindow::ShowAddedLines() {
   if (IsOpen()) {
     GetList(IDC_LINES).SetItemCount(GetLineCount());
     SetTimer(kScrollTimer, 200);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/mailslot.h"
 #include "controls/resize_dialog.h"
@@ -38,6 +40,8 @@ class CLogWindow : public CResizeDialog, private ui::ListRowSource {
   /// Appends one line: LF and CR removed, TAB made a blank, the list trimmed to 7,999 lines
   /// once it holds more than 10,000.
   void AddLine(uint16_t flags, const std::string& text);
+  /// Appends the lines of a burst as AddLine does, the list told its new length once.
+  void AddLines(const std::vector<std::pair<uint16_t, std::string>>& lines);
   /// Opens the mailslot and polls it every 500 ms; false when another process owns it.
   bool StartMailslot();
   /// Stops polling and closes the mailslot; false when it was not open.
@@ -71,6 +75,8 @@ class CLogWindow : public CResizeDialog, private ui::ListRowSource {
   void OnOpacity();
   void HideAndRemember();
   void PollMailslot();
+  void AppendEntry(uint16_t flags, const std::string& text);
+  void ShowAddedLines();
 
   std::deque<std::string> m_lines;
   int32_t m_nOpacity = 255;

@@ -4,6 +4,7 @@
 #include "detections/doz_recompute.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -14,6 +15,13 @@
 #include "model/runner.h"
 #include "services/doc_locker.h"
 #include "ui/services.h"
+
+namespace {
+
+// Runners recomputed between two calls of the caller's `between`: a few milliseconds' work.
+constexpr size_t kRunnersBetweenCalls = 4096;
+
+}  // namespace
 
 int32_t CompareChronoRecords(const CChrono& a, const CChrono& b) {
   if (a < b) return -1;
@@ -31,7 +39,9 @@ void CollectDetectorIds(const CCourseList& races, std::vector<std::string>& ids)
   }
 }
 
-int32_t CRimboDoc::DozRecompute() {
+int32_t CRimboDoc::DozRecompute() { return DozRecompute(std::function<void()>()); }
+
+int32_t CRimboDoc::DozRecompute(const std::function<void()>& between) {
   CDocLocker lock("DozRecompute");
   // A race with detectors has its runners' results recomputed on its own timed section at the
   // end of its split times; a race without detectors has no results to recompute. The record
@@ -51,9 +61,11 @@ int32_t CRimboDoc::DozRecompute() {
     slots[found->second].push_back(i);
     runner.RecomputeResults();
     static_cast<void>(runner.UpdatePersonalRecordFlag());
+    if (between && i % kRunnersBetweenCalls == kRunnersBetweenCalls - 1) between();
   }
   for (size_t r = 0; r < m_courses.size(); ++r) {
     if (!raceOf.contains(m_courses[r].get())) continue;
+    if (between) between();
     ComputeRaceSplitTimesAt(m_courses, *m_courses[r], m_runners, slots[r], true, true);
   }
   UpdatePersonalRecordFlags();

@@ -330,12 +330,12 @@ bool CRimboDoc::OnOpenDocument(const std::string& path) {
   bool ok = false;
   // The competition that was open: the view shows it until it is filled again.
   std::unique_ptr<CCompetitionContents> replaced;
+  // Between its steps the window goes on answering (paints, posted calls), the user's input
+  // and the calls that change the competition waiting for the end, the backup included.
+  std::optional<ProgressPumpScope> answering(std::in_place);
   {
     CDocLocker lock("OnOpenDocument");
     BusyScope busy;
-    // Between its steps the window goes on answering (paints, posted calls), the user's input
-    // and the calls that change the competition waiting for the end.
-    const ProgressPumpScope answering;
     ShowStatusText(LoadResString(33139, "Chargement en cours..."));
     if (!m_reader) {
       // The file is read into a competition of its own first: a file refused half-way leaves
@@ -375,12 +375,6 @@ bool CRimboDoc::OnOpenDocument(const std::string& path) {
       m_bModified = false;
       if (m_dwBackgroundColour == 0) m_dwBackgroundColour = g_clrListBackgroundAtStart;
       g_clrListBackground = m_dwBackgroundColour;
-      ShowStatusText(LoadResString(33140, "Création d'une copie de sauvegarde..."));
-      // Temporary files of saves that a crash stopped are of no use once the file opened whole.
-      RemoveLeftoverSaves(path);
-      std::string backupError;
-      if (!WriteBackupCopy(path, backupError)) warnings.push_back(backupError);
-      ShowStatusText({});
 
       // The selector: "all races", then every race; the only race is selected at once.
       RecomputeHasDetectors();
@@ -390,12 +384,17 @@ bool CRimboDoc::OnOpenDocument(const std::string& path) {
       if (m_bFfaQualifiersFile)
         warnings.push_back(
             LoadResString(33142, "Attention !\nCe fichier est un fichier de qualifiés FFA !"));
-      // The personal record flags are set again at its end.
-      ui::PumpMessagesButInput();
-      DozRecompute();
-      ui::PumpMessagesButInput();
+      // The personal record flags are set again at its end. The window answers between its
+      // runners and races: a large competition takes a good part of a second.
+      const auto answer = [] { ui::PumpMessagesButInput(); };
+      answer();
+      DozRecompute(answer);
+      answer();
       if (m_pWindows && m_pWindows->HasMainView()) {
-        m_pWindows->RefreshView(false);
+        // Ranked first, the window answering before the list is filled again.
+        RecomputeRunnerRanks();
+        answer();
+        m_pWindows->RefreshView(true);
         if (m_pWindows->GetViewType() == CItem::kRunner && !m_runners.empty())
           m_pWindows->SelectItems({m_runners.front().get()});
       } else {
@@ -423,6 +422,22 @@ bool CRimboDoc::OnOpenDocument(const std::string& path) {
     // Emptied for a reader of its own: the room goes back to the system.
     platform::ReleaseFreeMemory();
   }
+  if (ok) {
+    // The backup touches the file on disk only, never the competition: made with the
+    // competition free, so that a disk slow to sync the file holds back neither the
+    // detections nor the window.
+    ShowStatusText(LoadResString(33140, "Création d'une copie de sauvegarde..."));
+    std::string backupError;
+    bool backedUp = true;
+    ui::RunWhileWindowAnswers([&] {
+      // Temporary files of saves that a crash stopped are of no use once the file opened whole.
+      RemoveLeftoverSaves(path);
+      backedUp = WriteBackupCopy(path, backupError);
+    });
+    if (!backedUp) warnings.insert(warnings.begin(), backupError);
+    ShowStatusText({});
+  }
+  answering.reset();
   if (!ok) {
     if (!error.empty()) AppMessageBox(error, ui::MB_ICONERROR);
     return false;
@@ -784,8 +799,9 @@ void CRimboDoc::RefreshAfterTeamSwap() {
     return;
   }
   // A worker (the background export) changed the lists under the lock; the view is the user
-  // interface's, and the document may be gone by the time the call runs.
-  ui::PostToUiThread([this, refresh] {
+  // interface's, and the document may be gone by the time the call runs. An open under way
+  // lets the window answer with the competition held: the refill waits for its end.
+  ui::PostDocumentCall([this, refresh] {
     if (g_pCurrentDoc == this) refresh();
   });
 }

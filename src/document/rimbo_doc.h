@@ -421,6 +421,9 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   // Results.
   /// Recomputes every race's split results, results and the personal-record flags; returns 1.
   virtual int32_t DozRecompute();
+  /// The same, calling `between` now and then (between runners and races) so that the window
+  /// can answer during a long recomputation; `between` must leave the competition as it is.
+  int32_t DozRecompute(const std::function<void()>& between);
   /// Updates every runner's personal-record flag.
   virtual void UpdatePersonalRecordFlags();
   /// Recomputes the runners of one race from their passings.

@@ -267,6 +267,13 @@ CMainFrame::~CMainFrame() {
 
 void CMainFrame::RunWatchedFolderPass(uint32_t timerId, CWatchedFolderPass& pass) {
   ui::KillTimer(this, timerId);
+  // An open or a long command holds the competition on this thread while the window answers:
+  // the files wait for a pass after it, never joining a competition about to be replaced.
+  if (ui::IsProgressPumping()) {
+    ui::SetOneShotTimer(this, timerId, kWatchedFolderRetryMs,
+                        [this, timerId, &pass] { RunWatchedFolderPass(timerId, pass); });
+    return;
+  }
   // Each file takes the competition lock for its import only; nothing asks anything.
   if (g_pCurrentDoc) static_cast<void>(pass.Run(*g_pCurrentDoc));
   // The next pass comes 10 s after this one ended: passes never overlap.

@@ -80,6 +80,8 @@ constexpr uint32_t kStatusQueueTimer = 8283;  ///< every 200 ms: texts queued by
 constexpr uint32_t kDetectionFilesTimer = 4435;  ///< 10 s after the last pass: the detection files
 constexpr uint32_t kRunnerFilesTimer = 4436;     ///< 10 s after the last pass: the runner files
 constexpr uint32_t kWatchedFolderPeriodMs = 10000;
+/// A pass due while an open or a long command lets the window answer comes this much later.
+constexpr uint32_t kWatchedFolderRetryMs = 1000;
 constexpr uint32_t kTitleTimer = 1101;        ///< twice a second: the title's modified mark
 
 /// The joystick set-up dialog: edits the time and export buttons (counted from 1, 0 none);

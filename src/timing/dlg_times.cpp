@@ -374,9 +374,10 @@ void CDlgTimes::AddTimes(int32_t count, const CChrono& time) {
 void CDlgTimes::AskControlBibs(const std::vector<CPushedTime*>& added) {
   if (!IsCrossMode() || added.empty() || !GetPushedTimeBibPrompt()) return;
   // The prompt waits for the timekeeper: it runs once the caller (the keypad holds the
-  // competition under "PushTimes") has let the competition go.
+  // competition under "PushTimes") has let the competition go, and after an open that lets
+  // the window answer with the competition held.
   CRimboDoc* doc = m_pDoc;
-  ui::PostToUiThread([doc, added] {
+  ui::PostDocumentCall([doc, added] {
     // The competition may have been closed before the call came round.
     if (doc == nullptr || doc != g_pCurrentDoc) return;
     for (CPushedTime* time : added) {

@@ -2,6 +2,7 @@
 // through the main window's menu items and keys, on the headless window system.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -551,6 +552,18 @@ TEST_F(FileCommandsTest, RecentFilesAfterThreeOpensAndOneDeletedFile) {
   EXPECT_EQ(Doc().GetPathName(), a);
   EXPECT_EQ(theApp.GetRecentFiles(), (std::vector<std::string>{a, c, b}));
   EXPECT_EQ(Frame()->GetMenuBar().FindItem(ID_FILE_MRU_FILE1)->text, "&1 " + a);
+
+  // The first entry opened again leaves the list, its menu and the store as they were: the
+  // store is only ever replaced whole, so a write would have given it another file.
+  struct stat storeBefore {};
+  ASSERT_EQ(::stat(GetLegacyStorePath().c_str(), &storeBefore), 0);
+  ASSERT_TRUE(Frame()->UserCommand(ID_FILE_MRU_FILE1));
+  EXPECT_EQ(Doc().GetPathName(), a);
+  EXPECT_EQ(theApp.GetRecentFiles(), (std::vector<std::string>{a, c, b}));
+  EXPECT_EQ(Frame()->GetMenuBar().FindItem(ID_FILE_MRU_FILE1 + 2)->text, "&3 " + b);
+  struct stat storeAfter {};
+  ASSERT_EQ(::stat(GetLegacyStorePath().c_str(), &storeAfter), 0);
+  EXPECT_EQ(storeAfter.st_ino, storeBefore.st_ino);
 
   // A file that is gone leaves the list, with a message, and the open competition stays.
   fs::remove(c);

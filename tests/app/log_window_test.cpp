@@ -91,6 +91,21 @@ TEST_F(LogWindowTest, LinesCleanedColouredAndTrimmed) {
   EXPECT_EQ(window.GetEntry(7998), "0100-10001");
 }
 
+// A burst of lines gathered while the window was busy joins the list at once: cleaned, kept in
+// order and trimmed as line after line would be, the list told its length.
+TEST_F(LogWindowTest, ABurstOfLinesJoinsAsLineAfterLine) {
+  CLogWindow& window = Window();
+  while (window.GetLineCount() < 9999) window.AddLine(0x100, "ligne");
+  window.AddLines({{0x0102, "une\terreur\r\n"}, {0x100, "10001"}, {0x100, "dernière"}});
+  EXPECT_EQ(window.GetLineCount(), 8000);
+  EXPECT_EQ(window.GetEntry(7997), "0102-une erreur");
+  EXPECT_EQ(window.GetEntry(7998), "0100-10001");
+  EXPECT_EQ(window.GetEntry(7999), "0100-dernière");
+  EXPECT_EQ(window.GetList(CLogWindow::IDC_LINES).GetItemCount(), 8000);
+  window.AddLines({});
+  EXPECT_EQ(window.GetLineCount(), 8000);
+}
+
 TEST_F(LogWindowTest, OpacityNeverBelowSeventy) {
   CLogWindow& window = Window();
   ShowLogWindow(true);

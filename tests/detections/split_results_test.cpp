@@ -291,6 +291,23 @@ TEST_F(SplitResultsTest, DozRecomputeFillsEveryRace) {
   ExpectEntry(1, 75, {45, 1, 1});
 }
 
+// The open recomputes with the window answering between the races: the results are those of a
+// recomputation in one go, and the window has its turn before each race with detectors.
+TEST_F(SplitResultsTest, DozRecomputeLetsTheWindowAnswerBeforeEachRaceWithTheSameResults) {
+  AddRace("Trail", {"DEP", "ARR"});
+  int turns = 0;
+  EXPECT_EQ(m_doc.DozRecompute([&] { ++turns; }), 1);
+  EXPECT_GE(turns, 2) << "one turn before each of the two races with detectors";
+  ExpectEntry(2, 0, {18, 1, 1});
+  ExpectEntry(3, 2, {22, 1, 1});
+  ExpectEntry(1, 75, {45, 1, 1});
+  ExpectEntry(3, 75, {48, 3, 2});
+  const std::vector<int32_t> answered = Bibs();
+  EXPECT_EQ(m_doc.DozRecompute(), 1);
+  EXPECT_EQ(Bibs(), answered);
+  ExpectEntry(3, 75, {48, 3, 2});
+}
+
 TEST_F(SplitResultsTest, DozRecomputeTimesAndRanksARaceWithoutSplitsAmongAnother) {
   // A trail with detectors and no split times, its runners among the 10K's, their arrivals
   // received since the last recomputation: 21 (M) in 50 minutes, 22 (F) in 40.

@@ -218,6 +218,19 @@ TEST_F(TeamSwapTest, TheViewIsRefreshedOnTheUserInterfaceThreadOnly) {
   EXPECT_TRUE(m_windows.refreshes.empty());
   EXPECT_EQ(m_ui.RunPostedCalls(), 1u);
   EXPECT_EQ(m_windows.refreshes, std::vector<bool>{false});
+
+  // While an open lets the window answer with the competition held, the refill waits for its
+  // end: it would rank and show the competition half-way through its recomputation.
+  m_doc.OnInvertTeamsNations();
+  m_windows.refreshes.clear();
+  std::thread second([this] { m_doc.UndoTeamInversion(); });
+  second.join();
+  ui::BeginProgressPump();
+  m_ui.RunPostedCalls();
+  EXPECT_TRUE(m_windows.refreshes.empty());
+  ui::EndProgressPump();
+  m_ui.RunPostedCalls();
+  EXPECT_EQ(m_windows.refreshes, std::vector<bool>{false});
 }
 
 // The file never holds swapped links: a save while swapped writes the bytes of the unswapped

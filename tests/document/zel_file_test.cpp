@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "document/doc_fakes.h"
 #include "document/rimbo_doc.h"
@@ -16,6 +17,7 @@
 #include "model/doz_detector.h"
 #include "model/runner.h"
 #include "model/team.h"
+#include "services/doc_locker.h"
 #include "services/globals.h"
 #include "testkit/testkit.h"
 #include "ui/headless/headless_backend.h"
@@ -505,6 +507,50 @@ TEST_F(ZelFileTest, TheWindowAnswersWhileTheFileIsReadAndCommandsWaitForTheEnd) 
   backend.RunPostedCalls();
   EXPECT_EQ(seenByTheCommand, "Trail des Crêtes");
   EXPECT_EQ(doc.m_runners.size(), 5u);
+}
+
+// The backup copy waits on the disk (its sync), never on the competition: it is made once the
+// competition is free and whole, the window answering and the commands still waiting.
+TEST_F(ZelFileTest, TheBackupCopyIsMadeWithTheCompetitionFreeAndTheWindowAnswering) {
+  CRimboDoc doc;
+  const std::string path = SaveTestCompetitionThenStartAnew(doc, m_root.Path());
+  ASSERT_FALSE(path.empty());
+  const std::filesystem::path backup = m_root.Path() / "course.bak";
+  testkit::WriteFile(backup, "older backup");
+
+  struct Turn {
+    bool locked = false;
+    bool commandsWait = false;
+    std::string name;
+  };
+  class WatchingBackend : public AnsweringBackend {
+   public:
+    explicit WatchingBackend(const CRimboDoc& doc) : m_doc(doc) {}
+    void PumpMessagesButInput() override {
+      turns.push_back({GetDocLockHolder().has_value(), ui::IsProgressPumping(),
+                       m_doc.m_strCompetitionName});
+      AnsweringBackend::PumpMessagesButInput();
+    }
+    std::vector<Turn> turns;
+
+   private:
+    const CRimboDoc& m_doc;
+  };
+  WatchingBackend backend(doc);
+  const ui::ScopedBackend scoped(backend);
+  ASSERT_TRUE(doc.OnOpenDocument(path));
+
+  EXPECT_EQ(testkit::ReadFile(backup), testkit::ReadFile(path));
+  ASSERT_FALSE(backend.turns.empty());
+  EXPECT_TRUE(backend.turns.front().locked) << "the file is read with the competition held";
+  const auto free = std::find_if(backend.turns.begin(), backend.turns.end(),
+                                 [](const Turn& turn) { return !turn.locked; });
+  ASSERT_NE(free, backend.turns.end()) << "the window never answered with the competition free";
+  for (auto turn = free; turn != backend.turns.end(); ++turn) {
+    EXPECT_FALSE(turn->locked);
+    EXPECT_TRUE(turn->commandsWait);
+    EXPECT_EQ(turn->name, "Trail des Crêtes");
+  }
 }
 
 // Every damaged file is refused with a message naming what is wrong, and the open competition

@@ -435,6 +435,17 @@ TEST_F(MainFrameTest, TheWatchedFolderIsPolledEveryTenSeconds) {
   backend.AdvanceTime(10s);
   EXPECT_FALSE(std::filesystem::exists(folder / "b.doz"));
   EXPECT_TRUE(backend.HasTimer(&frame, kDetectionFilesTimer));
+  // A pass due while an open lets the window answer waits: the file would join the competition
+  // being replaced. It comes a second after the open.
+  drop("c.doz");
+  ui::BeginProgressPump();
+  backend.AdvanceTime(10s);
+  EXPECT_TRUE(std::filesystem::exists(folder / "c.doz"));
+  backend.AdvanceTime(2s);
+  EXPECT_TRUE(std::filesystem::exists(folder / "c.doz"));
+  ui::EndProgressPump();
+  backend.AdvanceTime(1s);
+  EXPECT_FALSE(std::filesystem::exists(folder / "c.doz"));
   EXPECT_TRUE(backend.HasTimer(&frame, kRunnerFilesTimer));
   g_bImportBgDetActiveOnComputer = false;
 }

@@ -18,6 +18,7 @@
 #include "timing/dlg_manual_times.h"
 #include "timing/dlg_permute.h"
 #include "timing/dlg_times.h"
+#include "ui/services.h"
 #include "timing_fixture.h"
 
 namespace {
@@ -465,6 +466,11 @@ TEST_F(TimesConsoleTest, CrossModeAsksTheControlBibOnceTheKeypadLetTheCompetitio
     CChrono keyed = Reading(13, 10, 0, 0);
     ASSERT_EQ(m_doc.PushTimes(2, keyed, false), 0);
     EXPECT_EQ(asked, 0);  // not with "PushTimes" held
+    // Nor while an open lets the window answer with the competition held.
+    ui::BeginProgressPump();
+    m_ui.RunPostedCalls();
+    EXPECT_EQ(asked, 0);
+    ui::EndProgressPump();
     m_ui.RunPostedCalls();
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(ConsoleLines(d), (std::vector<std::string>{"001> 01:00:00.00 (030)",
