@@ -567,12 +567,18 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   static CRunnerList MakeSpareRunners(size_t count, size_t passingsEach = 0);
   /// `count` passings for MakeWorkingCopy, made before the competition lock is taken.
   static std::vector<std::unique_ptr<CIntermChrono>> MakeSparePassings(size_t count);
-  /// The working copy taken in two short holds of the competition lock named `operation`: the
-  /// runners counted, then the copy made on runners allocated in between, with `beforeCopy`
-  /// and `afterCopy` (given the copy) run in that second hold.
+  /// The working copy taken in short holds of the competition lock named `operation`: the
+  /// runners counted; then, on runners allocated in between, `beforeCopy` and the copy of the
+  /// races, clubs and the rest; then the runners, and `afterCopy` given the whole copy. On the
+  /// window's thread, which alone deletes runners, the runners are copied a slice at a time
+  /// with the detections let in between (each runner copied whole, the runners those of the
+  /// list when the copy started, in its order); elsewhere the whole copy is one hold.
   std::unique_ptr<CRimboDoc> TakeWorkingCopy(
       const std::string& operation, const std::function<void()>& beforeCopy = {},
       const std::function<void(CRimboDoc& copy)>& afterCopy = {});
+  /// For a working copy: the runner of the competition that each of its runners was copied from,
+  /// in the order of the copy when it was taken (the copy's runners may be reordered since).
+  const std::vector<CRunner*>& GetCopiedFrom() const { return m_copiedFrom; }
   /// A working copy of the competition that the records of the open competition read.
   bool IsCopyOfOpen() const { return m_bCopyOfOpen; }
   static void DeleteItemList(CRunnerList& list);
@@ -715,6 +721,15 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   bool m_bCopyOfOpen = false;
   CTeamList m_looseTeams;
   CCourseList m_looseRaces;
+  // A working copy: the runner of the competition behind each of its runners (GetCopiedFrom).
+  std::vector<CRunner*> m_copiedFrom;
+  // The copies of a competition's objects by the originals, while its runners are copied.
+  struct CopyMaps;
+  std::unique_ptr<CRimboDoc> MakeCopyFrame(CopyMaps& maps) const;
+  static CTeam* CopiedTeam(CRimboDoc& copy, CopyMaps& maps, CTeam* original);
+  void CopyRunnersInto(CRimboDoc& copy, CopyMaps& maps, const std::vector<CRunner*>& runners,
+                       size_t first, size_t end, CRunnerList& spares,
+                       std::vector<std::unique_ptr<CIntermChrono>>& sparePassings) const;
   CSponsorList m_looseSponsors;
 };
 
