@@ -12,6 +12,7 @@
 
 #include "controls/app_message_box.h"
 #include "controls/dlg_progress.h"
+#include "detections/result_lines.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "document/working_copy.h"
@@ -238,7 +239,9 @@ std::string FormatExportProgress(int32_t done, int32_t total) {
   return LoadResString(32917, "Export en cours") + " " + CDlgProgress::FormatPercent(percent);
 }
 
-bool BeginLockedExport(CRimboDoc& doc, const CCourse* race, uint32_t generation) {
+bool BeginLockedExport(CRimboDoc& doc, const CCourse* race, uint32_t generation,
+                       bool& recomputeCopy) {
+  recomputeCopy = false;
   if (race != nullptr) {
     // The race chosen may have gone while the questions were on screen.
     const auto& races = doc.GetRaceList();
@@ -246,11 +249,34 @@ bool BeginLockedExport(CRimboDoc& doc, const CCourse* race, uint32_t generation)
                                     [&](const auto& r) { return r.get() == race; });
     if (!listed || doc.GetRaceGeneration() != generation) return false;
   }
+  // The export puts every race with detectors back on its whole course. Where each is there
+  // already, the competition has nothing to change: the copy is recomputed instead, with the
+  // lock free. A race timed on part of its course is put back in the competition itself.
+  const auto& races = doc.GetRaceList();
+  recomputeCopy = std::none_of(races.begin(), races.end(), [](const auto& r) {
+    return r->HasDetectors() && r->m_timedSection != CIntermDesc();
+  });
   IDocumentWindows* windows = doc.GetWindows();
   const bool mainView = windows != nullptr && windows->HasMainView();
   if (mainView) windows->SetStatusText(LoadResString(33231, "Recalcul des temps et classements..."));
+  if (recomputeCopy) return true;
   if (doc.RecomputeDetectorRaces() && mainView) windows->RefreshView(true);
   return true;
+}
+
+void RecomputeExportCopy(CRimboDoc& doc, CRimboDoc& copy) {
+  if (copy.RecomputeDetectorRaces()) RankCompetitionAfterExport(doc);
+}
+
+void RankCompetitionAfterExport(CRimboDoc& doc) {
+  // The ranking of 60,000 runners holds the lock longer than a detection may wait: the view's
+  // re-ranking does it once the detections pause, as after a detection.
+  IDocumentWindows* windows = doc.GetWindows();
+  if (windows != nullptr && windows->HasMainView()) {
+    windows->RestartRecomputeTimer(g_nDirectRecomputeInactive * 1000);
+    return;
+  }
+  doc.RecomputeRunnerRanks();
 }
 
 RunnerExportOutcome RunRunnerExport(CRimboDoc& doc, const RunnerExport& run) {
@@ -269,10 +295,11 @@ RunnerExportOutcome RunRunnerExport(CRimboDoc& doc, const RunnerExport& run) {
   // What the lines read is copied under a short hold of the lock; the lines are written from
   // the copy, so detections keep arriving meanwhile.
   bool gone = false;
+  bool recomputeCopy = false;
   CCourse* race = nullptr;
   const std::unique_ptr<CRimboDoc> copy = TakeExportCopy(doc, run.lockLabel, run.race, race, [&] {
     doc.UndoTeamInversion();
-    gone = !BeginLockedExport(doc, run.race, run.raceGeneration);
+    gone = !BeginLockedExport(doc, run.race, run.raceGeneration, recomputeCopy);
     if (!gone && run.started) run.started();
   });
   const ExportTextStages stages = GetExportTextStages();
@@ -288,6 +315,7 @@ RunnerExportOutcome RunRunnerExport(CRimboDoc& doc, const RunnerExport& run) {
     return outcome;
   }
   const CWorkingCopyScope scope(*copy);
+  if (recomputeCopy) RecomputeExportCopy(doc, *copy);
   if (run.copied) run.copied(*copy, race);
   CExportTextFile file;
   if (!file.Create(run.path)) {
