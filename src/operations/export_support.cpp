@@ -265,7 +265,15 @@ bool BeginLockedExport(CRimboDoc& doc, const CCourse* race, uint32_t generation,
 }
 
 void RecomputeExportCopy(CRimboDoc& doc, CRimboDoc& copy) {
-  if (copy.RecomputeDetectorRaces()) RankCompetitionAfterExport(doc);
+  if (!copy.RecomputeDetectorRaces()) return;
+  IDocumentWindows* windows = doc.GetWindows();
+  if (windows != nullptr && windows->HasMainView()) {
+    RankCompetitionAfterExport(doc);
+    return;
+  }
+  // Without a view nobody ranks the competition later: it is recomputed now, as the export
+  // always left it.
+  static_cast<void>(doc.RecomputeDetectorRaces());
 }
 
 void RankCompetitionAfterExport(CRimboDoc& doc) {

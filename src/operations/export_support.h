@@ -182,8 +182,8 @@ struct RunnerExportOutcome {
                                      bool& recomputeCopy);
 /// With the lock free, on the copy of an export that BeginLockedExport left to it: the races
 /// with detectors recomputed and the runners ranked, as the competition would be; the
-/// competition itself ranked by the view's re-ranking once the detections pause (at once
-/// without a view).
+/// competition itself ranked by the view's re-ranking once the detections pause (without a
+/// view, recomputed at once).
 void RecomputeExportCopy(CRimboDoc& doc, CRimboDoc& copy);
 /// The competition ranked afresh, as an export that ranked its copy always left it: by the
 /// view's re-ranking once the detections pause, at once without a view.
