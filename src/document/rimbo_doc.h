@@ -576,9 +576,6 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   std::unique_ptr<CRimboDoc> TakeWorkingCopy(
       const std::string& operation, const std::function<void()>& beforeCopy = {},
       const std::function<void(CRimboDoc& copy)>& afterCopy = {});
-  /// For a working copy: the runner of the competition that each of its runners was copied from,
-  /// in the order of the copy when it was taken (the copy's runners may be reordered since).
-  const std::vector<CRunner*>& GetCopiedFrom() const { return m_copiedFrom; }
   /// A working copy of the competition that the records of the open competition read.
   bool IsCopyOfOpen() const { return m_bCopyOfOpen; }
   static void DeleteItemList(CRunnerList& list);
@@ -721,8 +718,6 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   bool m_bCopyOfOpen = false;
   CTeamList m_looseTeams;
   CCourseList m_looseRaces;
-  // A working copy: the runner of the competition behind each of its runners (GetCopiedFrom).
-  std::vector<CRunner*> m_copiedFrom;
   // The copies of a competition's objects by the originals, while its runners are copied.
   struct CopyMaps;
   std::unique_ptr<CRimboDoc> MakeCopyFrame(CopyMaps& maps) const;

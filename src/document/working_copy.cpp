@@ -161,7 +161,6 @@ std::unique_ptr<CRimboDoc> CRimboDoc::MakeCopyFrame(CopyMaps& maps) const {
   for (const auto& list : {&copy->m_teams, &copy->m_markers, &copy->m_nationTeams})
     for (const auto& club : *list) club->m_pParentTeam = CopiedTeam(*copy, maps, club->m_pParentTeam);
   copy->m_runners.reserve(m_runners.size());
-  copy->m_copiedFrom.reserve(m_runners.size());
   return copy;
 }
 
@@ -214,7 +213,6 @@ void CRimboDoc::CopyRunnersInto(CRimboDoc& copy, CopyMaps& maps,
       }
     }
     copy.m_runners.push_back(std::move(runner));
-    copy.m_copiedFrom.push_back(runners[i]);
   }
 }
 

@@ -297,6 +297,7 @@ RunnerExportOutcome RunRunnerExport(CRimboDoc& doc, const RunnerExport& run) {
   const bool shown = progress.Create(nullptr);
   if (shown) {
     progress.SetRange(0, 100);
+    progress.EnableCancel(true);
     progress.SetStatus(FormatExportProgress(0, 1));
     progress.SetPos(0);
   }
@@ -337,7 +338,9 @@ RunnerExportOutcome RunRunnerExport(CRimboDoc& doc, const RunnerExport& run) {
   const auto total = static_cast<int32_t>(runners.size());
   int32_t reached = 0;
   int32_t percent = 0;
+  bool cancelled = shown && progress.IsCancelled();
   for (const auto& runner : runners) {
+    if (cancelled) break;
     ++reached;
     // The window changes with its percentage only: a rewrite costs more than a line.
     const auto now = static_cast<int32_t>(int64_t{reached} * 100 / total);
@@ -345,6 +348,8 @@ RunnerExportOutcome RunRunnerExport(CRimboDoc& doc, const RunnerExport& run) {
       percent = now;
       progress.SetStatus(FormatExportProgress(reached, total));
       progress.SetPos(percent);
+      cancelled = progress.IsCancelled();
+      if (cancelled) break;
     }
     std::optional<std::string> line = run.line(*runner, outcome.replaced);
     if (!line) continue;
@@ -353,6 +358,15 @@ RunnerExportOutcome RunRunnerExport(CRimboDoc& doc, const RunnerExport& run) {
     if (++outcome.lines == 1 && stages.writing) stages.writing();
   }
   if (shown) progress.DestroyWindow();
+  if (cancelled) {
+    // Cancelled, the export leaves no file of part of the runners: the previous one stays,
+    // and nothing a written export advances moves.
+    file.Discard();
+    finish(false);
+    outcome = RunnerExportOutcome{};
+    outcome.status = RunnerExportOutcome::kCancelled;
+    return outcome;
+  }
   const bool closed = file.Close();
   finish(closed);
   if (!closed) outcome.status = RunnerExportOutcome::kWriteFailed;
@@ -374,6 +388,9 @@ bool TellExportOutcome(CRimboDoc& doc, const std::string& path,
       break;
     case RunnerExportOutcome::kCreateFailed:
       AppMessageBox(MakeCreateFileError(path), ui::MB_OK);
+      break;
+    case RunnerExportOutcome::kCancelled:
+      AppMessageBox(g_bLangFR ? "Export annulé" : "Export cancelled", ui::MB_ICONINFORMATION);
       break;
     case RunnerExportOutcome::kWriteFailed:
       AppMessageBox(MakeWriteFileError(path), ui::MB_ICONEXCLAMATION);

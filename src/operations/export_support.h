@@ -166,7 +166,7 @@ struct RunnerExport {
 
 /// How a run ended.
 struct RunnerExportOutcome {
-  enum Status { kWritten, kRaceGone, kCreateFailed, kWriteFailed };
+  enum Status { kWritten, kRaceGone, kCreateFailed, kWriteFailed, kCancelled };
   Status status = kWritten;
   /// Lines written, and tabs, CRs and LFs replaced by blanks in their fields.
   int32_t lines = 0;
@@ -193,10 +193,12 @@ void RankCompetitionAfterExport(CRimboDoc& doc);
 /// of the competition; then with the lock free the copy recomputed when left to it, and every
 /// runner of the copy through `line`, the window showing the share reached. The file
 /// takes the target's place only when written whole; `written` runs then, under the lock.
+/// Cancel in the window leaves the previous file as it was (kCancelled, `written` not run).
 [[nodiscard]] RunnerExportOutcome RunRunnerExport(CRimboDoc& doc, const RunnerExport& run);
 /// With the competition free: the failure of the run told to the user ("Erreur création de
-/// fichier", "Erreur d'écriture fichier", a race gone), else `success` when not empty; the
-/// replaced characters in the log; the keyboard back to the list. True when written.
+/// fichier", "Erreur d'écriture fichier", a race gone, "Export annulé"), else `success` when
+/// not empty; the replaced characters in the log; the keyboard back to the list. True when
+/// written.
 bool TellExportOutcome(CRimboDoc& doc, const std::string& path,
                        const RunnerExportOutcome& outcome, const std::string& success);
 /// "Export en cours 42%": the text of the progress window at `done` of `total` runners.

@@ -175,9 +175,8 @@ TEST_F(WorkingCopyTest, TakenCopyHasEveryPassingOfEveryRunnerInOrder) {
 }
 
 // On the window's thread the runners are copied a few hundred at a time: the copy is the same
-// as one taken in a single hold, every runner in the list's order, pointing into the copy, with
-// the runner it was copied from; what runs after the copy sees it whole. From another thread
-// the copy is the same.
+// as one taken in a single hold, every runner in the list's order, pointing into the copy; what
+// runs after the copy sees it whole. From another thread the copy is the same.
 TEST_F(WorkingCopyTest, CopyInSlicesHoldsEveryRunnerInOrder) {
   m_doc.GetCourseList().push_back(std::make_unique<CCourse>());
   CCourse* second = m_doc.GetCourseList().back().get();
@@ -193,11 +192,10 @@ TEST_F(WorkingCopyTest, CopyInSlicesHoldsEveryRunnerInOrder) {
     const CRunnerList& original = m_doc.GetRunnerList();
     const CRunnerList& copied = copy.GetRunnerList();
     ASSERT_EQ(copied.size(), original.size());
-    ASSERT_EQ(copy.GetCopiedFrom().size(), original.size());
     for (size_t i = 0; i < original.size(); ++i) {
       const CRunner& from = *original[i];
       const CRunner& to = *copied[i];
-      ASSERT_EQ(copy.GetCopiedFrom()[i], &from) << i;
+      ASSERT_NE(&to, &from) << i;
       EXPECT_EQ(to.m_nBib, from.m_nBib) << i;
       EXPECT_EQ(to.m_pCourse, from.m_pCourse == m_race ? copy.GetCourseList()[0].get()
                                                        : copy.GetCourseList()[1].get())

@@ -226,13 +226,15 @@ namespace {
 // one the recomputed competition gives, even when the competition's results and ranks are not
 // recomputed yet; a race timed on part of its course is put back on its whole course in the
 // competition itself, as these exports always left it.
+// The exports of one line per runner written from a recomputed copy (RunRunnerExport).
+const std::set<std::string> kRunnerExports = {"OnExportAsDozInput", "OnExportFFS",
+                                              "TumiExportUciStuff", "TumiExportPressStuff",
+                                              "On3615Scratch",      "OnSportInfo",
+                                              "ExportAnyLogica"};
+
 TEST_F(ExportWhileDetectingTest, FileHasTheResultsTheRecomputingGives) {
-  const std::set<std::string> recomputing = {"OnExportAsDozInput", "OnExportFFS",
-                                             "TumiExportUciStuff", "TumiExportPressStuff",
-                                             "On3615Scratch",      "OnSportInfo",
-                                             "ExportAnyLogica"};
   for (const ExportCase& c : Cases()) {
-    if (!recomputing.contains(c.lockLabel)) continue;
+    if (!kRunnerExports.contains(c.lockLabel)) continue;
     for (const bool partial : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (partial ? ", race timed to CP1" : ""));
       m_doc.GetRunnerList().clear();
@@ -261,6 +263,36 @@ TEST_F(ExportWhileDetectingTest, FileHasTheResultsTheRecomputingGives) {
       ASSERT_TRUE(c.write(PathOf("recomputed.txt"), race));
       EXPECT_EQ(Read("stale.txt"), Read("recomputed.txt"));
     }
+  }
+}
+
+// Their progress window offers Cancel: pressed while the lines are written, it leaves the
+// previous file as it was, no file of part of the runners, and the export is not written.
+TEST_F(ExportWhileDetectingTest, CancelLeavesThePreviousFile) {
+  for (const ExportCase& c : Cases()) {
+    if (!kRunnerExports.contains(c.lockLabel)) continue;
+    SCOPED_TRACE(c.name);
+    m_doc.GetRunnerList().clear();
+    m_doc.GetCourseList().clear();
+    CCourse* race = AddRace("Trail", Hms(9, 0, 0));
+    for (int32_t bib = 1; bib <= 4; ++bib)
+      AddRunner(race, bib, "Coureur" + std::to_string(bib), "X", 0, Hms(1, 0, bib));
+    testkit::WriteFile(m_dir / "export.txt", "previous\r\n");
+    bool offered = false;
+    int32_t cancelledAt = -1;
+    CDlgProgress::SetUpdateObserver([&](CDlgProgress& progress) {
+      offered = offered || progress.IsCancelEnabled();
+      if (progress.GetPos() == 0 || cancelledAt >= 0) return;  // the window just opened
+      cancelledAt = progress.GetPos();
+      progress.UserClick(ui::IDCANCEL);
+    });
+    EXPECT_FALSE(c.write(PathOf("export.txt"), race));
+    CDlgProgress::SetUpdateObserver({});
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(cancelledAt, 25) << "Cancel pressed at the first runner";
+    EXPECT_EQ(Read("export.txt"), "previous\r\n");
+    EXPECT_TRUE(c.write(PathOf("export.txt"), race)) << "not cancelled, the file is written";
+    EXPECT_NE(Read("export.txt"), "previous\r\n");
   }
 }
 
