@@ -26,7 +26,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -36,9 +35,9 @@
 #include "bench_data_root.h"
 #include "bench_detection_link.h"
 #include "bench_export_watch.h"
+#include "bench_loopback_ftp.h"
 #include "detections/servers.h"
 #include "document/rimbo_doc.h"
-#include "federation/ftp_servers.h"
 #include "federation/ftp_transfer.h"
 #include "federation/test_servers.h"
 #include "operations/background_export.h"
@@ -115,32 +114,11 @@ void BM_SteadyBesideExport(benchmark::State& state) {
 BENCHMARK(BM_SteadyAlone)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SteadyBesideExport)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// A password for this run only: it goes to the server on its standard input and to the servers
-// file (readable by its owner only) of the bench's own data root.
-std::string RandomPassword() {
-  std::random_device random;
-  std::string password;
-  for (int i = 0; i < 24; ++i) password += "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
-  return password;
-}
-
 // The competition exports where the program's settings say by default and names the loopback
 // server as its only server; with `copyPath`, the competition file's copy is written there.
 bool ConfigureExport(CRimboDoc& doc, const std::string& copyPath, int port,
                      const std::string& password) {
-  CFtpServerList list;
-  auto server = std::make_unique<CFtpServer>();
-  server->m_strLabel = kServerLabel;
-  server->m_strSite = "127.0.0.1";
-  server->m_nPort = port;
-  server->m_strUser = "bench";
-  server->m_strPassword = password;
-  list.m_servers.push_back(std::move(server));
-  std::string error;
-  if (SaveFtpServers(list, GetFtpServersFile(), error) != 0) {
-    std::fprintf(stderr, "cannot write the servers file: %s\n", error.c_str());
-    return false;
-  }
+  if (!bench::WriteLoopbackFtpServer(kServerLabel, port, password)) return false;
   // The program's own export settings but the switch: on, every second.
   doc.m_bBgExportActive = 1;
   doc.m_nBgExportPeriod = 1;
@@ -153,14 +131,6 @@ bool ConfigureExport(CRimboDoc& doc, const std::string& copyPath, int port,
   return EnableBackgroundExportPath(doc.m_strBgExportPath) &&
          WriteSettingBool("Settings", "ExportBg.BFtpExport", true) &&
          WriteSettingString("Settings", "ExportBg.FtpServersList", kServerLabel);
-}
-
-int CountUploads(const std::string& commands) {
-  int count = 0;
-  for (size_t at = commands.find("STOR "); at != std::string::npos;
-       at = commands.find("STOR ", at + 1))
-    ++count;
-  return count;
 }
 
 }  // namespace
@@ -178,7 +148,7 @@ int main(int argc, char** argv) {
 
   const std::filesystem::path serverFolder = std::filesystem::path(root.Path()) / "ftp";
   std::filesystem::create_directories(serverFolder);
-  const std::string password = RandomPassword();
+  const std::string password = bench::RandomPassword();
   fedtest::FtpTestServer server(serverFolder, "bench", password);
   if (!server.Running()) {
     std::fprintf(stderr, "the FTP server did not start (is pyftpdlib installed?)\n");
@@ -217,7 +187,7 @@ int main(int argc, char** argv) {
   // The last upload finishes before the servers stop.
   for (int waited = 0;
        waited < 600 && (CountQueuedFtpJobs() > 0 ||
-                        CountUploads(server.Commands()) <
+                        bench::CountUploads(server.Commands()) <
                             static_cast<int>(g_runs.size() + more.size()));
        ++waited)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -225,7 +195,7 @@ int main(int argc, char** argv) {
   for (int waited = 0; waited < 100 && !std::filesystem::exists(server.Home() / published);
        ++waited)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  g_uploads = CountUploads(server.Commands());
+  g_uploads = bench::CountUploads(server.Commands());
   std::error_code ignored;
   const auto uploadedBytes = std::filesystem::file_size(server.Home() / published, ignored);
 

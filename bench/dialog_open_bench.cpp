@@ -18,11 +18,20 @@
 //    meanwhile, and when a progress window showed and whether it offered Cancel. Aim: no
 //    command leaves the link unanswered over 50 ms; one over 1 s shows its progress with Cancel.
 //
+// 4. (RIMBO_BENCH_PART=export, on its own) The background export as the program's own export
+//    thread runs it every 20 s (the text file of the data folder's Exports, the default content)
+//    and its transfer thread uploads it to an FTP server on loopback (the test kit's
+//    ftp_server.py), beside the same timing program and the runner list on screen: the link's
+//    p50, p99 and maximum over RIMBO_BENCH_SECONDS (60 unless set) with the export switched off,
+//    then on, the uploads, the competition lock's long holds and the resident memory.
+//    RIMBO_BENCH_ZEL_COPY=1 has each run save the competition file's copy first. Aim: p99
+//    under 5 ms and max under 50 ms beside the export.
+//
 // Commands that are not windows, that change the whole competition, or that hand over to a
 // file, another program or the network are listed with the reason they are not opened.
 // Environment: RIMBO_BENCH_PRESSES (presses of each kind, default 40); RIMBO_BENCH_LEAVE_OUT
-// (command ids not to run, between commas); RIMBO_BENCH_PART (list, windows or menus: that
-// part only).
+// (command ids not to run, between commas); RIMBO_BENCH_PART (list, windows, menus or export:
+// that part only).
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -64,27 +73,37 @@
 #include "bench_answering_backend.h"
 #include "bench_competition.h"
 #include "bench_data_root.h"
+#include "bench_export_watch.h"
+#include "bench_loopback_ftp.h"
 #include "controls/command_table.h"
 #include "controls/dlg_progress.h"
 #include "document/zel_file.h"
+#include "federation/ftp_transfer.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
 #include "model/team.h"
 #include "operations/split_rankings.h"
+#include "operations/background_export.h"
 #include "operations/companion_programs.h"
 #include "operations/maintenance.h"
 #include "operations/object_commands.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/sockets.h"
 #include "printing/print_frame.h"
 #include "printing/print_preview.h"
 #include "printing/user_defined_print.h"
 #include "services/doc_locker.h"
+#include "services/globals.h"
+#include "services/settings.h"
 #include "ui/services.h"
 #include "ui/wx/wx_backend.h"
 #include "ui/wx/wx_internal.h"
 #include "ui/wx/wx_list.h"
+#ifdef RIMBO_BENCH_FTP
+#include "federation/test_servers.h"
+#endif
 
 namespace {
 
@@ -726,19 +745,19 @@ struct MenuRun {
 // operation since the last Take.
 class LockWatch {
  public:
-  LockWatch() {
-    m_thread = std::jthread([this](std::stop_token stop) {
-      while (!stop.stop_requested()) {
-        if (const std::optional<DocLockHolder> holder = GetDocLockHolder()) {
-          const double held = Ms(Clock::now() - holder->since);
-          std::lock_guard lock(m_mutex);
-          double& longest = m_longest[holder->operation];
-          longest = std::max(longest, held);
-        }
-        std::this_thread::sleep_for(1ms);
-      }
-    });
-  }
+  // The thread is made in place, the members it uses before it.
+  LockWatch()
+      : m_thread([this](std::stop_token stop) {
+          while (!stop.stop_requested()) {
+            if (const std::optional<DocLockHolder> holder = GetDocLockHolder()) {
+              const double held = Ms(Clock::now() - holder->since);
+              std::lock_guard lock(m_mutex);
+              double& longest = m_longest[holder->operation];
+              longest = std::max(longest, held);
+            }
+            std::this_thread::sleep_for(1ms);
+          }
+        }) {}
   /// The holds over `atLeastMs`, longest first ("OnBeginPrinting 160 ms"), and forgets them all.
   std::string Take(double atLeastMs) {
     std::map<std::string, double> seen;
@@ -941,9 +960,120 @@ void RunMenuCommands(const std::string& folder, uint16_t detectPort, Watchdog& w
               kLinkAimMs);
 }
 
+#ifdef RIMBO_BENCH_FTP
+// ---------------------------------------------------------------------------------------------
+// The background export
+
+constexpr double kExportLinkP99AimMs = 5;
+constexpr const char* kFtpLabel = "Bench loopback";
+
+// The program's export settings as a timekeeper sets them: the loopback server as the only FTP
+// server of the export, the export's path confirmed on this computer, every 20 s.
+bool ConfigureBackgroundExport(int port, const std::string& password, bool withCopy,
+                               const std::string& copyPath) {
+  if (!bench::WriteLoopbackFtpServer(kFtpLabel, port, password)) return false;
+  std::string exportPath;
+  {
+    CDocLocker lock("BenchExportSettings");
+    g_pCurrentDoc->m_nBgExportPeriod = 20;
+    g_pCurrentDoc->m_bBgExportActive = 0;
+    exportPath = g_pCurrentDoc->m_strBgExportPath;
+    g_bExportBgSoundActive = false;
+    g_bExpBgActiveOnComputer = true;
+    if (withCopy) {
+      g_strZelCopyPath = copyPath;
+      g_bExportAsZelFile = true;
+    }
+  }
+  return EnableBackgroundExportPath(exportPath) &&
+         WriteSettingBool("Settings", "ExportBg.BFtpExport", true) &&
+         WriteSettingString("Settings", "ExportBg.FtpServersList", kFtpLabel);
+}
+
+void SetBackgroundExportActive(bool active) {
+  CDocLocker lock("BenchExportSettings");
+  g_pCurrentDoc->m_bBgExportActive = active ? 1 : 0;
+}
+
+void RunBackgroundExport(const std::string& folder, uint16_t detectPort, Watchdog& watchdog) {
+  int seconds = 60;
+  if (const char* text = std::getenv("RIMBO_BENCH_SECONDS")) seconds = std::max(5, std::atoi(text));
+  const char* copyText = std::getenv("RIMBO_BENCH_ZEL_COPY");
+  const bool withCopy = copyText != nullptr && std::atoi(copyText) != 0;
+  std::printf(
+      "The background export every 20 s%s, uploaded to an FTP server on loopback, beside 600 "
+      "detection lines a second, the runner list on screen: %d s without, then %d s with (aim: "
+      "p99 under %.0f ms, max under %.0f ms)\n",
+      withCopy ? " with the competition file's copy" : "", seconds, seconds, kExportLinkP99AimMs,
+      kLinkAimMs);
+  const std::string serverFolder = folder + "/ftp";
+  if (!platform::CreateFolders(serverFolder)) return;
+  const std::string password = bench::RandomPassword();
+  fedtest::FtpTestServer server(serverFolder, "bench", password);
+  if (!server.Running()) {
+    std::printf("  the FTP server did not start (is pyftpdlib installed?)\n");
+    return;
+  }
+  if (!ConfigureBackgroundExport(server.Port(), password, withCopy, folder + "/Copy.zel")) return;
+  g_pMainFrame->UserCommand(ID_VIEW_RUNNERS);
+  Settle(1000ms);
+  // The copy an export writes from, taken on the quiet program: what its hold costs alone.
+  std::printf("  the export's copy of the competition alone, quiet link:");
+  for (int i = 0; i < 3; ++i) {
+    std::unique_ptr<CRimboDoc> copy;
+    const bench::ExportRun run =
+        bench::TimeExport([&] { copy = g_pCurrentDoc->TakeWorkingCopy("BenchCopy"); });
+    std::printf(" %.1f ms (lock held %.1f ms)", run.totalMs, run.longestLockMs);
+  }
+  std::printf("\n");
+  SteadyLink link(detectPort);
+  LockWatch holds;
+  Settle(2000ms);
+  const auto phase = [&](const char* what, bool active) {
+    watchdog.Step(what);
+    SetBackgroundExportActive(active);
+    static_cast<void>(holds.Take(0));
+    const int uploadsBefore = bench::CountUploads(server.Commands());
+    MenuRun run{what, {}, 0, 0, 0, 0, std::nullopt, false, {}};
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point end = start + std::chrono::seconds(seconds);
+    RunUntil([&] { return Clock::now() >= end; }, std::chrono::seconds(seconds + 30));
+    SetBackgroundExportActive(false);
+    MeasureLink(run, link, start, end);
+    const std::vector<double> latencies = link.SentBetween(start, end);
+    const double p50 = latencies.empty() ? 0 : latencies[latencies.size() / 2];
+    run.holds = holds.Take(kLinkAimMs / 2);
+    std::printf("  %-9s p50 %6.2f ms  p99 %6.2f ms  max %7.1f ms  %6zu lines  uploads %d%s  "
+                "resident %.0f MB\n",
+                what, p50, run.linkP99, run.linkMax, run.lines,
+                bench::CountUploads(server.Commands()) - uploadsBefore,
+                active && (run.linkP99 > kExportLinkP99AimMs || run.linkMax > kLinkAimMs)
+                    ? "  OVER AIM"
+                    : "",
+                bench::ResidentMb());
+    if (!run.holds.empty())
+      std::printf("  %9s lock held: %s\n", "", platform::Cp1252ToUtf8(run.holds).c_str());
+    std::fflush(stdout);
+  };
+  phase("without", false);
+  phase("with", true);
+  // The last upload goes before the server stops.
+  RunUntil([] { return CountQueuedFtpJobs() == 0; }, 30s);
+  link.Stop();
+  link.Report();
+  g_bExportAsZelFile = false;
+  server.Stop();
+  std::printf("\n");
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const char* partText = std::getenv("RIMBO_BENCH_PART");
+  // The background export's copies are made as the program itself makes them: its heap on huge
+  // pages (the program restarts itself with them when it starts).
+  if (partText != nullptr && std::string(partText) == "export") platform::UseHugePagesForHeap(argv);
   int presses = 40;
   if (const char* text = std::getenv("RIMBO_BENCH_PRESSES")) presses = std::max(2, std::atoi(text));
   const bench::DataRoot root;
@@ -999,7 +1129,7 @@ int main(int argc, char** argv) {
   // The list first, quiet, then beside the link: some windows change what the main window
   // shows (the print preview takes its place).
   const std::string part = std::getenv("RIMBO_BENCH_PART") ? std::getenv("RIMBO_BENCH_PART") : "";
-  if (part != "windows" && part != "menus") {
+  if (part != "windows" && part != "menus" && part != "export") {
   std::printf("The runner list, each press until painted and idle (aim %.0f ms every press)\n",
               kPressAimMs);
   g_pMainFrame->UserCommand(ID_VIEW_RUNNERS);
@@ -1020,6 +1150,13 @@ int main(int argc, char** argv) {
   }
   if (part == "menus") {
     RunMenuCommands(root.Path(), detectPort, watchdog);
+  } else if (part == "export") {
+#ifdef RIMBO_BENCH_FTP
+    RunBackgroundExport(root.Path(), detectPort, watchdog);
+#else
+    std::printf("The background export part needs the test kit's FTP server (built with the "
+                "tests)\n");
+#endif
   } else if (part != "list") {
   // The windows of the command table.
   std::printf("Windows of the command table, from the command until shown and idle (aim %.0f ms)\n",

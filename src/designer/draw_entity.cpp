@@ -1,6 +1,7 @@
 #include "designer/draw_entity.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -306,9 +307,12 @@ void CDrawEntity::Paint(CDesignDC& dc, const platform::Rect& rect) {
 }
 
 void CDrawEntity::PaintHandles(ui::Surface& surface, const platform::Rect& rect) const {
+  // All eight at once: a selection of thousands of objects paints them all.
+  std::array<platform::Rect, HIT_RIGHT_MIDDLE - HIT_TOP_LEFT + 1> handles;
   for (int32_t code = HIT_TOP_LEFT; code <= HIT_RIGHT_MIDDLE; ++code) {
-    surface.FillSolidRect(GetHandleRect(code, rect), 0);
+    handles[static_cast<size_t>(code - HIT_TOP_LEFT)] = GetHandleRect(code, rect);
   }
+  surface.FillSolidRects(handles, 0);
 }
 
 platform::Rect CDrawEntity::GetZoomedRect(double zoom) const {

@@ -94,8 +94,9 @@ std::optional<ui::Cursor> CDrawLineEntity::CursorForHit(int32_t hit) const {
 
 void CDrawLineEntity::PaintHandles(ui::Surface& surface, const platform::Rect& rect) const {
   const platform::Rect r = Directed(rect);
-  surface.FillSolidRect(GetHandleRect(HIT_TOP_LEFT, r), 0);
-  surface.FillSolidRect(GetHandleRect(HIT_BOTTOM_RIGHT, r), 0);
+  const platform::Rect handles[] = {GetHandleRect(HIT_TOP_LEFT, r),
+                                    GetHandleRect(HIT_BOTTOM_RIGHT, r)};
+  surface.FillSolidRects(handles, 0);
 }
 
 // Shapes and texts ----------------------------------------------------------------------------

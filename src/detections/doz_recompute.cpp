@@ -63,7 +63,10 @@ int32_t CRimboDoc::DozRecompute() {
 void CRimboDoc::RecomputeRaceResults(CCourse& race) { RecomputeRaceResults(race, nullptr); }
 
 void CRimboDoc::RecomputeRaceResults(CCourse& race, const CRunnerList* runners) {
-  CDocLocker lock("RecomputeRaceResults");
+  // A free-standing competition (a working copy, a file read beside the open one) is nobody
+  // else's: a writer's split times on a working copy hold the detections back at no step.
+  std::optional<CDocLocker> lock;
+  if (IsPublished()) lock.emplace("RecomputeRaceResults");
   race.RecomputeRunnerResults(runners != nullptr ? *runners : m_runners);
 }
 

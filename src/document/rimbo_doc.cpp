@@ -11,6 +11,7 @@
 
 #include "controls/app_message_box.h"
 #include "document/document_host.h"
+#include "document/working_copy.h"
 #include "document/zel_file.h"
 #include "model/coul_item.h"
 #include "model/course.h"
@@ -526,12 +527,16 @@ bool CRimboDoc::SaveCopy(const std::string& path, std::string& failure) {
 
 bool CRimboDoc::SaveCopyOutsideLock(const std::string& path, const std::string& operation,
                                     std::string& failure) {
-  std::optional<CDocLocker> lock(std::in_place, operation);
-  return SaveDocumentLocked(path, false, failure, true, [&lock] { lock.reset(); });
+  // Making the bytes of a large competition takes a few hundred milliseconds: they are made
+  // from a copy taken in a short hold, and the detections that arrive meanwhile wait for the
+  // copy only.
+  const std::unique_ptr<CRimboDoc> copy = TakeFileCopy(operation);
+  const CWorkingCopyScope scope(*copy);
+  return copy->SaveDocumentLocked(path, false, failure, true);
 }
 
 bool CRimboDoc::SaveDocumentLocked(const std::string& path, bool refresh, std::string& failure,
-                                   bool copy, const std::function<void()>& written) {
+                                   bool copy) {
   // A competition file made read-only is one the user keeps as it is: the rename would go
   // through all the same, so the save refuses it.
   if (const std::optional<platform::DirEntry> status = platform::GetFileStatus(path);
@@ -548,11 +553,13 @@ bool CRimboDoc::SaveDocumentLocked(const std::string& path, bool refresh, std::s
     CIntermDesc section;
   };
   std::vector<KeptSection> kept;
-  // The races go back to their sections once the file's bytes are made, then `written` is told.
+  // The races go back to their sections once the file's bytes are made.
   bool putBack = false;
   const auto putSectionsBack = [&] {
     if (putBack) return;
     putBack = true;
+    // A working copy saved for its file is thrown away after: nobody reads its results.
+    if (!m_bPublished) kept.clear();
     for (const KeptSection& k : kept) {
       k.race->m_timedSection = k.section;
       k.race->RecomputeRunnerResults(m_runners);
@@ -561,12 +568,11 @@ bool CRimboDoc::SaveDocumentLocked(const std::string& path, bool refresh, std::s
       RecomputeRunnerRanks();
       if (refresh && m_pWindows && m_pWindows->HasMainView()) m_pWindows->RefreshView(false);
     }
-    if (written) written();
   };
   {
     BusyScope busy;
-    // The file never holds swapped lists.
-    UndoTeamInversion();
+    // The file never holds swapped lists (a working copy's were put back before the copy).
+    if (m_bPublished) UndoTeamInversion();
     // The file holds full-race results, whatever section the races are timed on now.
     // A race timed on the whole race already holds those results: every detection recomputes
     // its runner. Only the others are switched and recomputed, then switched back.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "document/competition_contents.h"
@@ -101,9 +102,10 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// modified flag, and no ".bak" or archive is made beside the copy. On failure the previous
   /// copy stays and `failure` says why. Takes the competition lock.
   [[nodiscard]] bool SaveCopy(const std::string& path, std::string& failure);
-  /// SaveCopy holding the competition lock under `operation` only while the file's bytes are
-  /// made: the flush to the disk and the rename (seconds on a busy disk) leave the lock to the
-  /// detections. The caller holds no lock.
+  /// SaveCopy holding the competition lock under `operation` only for a short copy of the
+  /// competition (TakeFileCopy): the file's bytes are made from the copy, then flushed to the
+  /// disk and renamed (seconds on a busy disk), with the lock left to the detections. The bytes
+  /// are those SaveCopy writes at the moment of the copy. The caller holds no lock.
   [[nodiscard]] bool SaveCopyOutsideLock(const std::string& path, const std::string& operation,
                                          std::string& failure);
   /// Saves to the current path (none: false) with the busy flag set.
@@ -576,6 +578,11 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   std::unique_ptr<CRimboDoc> TakeWorkingCopy(
       const std::string& operation, const std::function<void()>& beforeCopy = {},
       const std::function<void(CRimboDoc& copy)>& afterCopy = {});
+  /// A working copy that holds all the competition file holds, taken as TakeWorkingCopy takes
+  /// it but always in one hold: saved with no lock held (SaveDocumentLocked), it writes the
+  /// bytes a save of the competition writes at the moment of the copy. Swapped team lists are
+  /// put back first, as a save puts them back.
+  std::unique_ptr<CRimboDoc> TakeFileCopy(const std::string& operation);
   /// A working copy of the competition that the records of the open competition read.
   bool IsCopyOfOpen() const { return m_bCopyOfOpen; }
   static void DeleteItemList(CRunnerList& list);
@@ -682,12 +689,10 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// Copies the file to its ".bak" through a replacement file: on failure (the reason in
   /// `error`) the previous backup stays as it was.
   [[nodiscard]] bool WriteBackupCopy(const std::string& path, std::string& error) const;
-  /// The save under the competition lock; on failure, what the user is told in `failure`.
-  /// `written`, when given, is called once the file's bytes are all made and the document is
-  /// as before the save, before the file is flushed and renamed.
+  /// The save under the competition lock (a working copy's with none); on failure, what the
+  /// user is told in `failure`.
   [[nodiscard]] bool SaveDocumentLocked(const std::string& path, bool refresh, std::string& failure,
-                                        bool copy = false,
-                                        const std::function<void()>& written = {});
+                                        bool copy = false);
   /// The message of a failed save of `path`, with its reason when known.
   static std::string MakeFailedSaveMessage(const std::string& path, const std::string& reason);
   /// Deletes and unlinks one object; the caller holds the lock and has asked.
@@ -722,9 +727,14 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   struct CopyMaps;
   std::unique_ptr<CRimboDoc> MakeCopyFrame(CopyMaps& maps) const;
   static CTeam* CopiedTeam(CRimboDoc& copy, CopyMaps& maps, CTeam* original);
-  void CopyRunnersInto(CRimboDoc& copy, CopyMaps& maps, const std::vector<CRunner*>& runners,
-                       size_t first, size_t end, CRunnerList& spares,
+  std::vector<std::pair<CRunner*, size_t>> RunnersByAddress() const;
+  void CopyRunnersInto(CRimboDoc& copy, CopyMaps& maps,
+                       const std::vector<std::pair<CRunner*, size_t>>& runners, size_t first,
+                       size_t end, CRunnerList& spares,
                        std::vector<std::unique_ptr<CIntermChrono>>& sparePassings) const;
+  std::unique_ptr<CRimboDoc> TakeWorkingCopyIn(
+      const std::string& operation, const std::function<void()>& beforeCopy,
+      const std::function<void(CRimboDoc& copy)>& afterCopy, bool inSlices);
   CSponsorList m_looseSponsors;
 };
 

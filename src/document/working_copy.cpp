@@ -4,15 +4,20 @@
 #include "document/working_copy.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "document/rimbo_doc.h"
+#include "document/zel_file.h"
 #include "model/competition_options.h"
+#include "model/coul_item.h"
 #include "model/course.h"
 #include "model/cumulation_entry.h"
+#include "model/pr_perso.h"
+#include "model/pushed_time.h"
 #include "model/sponsor.h"
 #include "model/team.h"
 #include "services/doc_locker.h"
@@ -63,6 +68,16 @@ std::vector<std::unique_ptr<CIntermChrono>> CRimboDoc::MakeSparePassings(size_t 
 std::unique_ptr<CRimboDoc> CRimboDoc::TakeWorkingCopy(
     const std::string& operation, const std::function<void()>& beforeCopy,
     const std::function<void(CRimboDoc& copy)>& afterCopy) {
+  // Runners are deleted on the window's thread only: there the runners of the list when the
+  // copy starts stay alive between holds, and a slice of them is copied at a time, the
+  // detections waiting for the lock coming in between. Elsewhere a runner could go between two
+  // holds: the copy is one hold.
+  return TakeWorkingCopyIn(operation, beforeCopy, afterCopy, ui::IsUiThread());
+}
+
+std::unique_ptr<CRimboDoc> CRimboDoc::TakeWorkingCopyIn(
+    const std::string& operation, const std::function<void()>& beforeCopy,
+    const std::function<void(CRimboDoc& copy)>& afterCopy, bool inSlices) {
   size_t count = 0;
   size_t passings = 0;
   {
@@ -77,22 +92,18 @@ std::unique_ptr<CRimboDoc> CRimboDoc::TakeWorkingCopy(
   CRunnerList spares = MakeSpareRunners(count + count / 100 + 16, passingsEach);
   std::vector<std::unique_ptr<CIntermChrono>> sparePassings =
       MakeSparePassings(passings + passings / 100 + 64);
-  // Runners are deleted on the window's thread only: there the runners of the list when the
-  // copy starts stay alive between holds, and a slice of them is copied at a time, each slice in
-  // a millisecond or two, the detections waiting for the lock coming in between. Elsewhere a
-  // runner could go between two holds: the copy is one hold.
+  // A slice copies in a millisecond or two.
   constexpr size_t kSlice = 500;
-  const bool sliced = ui::IsUiThread();
   CopyMaps maps;
-  std::vector<CRunner*> order;
+  std::vector<std::pair<CRunner*, size_t>> order;
   std::unique_ptr<CRimboDoc> copy;
   {
     CDocLocker lock(operation);
     if (beforeCopy) beforeCopy();
     copy = MakeCopyFrame(maps);
-    order.reserve(m_runners.size());
-    for (const auto& runner : m_runners) order.push_back(runner.get());
-    if (!sliced || order.size() <= kSlice) {
+    order = RunnersByAddress();
+    copy->m_runners.resize(order.size());
+    if (!inSlices || order.size() <= kSlice) {
       CopyRunnersInto(*copy, maps, order, 0, order.size(), spares, sparePassings);
       if (afterCopy) afterCopy(*copy);
       return copy;
@@ -109,6 +120,40 @@ std::unique_ptr<CRimboDoc> CRimboDoc::TakeWorkingCopy(
   return copy;
 }
 
+std::unique_ptr<CRimboDoc> CRimboDoc::TakeFileCopy(const std::string& operation) {
+  // A file holds the competition of one moment: a time pushed meanwhile must be either among
+  // the pushed times or among the passings made of them, never in both or neither. One hold.
+  return TakeWorkingCopyIn(operation, [this] { UndoTeamInversion(); }, [this](CRimboDoc& copy) {
+    // What the file holds beyond what a writer reads: the pushed times and their reserved
+    // numbers, the exit lanes, the competition's own prints.
+    std::unordered_map<const CPushedTime*, CPushedTime*> pushed;
+    copy.m_pushedTimes.reserve(m_pushedTimes.size());
+    for (const auto& time : m_pushedTimes) {
+      copy.m_pushedTimes.push_back(std::make_unique<CPushedTime>(*time));
+      pushed.emplace(time.get(), copy.m_pushedTimes.back().get());
+    }
+    for (const auto& item : m_reservedTimes) {
+      // One whose pushed time is gone is not written: it points nowhere in the copy either.
+      const auto found = pushed.find(item->m_pPushedTime);
+      copy.m_reservedTimes.push_back(std::make_unique<CReservedChrono>(
+          item->m_wNumber, found != pushed.end() ? found->second : nullptr));
+    }
+    copy.m_laneItems.reserve(m_laneItems.size());
+    for (const auto& item : m_laneItems) copy.m_laneItems.push_back(std::make_unique<CCoulItem>(*item));
+    for (const auto& print : m_customPrints)
+      copy.m_customPrints.push_back(std::make_unique<CPrPerso>(*print));
+    // The definitions and values the file takes from the program while this is the open
+    // competition, else its own.
+    if (g_pCurrentDoc == this) {
+      TakeProgramWideValues(copy);
+    } else {
+      copy.m_userFieldDescs = m_userFieldDescs;
+    }
+    copy.m_writer = m_writer;
+    copy.m_beforeReplace = m_beforeReplace;
+  }, false);
+}
+
 std::unique_ptr<CRimboDoc> CRimboDoc::MakeWorkingCopy() const {
   CRunnerList spares;
   std::vector<std::unique_ptr<CIntermChrono>> sparePassings;
@@ -119,9 +164,8 @@ std::unique_ptr<CRimboDoc> CRimboDoc::MakeWorkingCopy(
     CRunnerList& spares, std::vector<std::unique_ptr<CIntermChrono>>& sparePassings) const {
   CopyMaps maps;
   std::unique_ptr<CRimboDoc> copy = MakeCopyFrame(maps);
-  std::vector<CRunner*> order;
-  order.reserve(m_runners.size());
-  for (const auto& runner : m_runners) order.push_back(runner.get());
+  const std::vector<std::pair<CRunner*, size_t>> order = RunnersByAddress();
+  copy->m_runners.resize(order.size());
   CopyRunnersInto(*copy, maps, order, 0, order.size(), spares, sparePassings);
   return copy;
 }
@@ -160,8 +204,20 @@ std::unique_ptr<CRimboDoc> CRimboDoc::MakeCopyFrame(CopyMaps& maps) const {
     copy->m_cumulationEntries.push_back(std::make_unique<CCumulationEntry>(*entry));
   for (const auto& list : {&copy->m_teams, &copy->m_markers, &copy->m_nationTeams})
     for (const auto& club : *list) club->m_pParentTeam = CopiedTeam(*copy, maps, club->m_pParentTeam);
-  copy->m_runners.reserve(m_runners.size());
   return copy;
+}
+
+std::vector<std::pair<CRunner*, size_t>> CRimboDoc::RunnersByAddress() const {
+  // The list is in ranking order, its runners scattered in memory: they are copied in the order
+  // they lie in memory, each to its place in the list, so that the copy sweeps memory instead
+  // of waiting for it at each runner.
+  std::vector<std::pair<CRunner*, size_t>> byAddress;
+  byAddress.reserve(m_runners.size());
+  for (size_t i = 0; i < m_runners.size(); ++i) byAddress.emplace_back(m_runners[i].get(), i);
+  std::sort(byAddress.begin(), byAddress.end(), [](const auto& a, const auto& b) {
+    return std::less<const CRunner*>()(a.first, b.first);
+  });
+  return byAddress;
 }
 
 CTeam* CRimboDoc::CopiedTeam(CRimboDoc& copy, CopyMaps& maps, CTeam* original) {
@@ -175,12 +231,12 @@ CTeam* CRimboDoc::CopiedTeam(CRimboDoc& copy, CopyMaps& maps, CTeam* original) {
 }
 
 void CRimboDoc::CopyRunnersInto(CRimboDoc& copy, CopyMaps& maps,
-                                const std::vector<CRunner*>& runners, size_t first, size_t end,
-                                CRunnerList& spares,
+                                const std::vector<std::pair<CRunner*, size_t>>& runners,
+                                size_t first, size_t end, CRunnerList& spares,
                                 std::vector<std::unique_ptr<CIntermChrono>>& sparePassings) const {
-  // The same as CopyRunnerList, on the spare runners first.
+  // The same as CopyRunnerList, on the spare runners first, each runner to its place.
   for (size_t i = first; i < end; ++i) {
-    const CRunner& original = *runners[i];
+    const CRunner& original = *runners[i].first;
     std::unique_ptr<CRunner> runner;
     if (!spares.empty()) {
       runner = std::move(spares.back());
@@ -212,7 +268,7 @@ void CRimboDoc::CopyRunnersInto(CRimboDoc& copy, CopyMaps& maps,
         runner->m_pSponsor = copy.m_looseSponsors.back().get();
       }
     }
-    copy.m_runners.push_back(std::move(runner));
+    copy.m_runners[runners[i].second] = std::move(runner);
   }
 }
 

@@ -1794,20 +1794,24 @@ bool ReadCompetitionFile(CRimboDoc& doc, const std::string& path, std::string& e
   return false;
 }
 
+void TakeProgramWideValues(CCompetitionContents& into) {
+  into.m_dMinDetectionInterval = g_dMinDetectionDelta;
+  into.m_bAverageAsPace = g_bAveragesAsPace;
+  into.m_wDefaultChipBib = g_wDefaultChipBib;
+  for (int i = 0; i < kRunnerUserFieldCount; ++i) {
+    into.m_userFieldDescs[static_cast<size_t>(i)] = GetOriDesc(i);
+  }
+}
+
 namespace {
 
 // The document into a storing archive, under the competition lock: the program-wide values the
-// open competition lends first, then every block.
+// open competition lends first, then every block. A free-standing competition (a working copy,
+// a file read beside the open one) is nobody else's: it is written without the lock.
 void WriteDocument(CRimboDoc& doc, Archive& ar) {
-  CDocLocker lock("SaveZEL");
-  if (g_pCurrentDoc == &doc) {
-    doc.m_dMinDetectionInterval = g_dMinDetectionDelta;
-    doc.m_bAverageAsPace = g_bAveragesAsPace;
-    doc.m_wDefaultChipBib = g_wDefaultChipBib;
-    for (int i = 0; i < kRunnerUserFieldCount; ++i) {
-      doc.m_userFieldDescs[static_cast<size_t>(i)] = GetOriDesc(i);
-    }
-  }
+  std::optional<CDocLocker> lock;
+  if (doc.IsPublished()) lock.emplace("SaveZEL");
+  if (g_pCurrentDoc == &doc) TakeProgramWideValues(doc);
   IDocumentWindows* windows = doc.GetWindows();
   const SaveStatus status = [windows](const std::string& text) {
     if (windows != nullptr) windows->SetStatusText(text);

@@ -51,6 +51,11 @@ void TellCompetitionNotes(const CRimboDoc& doc, const ZelReadNotes& notes);
                                            const std::string& folder, std::string& error,
                                            ZelReadNotes& notes);
 
+/// The values the open competition lends the program while it is open (the least delay between
+/// two detections, averages as a pace, the default chip bib, the additional-information
+/// definitions), as the program holds them now, into `into`: a save of the open competition
+/// writes these. Under the competition lock.
+void TakeProgramWideValues(CCompetitionContents& into);
 /// The document as a competition file of the current version, under the competition lock.
 /// Club and marker names are cleaned in the document as they are written ("\" to a blank,
 /// trimmed), and runners' texts trimmed. Sets the document's file version. The timed section of a

@@ -190,6 +190,19 @@ void Surface::FillSolidRect(const platform::Rect& rect, Color color) {
   if (!rect.IsEmpty()) DoFillRect(ToDevice(rect), color);
 }
 
+void Surface::FillSolidRects(std::span<const platform::Rect> rects, Color color) {
+  std::vector<platform::Rect> device;
+  device.reserve(rects.size());
+  for (const platform::Rect& rect : rects) {
+    if (!rect.IsEmpty()) device.push_back(ToDevice(rect));
+  }
+  if (!device.empty()) DoFillRects(device, color);
+}
+
+void Surface::DoFillRects(std::span<const platform::Rect> rects, Color color) {
+  for (const platform::Rect& rect : rects) DoFillRect(rect, color);
+}
+
 void Surface::DrawRectangle(const platform::Rect& rect) {
   if (!rect.IsEmpty()) DoRectangle(ToDevice(rect));
 }

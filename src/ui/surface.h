@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,6 +119,8 @@ class Surface {
   void DrawLine(platform::Point from, platform::Point to);
   /// Fills the rectangle with a colour, whatever pen and brush are selected.
   void FillSolidRect(const platform::Rect& rect, Color color);
+  /// Fills each rectangle with the one colour, as FillSolidRect one after the other.
+  void FillSolidRects(std::span<const platform::Rect> rects, Color color);
   /// Outline with the pen, inside with the brush.
   void DrawRectangle(const platform::Rect& rect);
   void DrawRoundRect(const platform::Rect& rect, int32_t ellipseWidth, int32_t ellipseHeight);
@@ -175,6 +178,8 @@ class Surface {
   // What a backend draws, in device coordinates, with the selected tools.
   virtual void DoLine(platform::Point from, platform::Point to) = 0;
   virtual void DoFillRect(const platform::Rect& rect, Color color) = 0;
+  /// Device rectangles of positive size in one colour: by default filled one by one.
+  virtual void DoFillRects(std::span<const platform::Rect> rects, Color color);
   virtual void DoRectangle(const platform::Rect& rect) = 0;
   virtual void DoRoundRect(const platform::Rect& rect, int32_t ellipseWidth,
                            int32_t ellipseHeight) = 0;

@@ -11,9 +11,14 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "export_fixture.h"
+#include "document/zel_file.h"
+#include "model/coul_item.h"
+#include "model/pr_perso.h"
+#include "model/pushed_time.h"
 #include "operations/background_export.h"
 #include "platform/files.h"
 #include "services/doc_locker.h"
@@ -266,6 +271,151 @@ TEST_F(BackgroundExportThreadTest, TheCopyReachesTheDiskWithTheCompetitionFree) 
   std::string failure;
   ASSERT_TRUE(m_doc.SaveCopy(PathOf("saved.zel"), failure)) << failure;
   EXPECT_EQ(Read("copy.zel"), Read("saved.zel"));
+}
+
+// The copy's bytes are made from a copy of the competition taken in a short hold: the
+// detections go in while the copy's writer runs (a few hundred milliseconds at 60,000 runners).
+TEST_F(BackgroundExportThreadTest, TheCopysBytesAreMadeWithTheCompetitionFree) {
+  std::optional<bool> freeWhileMade;
+  m_doc.SetCompetitionFile({}, [&](CRimboDoc& doc, platform::Archive& ar) {
+    std::thread detections([&] {
+      CDocLocker lock("PushDetection", std::chrono::seconds(2));
+      freeWhileMade = lock.OwnsLock();
+    });
+    detections.join();
+    ar << static_cast<int32_t>(doc.GetRunnerList().size());
+    return true;
+  });
+  std::string failure;
+  ASSERT_TRUE(m_doc.SaveCopyOutsideLock(PathOf("copy.zel"), "ExportThreadSaveDoc", failure))
+      << failure;
+  m_doc.SetCompetitionFile({}, {});
+  ASSERT_TRUE(freeWhileMade.has_value());
+  EXPECT_TRUE(*freeWhileMade);
+  EXPECT_EQ(Read("copy.zel"), std::string("\x02\0\0\0", 4));
+}
+
+// Everything the file holds reaches the copy: the lists a writer never reads (pushed times and
+// their reserved numbers, exit lanes, the competition's own prints), the values the program
+// holds for the open competition, a race timed on a section (the file holds full-race results
+// and the section), club and marker lists swapped on screen (the file holds them unswapped).
+TEST_F(BackgroundExportThreadTest, TheCopyIsByteForByteWhatASaveWrites) {
+  CCourse* race = AddRace("Trail", Hms(8, 0, 0));
+  optest::AddDetectors(*race, 1);
+  CTeam* club = AddClub("  CLUB\\DU NORD ");
+  m_doc.GetMarkerList().push_back(std::make_unique<CTeam>());
+  CTeam* marker = m_doc.GetMarkerList().back().get();
+  marker->m_strName = "Rouge";
+  for (int32_t bib = 10; bib < 14; ++bib) {
+    CRunner* runner = AddRunner(race, bib, "Coureur " + std::to_string(bib), "P", bib % 2);
+    runner->m_pTeam = club;
+    runner->m_pMarker = marker;
+    ASSERT_EQ(optest::PushFromAnotherThread(m_doc, bib, "CP1", Hms(8, 20, bib)),
+              std::optional<int32_t>(1));
+    if (bib != 13) {
+      ASSERT_EQ(optest::PushFromAnotherThread(m_doc, bib, "ARR", Hms(8, 50, 60 - bib)),
+                std::optional<int32_t>(1));
+    }
+  }
+  // Timed from the start to the checkpoint, as the split-time commands leave a race.
+  race->m_timedSection = CIntermDesc(-1, 1, 1, 1);
+  race->RecomputeRunnerResults(m_doc.GetRunnerList());
+  m_doc.m_pushedTimes.push_back(std::make_unique<CPushedTime>(Hms(9, 1, 2), 12));
+  m_doc.m_pushedTimes.push_back(std::make_unique<CPushedTime>(Hms(9, 1, 3), 0));
+  m_doc.m_reservedTimes.push_back(
+      std::make_unique<CReservedChrono>(7, m_doc.m_pushedTimes.back().get()));
+  m_doc.m_laneItems.push_back(std::make_unique<CCoulItem>());
+  m_doc.m_laneItems.back()->m_wLane = 3;
+  m_doc.m_laneItems.back()->m_wBib = 11;
+  m_doc.m_customPrints.push_back(std::make_unique<CPrPerso>());
+  m_doc.m_customPrints.back()->m_strTitle = "Podiums";
+  const double minDelta = g_dMinDetectionDelta;
+  const uint16_t chipBib = g_wDefaultChipBib;
+  g_dMinDetectionDelta = 7.5;
+  g_wDefaultChipBib = 77;
+  m_doc.InvertTeamsAndMarkers();
+
+  std::string failure;
+  ASSERT_TRUE(m_doc.SaveCopyOutsideLock(PathOf("copy.zel"), "ExportThreadSaveDoc", failure))
+      << failure;
+  EXPECT_EQ(m_doc.GetTeamSwapMode(), 0) << "the lists are put back as a save puts them back";
+  EXPECT_EQ(race->m_timedSection, CIntermDesc(-1, 1, 1, 1));
+  ASSERT_TRUE(m_doc.SaveCopy(PathOf("saved.zel"), failure)) << failure;
+  g_dMinDetectionDelta = minDelta;
+  g_wDefaultChipBib = chipBib;
+  const std::string saved = Read("saved.zel");
+  EXPECT_EQ(Read("copy.zel"), saved);
+  for (const char* part : {"Podiums", "Rouge", "CLUB DU NORD"})
+    EXPECT_NE(saved.find(part), std::string::npos) << part;
+}
+
+// A copy saved while detections arrive is a save of one moment between two of them: it loads,
+// and its bytes are those a save wrote at that moment.
+TEST_F(BackgroundExportThreadTest, ACopyBesideTheDetectionsIsTheSaveOfOneMoment) {
+  constexpr int32_t kFirstBib = 101;
+  constexpr int kDetections = 400;
+  CCourse* race = AddRace("Semi");
+  optest::AddDetectors(*race, 0);
+  for (int32_t i = 0; i < kDetections; ++i)
+    AddRunner(race, kFirstBib + i, "Coureur " + std::to_string(i), "P", static_cast<uint16_t>(i % 2));
+  // The bytes of a save after each count of detections, by their hash.
+  std::unordered_map<size_t, int> moments;
+  const auto saveMoment = [&](int pushed) {
+    std::string failure;
+    ASSERT_TRUE(m_doc.SaveCopy(PathOf("moment.zel"), failure)) << failure;
+    moments.emplace(std::hash<std::string>{}(Read("moment.zel")), pushed);
+  };
+  saveMoment(0);
+  std::atomic<int> pushed{0};
+  std::atomic<int> copiesFromHalfway{0};
+  std::thread detections([&] {
+    for (int i = 0; i < kDetections; ++i) {
+      {
+        CDocLocker lock("PushDetection");
+        CDozResultItem item;
+        item.m_nNumber = item.m_nStoredNumber = kFirstBib + i;
+        item.m_strDetectorId = "ARR";
+        item.m_time = Hms(10, 0, 0) + Hms(0, 0, i % 60, i);
+        std::string reply;
+        int32_t status = 0;
+        EXPECT_EQ(m_doc.PushDetection(item, reply, status), 1) << reply;
+        saveMoment(i + 1);
+        pushed = i + 1;
+      }
+      // Halfway, the detections wait for one whole copy begun after them.
+      if (i + 1 == kDetections / 2)
+        while (copiesFromHalfway == 0) std::this_thread::yield();
+    }
+  });
+  std::vector<std::string> copies;
+  while (pushed < kDetections) {
+    const bool fromHalfway = pushed >= kDetections / 2;
+    std::string failure;
+    if (!m_doc.SaveCopyOutsideLock(PathOf("copy.zel"), "ExportThreadSaveDoc", failure)) {
+      ADD_FAILURE() << failure;
+      copiesFromHalfway = 1;  // the detections go on to their end
+      break;
+    }
+    copies.push_back(Read("copy.zel"));
+    if (fromHalfway) ++copiesFromHalfway;
+  }
+  detections.join();
+  ASSERT_FALSE(copies.empty());
+  int halfway = 0;
+  for (const std::string& bytes : copies) {
+    const auto moment = moments.find(std::hash<std::string>{}(bytes));
+    ASSERT_NE(moment, moments.end()) << "a copy that no save wrote";
+    halfway += moment->second > 0 && moment->second < kDetections ? 1 : 0;
+    CCompetitionContents loaded;
+    std::string error;
+    ZelReadNotes notes;
+    ASSERT_TRUE(LoadCompetitionContents(loaded, bytes, m_dir.Path().string(), error, notes))
+        << error;
+    int arrived = 0;
+    for (const auto& runner : loaded.m_runners) arrived += runner->m_passings.empty() ? 0 : 1;
+    EXPECT_EQ(arrived, moment->second);
+  }
+  EXPECT_GT(halfway, 0);
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <wx/fontutil.h>
 #include <wx/graphics.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -31,11 +34,8 @@ class WxSurface::TextLayouts {
   TextLayouts(const TextLayouts&) = delete;
   TextLayouts& operator=(const TextLayouts&) = delete;
 
-  /// Whether the engine lays out this font as the toolkit does: the toolkit's own layout adds
-  /// the lines under and through the text.
-  static bool Handles(const wxFont& font) {
-    return font.IsOk() && !font.GetUnderlined() && !font.GetStrikethrough();
-  }
+  /// Whether the engine lays out this font as the toolkit does.
+  static bool Handles(const wxFont& font) { return font.IsOk(); }
 
   /// The text in the font (`key` the program font it was made of); the last texts laid out
   /// are kept, whatever their font: drawings alternate a few fonts and texts many times over.
@@ -59,6 +59,9 @@ class WxSurface::TextLayouts {
     pango_layout_get_pixel_size(entry.laid.layout, &width, &height);
     entry.laid.width = width;
     entry.laid.height = height;
+    // The lines under and through the text, as the toolkit adds them when it draws (it measures
+    // the text without them, as above).
+    font.GTKSetPangoAttrs(entry.laid.layout);
     return entry.laid;
   }
 
@@ -190,12 +193,15 @@ WxSurface::WxSurface(wxDC& dc, const wxFont& windowFont) : m_dc(dc), m_windowFon
 }
 
 WxSurface::~WxSurface() {
-  // Whoever draws on the context next finds the clipping the surface was left with.
+  // Whoever draws on the context next finds the tools and the clipping the surface was left
+  // with.
+  SyncTools();
   ApplyClip();
   SyncClip();
 }
 
 wxDC& WxSurface::GetDC() {
+  SyncTools();
   ApplyClip();
   SyncClip();
   return m_dc;
@@ -212,6 +218,31 @@ std::unique_ptr<Surface> WxSurface::CreateCompatible(int32_t width, int32_t heig
 }
 
 void WxSurface::ToolsChanged() {
+  // The tools go to the context when something is drawn with them (SyncTools): each object
+  // of a drawing selects its pen and font, draws, and selects the ones before it again, and
+  // the text the surface lays out itself needs no font on the context at all. The toolkit
+  // makes its own pen or font anew each time one is given.
+  m_toolsPending = true;
+  m_fontKnown = false;
+}
+
+const LogFont& WxSurface::WantedFont() {
+  if (!m_fontKnown) {
+    LogFont font = GetFont();
+    font.height = DeviceFontHeight();
+    if (!m_fontWantedMade || !(font == m_fontWanted)) {
+      m_wxFontWanted = FontOf(font, m_windowFont);
+      m_fontWanted = std::move(font);
+      m_fontWantedMade = true;
+    }
+    m_fontKnown = true;
+  }
+  return m_fontWanted;
+}
+
+void WxSurface::SyncTools() {
+  if (!m_toolsPending) return;
+  m_toolsPending = false;
   // Only what changed goes to the context: a cell changes its text colour, not the pen.
   const Pen& pen = GetPen();
   if (!m_penShown || !(*m_penShown == pen)) {
@@ -236,10 +267,9 @@ void WxSurface::ToolsChanged() {
     }
     m_brushShown = brush;
   }
-  LogFont font = GetFont();
-  font.height = DeviceFontHeight();
+  const LogFont& font = WantedFont();
   if (!m_fontSet || !(font == m_fontShown)) {
-    m_dc.SetFont(FontOf(font, m_windowFont));
+    m_dc.SetFont(m_wxFontWanted);
     m_fontShown = font;
     m_fontSet = true;
   }
@@ -316,11 +346,13 @@ WxSurface::TextLayouts* WxSurface::Layouts() {
       m_layouts = std::make_unique<TextLayouts>(pango_cairo_create_context(cr));
     }
   }
-  if (!m_layouts || !TextLayouts::Handles(m_dc.GetFont())) return nullptr;
+  WantedFont();
+  if (!m_layouts || !TextLayouts::Handles(m_wxFontWanted)) return nullptr;
   return m_layouts.get();
 }
 
 void WxSurface::DoLine(platform::Point from, platform::Point to) {
+  SyncTools();
   ApplyClip();
   m_dc.DrawLine(from.x, from.y, to.x, to.y);
 }
@@ -347,24 +379,155 @@ void WxSurface::DoFillRect(const platform::Rect& rect, Color color) {
   m_dc.SetBrush(brush);
 }
 
+namespace {
+
+// Fills the rectangles (user space) in the image that `cr` draws on, pixel by pixel, where
+// cairo would cover whole pixels with the opaque colour: an image target, no group, a plain
+// shift of whole pixels, the operator over or source, a clipping of rectangles. False, with
+// nothing drawn, where it cannot tell so.
+bool FillImagePixels(cairo_t* cr, std::span<const platform::Rect> rects, Color color) {
+  cairo_surface_t* target = cairo_get_target(cr);
+  if (cairo_get_group_target(cr) != target ||
+      cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) {
+    return false;
+  }
+  const cairo_format_t format = cairo_image_surface_get_format(target);
+  if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32) return false;
+  const cairo_operator_t op = cairo_get_operator(cr);
+  if (op != CAIRO_OPERATOR_OVER && op != CAIRO_OPERATOR_SOURCE) return false;
+  cairo_matrix_t m;
+  cairo_get_matrix(cr, &m);
+  double offsetX = 0;
+  double offsetY = 0;
+  double scaleX = 0;
+  double scaleY = 0;
+  cairo_surface_get_device_offset(target, &offsetX, &offsetY);
+  cairo_surface_get_device_scale(target, &scaleX, &scaleY);
+  const double shiftX = m.x0 + offsetX;
+  const double shiftY = m.y0 + offsetY;
+  if (m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 || scaleX != 1 || scaleY != 1 ||
+      shiftX != std::floor(shiftX) || shiftY != std::floor(shiftY)) {
+    return false;
+  }
+  cairo_rectangle_list_t* clip = cairo_copy_clip_rectangle_list(cr);
+  const bool clipped = clip->status == CAIRO_STATUS_SUCCESS;
+  std::vector<platform::Rect> areas;
+  for (int i = 0; clipped && i < clip->num_rectangles; ++i) {
+    const cairo_rectangle_t& c = clip->rectangles[i];
+    const double right = c.x + c.width;
+    const double bottom = c.y + c.height;
+    // A clipping edge inside a pixel leaves it partly covered: cairo's affair.
+    if (c.x != std::floor(c.x) || c.y != std::floor(c.y) || right != std::floor(right) ||
+        bottom != std::floor(bottom)) {
+      areas.clear();
+      break;
+    }
+    areas.push_back({static_cast<int32_t>(c.x + shiftX), static_cast<int32_t>(c.y + shiftY),
+                     static_cast<int32_t>(right + shiftX), static_cast<int32_t>(bottom + shiftY)});
+  }
+  const bool known = clipped && static_cast<int>(areas.size()) == clip->num_rectangles;
+  cairo_rectangle_list_destroy(clip);
+  if (!known) return false;
+
+  const platform::Rect image{0, 0, cairo_image_surface_get_width(target),
+                             cairo_image_surface_get_height(target)};
+  const int stride = cairo_image_surface_get_stride(target);
+  const uint32_t pixel = 0xFF000000u | (uint32_t{RedOf(color)} << 16) |
+                         (uint32_t{GreenOf(color)} << 8) | BlueOf(color);
+  cairo_surface_flush(target);
+  unsigned char* data = cairo_image_surface_get_data(target);
+  if (data == nullptr) return false;
+  const auto shiftedX = static_cast<int32_t>(shiftX);
+  const auto shiftedY = static_cast<int32_t>(shiftY);
+  for (const platform::Rect& r : rects) {
+    const platform::Rect shifted{std::min(r.left, r.right) + shiftedX,
+                                 std::min(r.top, r.bottom) + shiftedY,
+                                 std::max(r.left, r.right) + shiftedX,
+                                 std::max(r.top, r.bottom) + shiftedY};
+    for (const platform::Rect& area : areas) {
+      const int32_t left = std::max({shifted.left, area.left, image.left});
+      const int32_t top = std::max({shifted.top, area.top, image.top});
+      const int32_t right = std::min({shifted.right, area.right, image.right});
+      const int32_t bottom = std::min({shifted.bottom, area.bottom, image.bottom});
+      if (left >= right || top >= bottom) continue;
+      for (int32_t y = top; y < bottom; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+        std::fill(row + left, row + right, pixel);
+      }
+      // Given as the target's own coordinates, before its device offset.
+      cairo_surface_mark_dirty_rectangle(target, left - static_cast<int32_t>(offsetX),
+                                         top - static_cast<int32_t>(offsetY), right - left,
+                                         bottom - top);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void WxSurface::DoFillRects(std::span<const platform::Rect> rects, Color color) {
+  ApplyClip();
+  cairo_t* cr = CairoOf(m_dc);
+  if (cr == nullptr) {
+    Surface::DoFillRects(rects, color);
+    return;
+  }
+  // The selection handles of thousands of objects: an opaque colour on whole pixels is
+  // written straight into the pixels where the context draws on a picture in memory.
+  if (FillImagePixels(cr, rects, color)) {
+    // The context's record of where it drew takes their corners, as rectangle by rectangle.
+    int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
+    for (const platform::Rect& rect : rects) {
+      if (rect.Width() == 0 || rect.Height() == 0) continue;
+      left = std::min({left, rect.left, rect.right});
+      top = std::min({top, rect.top, rect.bottom});
+      right = std::max({right, rect.left, rect.right});
+      bottom = std::max({bottom, rect.top, rect.bottom});
+    }
+    if (left <= right) {
+      m_dc.CalcBoundingBox(left, top);
+      m_dc.CalcBoundingBox(right, bottom);
+    }
+    return;
+  }
+  // One path filled once (the selection handles of thousands of objects): rectangles on whole
+  // pixels in one colour cover the same pixels together as one after the other. Each goes the
+  // same way round, so that where two overlap the path stays filled.
+  cairo_set_source_rgba(cr, RedOf(color) / 255.0, GreenOf(color) / 255.0, BlueOf(color) / 255.0,
+                        1.0);
+  for (const platform::Rect& rect : rects) {
+    if (rect.Width() == 0 || rect.Height() == 0) continue;
+    const int32_t left = std::min(rect.left, rect.right);
+    const int32_t top = std::min(rect.top, rect.bottom);
+    cairo_rectangle(cr, left, top, std::abs(rect.Width()), std::abs(rect.Height()));
+    m_dc.CalcBoundingBox(rect.left, rect.top);
+    m_dc.CalcBoundingBox(rect.right, rect.bottom);
+  }
+  cairo_fill(cr);
+}
+
 void WxSurface::DoRectangle(const platform::Rect& rect) {
+  SyncTools();
   ApplyClip();
   m_dc.DrawRectangle(rect.left, rect.top, rect.Width(), rect.Height());
 }
 
 void WxSurface::DoRoundRect(const platform::Rect& rect, int32_t ellipseWidth,
                             int32_t ellipseHeight) {
+  SyncTools();
   ApplyClip();
   m_dc.DrawRoundedRectangle(rect.left, rect.top, rect.Width(), rect.Height(),
                             std::min(ellipseWidth, ellipseHeight) / 2.0);
 }
 
 void WxSurface::DoEllipse(const platform::Rect& rect) {
+  SyncTools();
   ApplyClip();
   m_dc.DrawEllipse(rect.left, rect.top, rect.Width(), rect.Height());
 }
 
 void WxSurface::DoPolygon(const std::vector<platform::Point>& points) {
+  SyncTools();
   ApplyClip();
   std::vector<wxPoint> wxPoints;
   wxPoints.reserve(points.size());
@@ -415,19 +578,22 @@ void WxSurface::DoText(platform::Point at, std::string_view text) {
   ApplyClip();
   const int32_t escapement = GetFont().escapement;
   if (escapement % 3600 != 0) {
+    SyncTools();
     m_dc.DrawRotatedText(ToWx(std::string(text)), at.x, at.y, escapement / 10.0);
     return;
   }
   TextLayouts* layouts = text.find('\n') == std::string_view::npos ? Layouts() : nullptr;
   cairo_t* cr = layouts ? CairoOf(m_dc) : nullptr;
   if (cr == nullptr) {
+    SyncTools();
     m_dc.DrawText(ToWx(std::string(text)), at.x, at.y);
     return;
   }
-  const TextLayouts::Laid& laid = layouts->Get(text, m_dc.GetFont(), m_fontShown);
-  const wxColour back = m_dc.GetTextBackground();
-  TextLayouts::Draw(cr, laid, wxPoint(at.x, at.y), m_dc.GetTextForeground(),
-                    m_dc.GetBackgroundMode() == wxBRUSHSTYLE_TRANSPARENT ? nullptr : &back);
+  // The font and colours the context would have, without giving them to it.
+  const TextLayouts::Laid& laid = layouts->Get(text, m_wxFontWanted, WantedFont());
+  const wxColour back = ToColour(GetBkColor());
+  TextLayouts::Draw(cr, laid, wxPoint(at.x, at.y), ToColour(GetTextColor()),
+                    IsBkOpaque() ? &back : nullptr);
   m_dc.CalcBoundingBox(at.x, at.y);
   m_dc.CalcBoundingBox(at.x + laid.width, at.y + laid.height);
 }
@@ -435,10 +601,11 @@ void WxSurface::DoText(platform::Point at, std::string_view text) {
 platform::Size WxSurface::DoTextExtent(std::string_view text) {
   TextLayouts* layouts = text.find('\n') == std::string_view::npos ? Layouts() : nullptr;
   if (layouts != nullptr) {
-    if (text.empty()) return {0, layouts->CharHeight(m_dc.GetFont(), m_fontShown)};
-    const TextLayouts::Laid& laid = layouts->Get(text, m_dc.GetFont(), m_fontShown);
+    if (text.empty()) return {0, layouts->CharHeight(m_wxFontWanted, WantedFont())};
+    const TextLayouts::Laid& laid = layouts->Get(text, m_wxFontWanted, WantedFont());
     return {laid.width, laid.height};
   }
+  SyncTools();
   // The toolkit lays the text out to measure it: the measures taken last are kept, whatever
   // their font, as drawings alternate a few fonts and texts many times over.
   for (const MeasuredText& m : m_measured) {

@@ -36,6 +36,7 @@ class WxSurface : public Surface {
  protected:
   void DoLine(platform::Point from, platform::Point to) override;
   void DoFillRect(const platform::Rect& rect, Color color) override;
+  void DoFillRects(std::span<const platform::Rect> rects, Color color) override;
   void DoRectangle(const platform::Rect& rect) override;
   void DoRoundRect(const platform::Rect& rect, int32_t ellipseWidth,
                    int32_t ellipseHeight) override;
@@ -51,6 +52,7 @@ class WxSurface : public Surface {
   void Reapply();
   /// The context is let go: nothing goes to it any more.
   void LetGo() {
+    m_toolsPending = false;
     m_clipShown = m_clipWanted;
     m_clipUnrecorded = false;
   }
@@ -66,6 +68,10 @@ class WxSurface : public Surface {
   /// The laid-out text, made once for its measure and its drawing; null where the toolkit
   /// draws the text itself (turned text, a context that is not the text engine's).
   TextLayouts* Layouts();
+  /// Gives the context the tools selected since it was last given them.
+  void SyncTools();
+  /// The selected font at the device's height, and its toolkit font in `m_wxFontWanted`.
+  const LogFont& WantedFont();
 
   struct MeasuredText {
     bool known = false;
@@ -80,6 +86,11 @@ class WxSurface : public Surface {
   size_t m_nextMeasured = 0;
   LogFont m_fontShown{};
   bool m_fontSet = false;
+  bool m_toolsPending = false;  // a tool changed since the context was given them
+  LogFont m_fontWanted{};
+  wxFont m_wxFontWanted;
+  bool m_fontWantedMade = false;
+  bool m_fontKnown = false;  // m_fontWanted is the selected font
   // The tools last given to the context, so that an unchanged one is not made again.
   std::optional<Pen> m_penShown;
   std::optional<Brush> m_brushShown;

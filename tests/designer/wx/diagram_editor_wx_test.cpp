@@ -135,6 +135,51 @@ TEST_F(WxDesignerCanvas, APointerDragMovesTheBoxOnTheScreen) {
       ui::wx::ProcessEventsUntil([&] { return window.GetCursor() == ui::Cursor::SizeNWSE; }, 5s));
 }
 
+// Everything selected: each object's handles are drawn with it, so an object drawn later
+// covers the handles of those under it, and a line shows a handle at each end only.
+TEST_F(WxDesignerCanvas, EveryObjectSelectedShowsItsHandlesUnderTheObjectsDrawnAfterIt) {
+  constexpr ui::Color kCover = 0x80FF80;
+  std::unique_ptr<CDrawEntity> cover = CDrawEntity::CreateNew(REPORT_KIND_BOX);
+  cover->SetBounds(180, 150, 320, 200);
+  cover->Object().Fields().filled = 1;
+  cover->Object().Fields().fillColour = kCover;
+  container.AddObject(std::move(cover));
+  std::unique_ptr<CDrawEntity> line = CDrawEntity::CreateNew(REPORT_KIND_LINE);
+  line->SetBounds(60, 300, 260, 380);
+  container.AddObject(std::move(line));
+  window.RepaintCanvas();
+  EXPECT_TRUE(ShowsColour({202, 162}, kCover)) << "nothing selected";
+
+  editor.SelectAll();
+  ASSERT_EQ(editor.CountSelected(), 3);
+  struct Spot {
+    platform::Point at;
+    ui::Color colour;
+    const char* why;
+  };
+  const Spot kSpots[] = {
+      {{97, 97}, 0x000000, "the box's top-left handle"},
+      {{150, 163}, 0x000000, "the box's bottom-middle handle"},
+      {{203, 130}, 0x000000, "the box's right-middle handle"},
+      {{202, 162}, kCover, "the box's bottom-right handle, under the cover drawn after it"},
+      {{177, 147}, 0x000000, "the cover's own top-left handle, over the box"},
+      {{250, 202}, 0x000000, "the cover's bottom-middle handle"},
+      {{57, 297}, 0x000000, "the line's handle at its start"},
+      {{263, 383}, 0x000000, "the line's handle at its end"},
+      {{160, 297}, kPaper, "no handle in the middle of a line's top"},
+      {{57, 340}, kPaper, "no handle in the middle of a line's left"},
+  };
+  for (const Spot& s : kSpots) {
+    SCOPED_TRACE(s.why);
+    EXPECT_TRUE(ShowsColour(s.at, s.colour)) << std::hex << ScreenColour(s.at);
+  }
+
+  editor.UnselectAll();
+  window.RepaintCanvas();
+  EXPECT_TRUE(ShowsColour({97, 97}, kPaper)) << "the handles gone with the selection";
+  EXPECT_TRUE(ShowsColour({57, 297}, kPaper));
+}
+
 // Every kind's property dialog, shown for real: each control lies inside the dialog's client
 // area. The rectangle's opens from a real double click and its OK is a real click.
 TEST_F(WxDesignerCanvas, PropertyDialogsShowEveryControlInsideAndOpenFromADoubleClick) {

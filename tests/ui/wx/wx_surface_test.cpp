@@ -54,12 +54,13 @@ struct TextCase {
 };
 
 ui::LogFont Font(int32_t height, int32_t weight = 400, bool italic = false,
-                 bool underline = false) {
+                 bool underline = false, bool strikeOut = false) {
   ui::LogFont font;
   font.height = height;
   font.weight = weight;
   font.italic = italic;
   font.underline = underline;
+  font.strikeOut = strikeOut;
   return font;
 }
 
@@ -82,8 +83,13 @@ TEST(WxSurfaceText, DrawsAndMeasuresAsTheToolkit) {
        ui::Rgb(0, 0, 128), true, std::nullopt},
       {"italic, large", "Anne Paul", Font(-24, 400, true), ui::Rgb(128, 0, 0),
        ui::Rgb(200, 200, 200), true, std::nullopt},
-      {"underlined (drawn by the toolkit itself)", "Soulign\xE9", Font(-14, 400, false, true),
-       ui::Rgb(0, 0, 0), ui::Rgb(255, 255, 255), false, std::nullopt},
+      {"underlined", "Soulign\xE9", Font(-14, 400, false, true), ui::Rgb(0, 0, 0),
+       ui::Rgb(255, 255, 255), false, std::nullopt},
+      {"struck through, bold", "Barr\xE9 1234", Font(-13, 700, false, false, true),
+       ui::Rgb(0, 0, 255), ui::Rgb(255, 255, 255), false, std::nullopt},
+      {"underlined and struck through, with spaces at both ends that the line goes under",
+       "  Coureur 12  ", Font(-16, 400, true, true, true), ui::Rgb(128, 0, 0),
+       ui::Rgb(200, 255, 200), true, std::nullopt},
       {"cut by the clipping", "Coureur coupe par le bord", Font(-16), ui::Rgb(0, 0, 0),
        ui::Rgb(0, 255, 0), true, Rect{10, 4, 90, 20}},
   };
@@ -145,6 +151,48 @@ TEST(WxSurfacePixels, FillsAndClipsAsTheToolkit) {
     dc.SetBrush(wxBrush(ui::wx::ToColour(kColor)));
     dc.DrawRectangle(c.fill.left, c.fill.top, c.fill.Width(), c.fill.Height());
     EXPECT_EQ(FirstDifference(ours.GetImage(), toolkit.GetImage()), "");
+  }
+}
+
+// Rectangles filled at once (the handles of every selected object) cover the pixels that
+// filling them one by one covers: where they overlap, written either way round, cut by the
+// clipping or by the edge, under the surface's window origin.
+TEST(WxSurfacePixels, RectanglesFilledAtOnceCoverWhatTheyCoverOneByOne) {
+  const std::vector<Rect> kRects = {
+      {10, 10, 18, 18},    // a handle
+      {14, 14, 22, 22},    // over it
+      {14, 14, 22, 22},    // twice over the same place
+      {40, 30, 30, 20},    // right to left and bottom to top: empty, as one by one
+      {35, 25, 45, 35},    // over that one
+      {60, 5, 60, 15},     // no width: nothing
+      {300, 40, 330, 60},  // past the edges
+      {-4, -4, 4, 4},
+  };
+  struct Case {
+    const char* why;
+    std::optional<Rect> clip;
+    platform::Point origin;
+  };
+  const Case kCases[] = {
+      {"unclipped", std::nullopt, {0, 0}},
+      {"clipped", Rect{12, 0, 38, 28}, {0, 0}},
+      {"window origin moved", std::nullopt, {-7, 3}},
+  };
+  const ui::Color kColor = 0;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    WxMemorySurface atOnce(kWidth, kHeight, *wxNORMAL_FONT);
+    WxMemorySurface oneByOne(kWidth, kHeight, *wxNORMAL_FONT);
+    for (WxMemorySurface* surface : {&atOnce, &oneByOne}) {
+      surface->FillSolidRect({0, 0, kWidth, kHeight}, ui::Rgb(255, 255, 255));
+      surface->SetWindowOrg(c.origin);
+      if (c.clip) surface->IntersectClipRect(*c.clip);
+    }
+    atOnce.FillSolidRects(kRects, kColor);
+    for (const Rect& r : kRects) oneByOne.FillSolidRect(r, kColor);
+    const wxImage drawn = atOnce.GetImage();
+    EXPECT_GT(InkOf(drawn), 100) << "the rectangles were filled";
+    EXPECT_EQ(FirstDifference(drawn, oneByOne.GetImage()), "");
   }
 }
 
