@@ -83,7 +83,9 @@ void CRimboDoc::RecomputeRaceResults(CCourse& race, const CRunnerList* runners) 
 }
 
 bool CRimboDoc::RecomputeDetectorRaces() {
-  CDocLocker lock("RecomputeDetectorRaces");
+  // A working copy is recomputed without holding the detections back.
+  std::optional<CDocLocker> lock;
+  if (IsPublished()) lock.emplace("RecomputeDetectorRaces");
   ui::WaitCursor wait;
   bool any = false;
   for (const auto& race : m_courses) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "document/competition_contents.h"
@@ -571,16 +572,19 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   static CRunnerList MakeSpareRunners(size_t count, size_t passingsEach = 0);
   /// `count` passings for MakeWorkingCopy, made before the competition lock is taken.
   static std::vector<std::unique_ptr<CIntermChrono>> MakeSparePassings(size_t count);
-  /// The working copy taken in two short holds of the competition lock named `operation`: the
-  /// runners counted, then the copy made on runners allocated in between, with `beforeCopy`
-  /// and `afterCopy` (given the copy) run in that second hold.
+  /// The working copy taken in short holds of the competition lock named `operation`: the
+  /// runners counted; then, on runners allocated in between, `beforeCopy` and the copy of the
+  /// races, clubs and the rest; then the runners, and `afterCopy` given the whole copy. On the
+  /// window's thread, which alone deletes runners, the runners are copied a slice at a time
+  /// with the detections let in between (each runner copied whole, the runners those of the
+  /// list when the copy started, in its order); elsewhere the whole copy is one hold.
   std::unique_ptr<CRimboDoc> TakeWorkingCopy(
       const std::string& operation, const std::function<void()>& beforeCopy = {},
       const std::function<void(CRimboDoc& copy)>& afterCopy = {});
   /// A working copy that holds all the competition file holds, taken as TakeWorkingCopy takes
-  /// it: saved with no lock held (SaveDocumentLocked), it writes the bytes a save of the
-  /// competition writes at the moment of the copy. Swapped team lists are put back first, as a
-  /// save puts them back.
+  /// it but always in one hold: saved with no lock held (SaveDocumentLocked), it writes the
+  /// bytes a save of the competition writes at the moment of the copy. Swapped team lists are
+  /// put back first, as a save puts them back.
   std::unique_ptr<CRimboDoc> TakeFileCopy(const std::string& operation);
   /// A working copy of the competition that the records of the open competition read.
   bool IsCopyOfOpen() const { return m_bCopyOfOpen; }
@@ -722,6 +726,18 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   bool m_bCopyOfOpen = false;
   CTeamList m_looseTeams;
   CCourseList m_looseRaces;
+  // The copies of a competition's objects by the originals, while its runners are copied.
+  struct CopyMaps;
+  std::unique_ptr<CRimboDoc> MakeCopyFrame(CopyMaps& maps) const;
+  static CTeam* CopiedTeam(CRimboDoc& copy, CopyMaps& maps, CTeam* original);
+  std::vector<std::pair<CRunner*, size_t>> RunnersByAddress() const;
+  void CopyRunnersInto(CRimboDoc& copy, CopyMaps& maps,
+                       const std::vector<std::pair<CRunner*, size_t>>& runners, size_t first,
+                       size_t end, CRunnerList& spares,
+                       std::vector<std::unique_ptr<CIntermChrono>>& sparePassings) const;
+  std::unique_ptr<CRimboDoc> TakeWorkingCopyIn(
+      const std::string& operation, const std::function<void()>& beforeCopy,
+      const std::function<void(CRimboDoc& copy)>& afterCopy, bool inSlices);
   CSponsorList m_looseSponsors;
 };
 

@@ -21,6 +21,7 @@
 #include "model/sponsor.h"
 #include "model/team.h"
 #include "services/doc_locker.h"
+#include "ui/services.h"
 
 namespace {
 
@@ -39,6 +40,12 @@ void CopyTeams(const std::vector<std::unique_ptr<T>>& source, std::vector<std::u
 }
 
 }  // namespace
+
+struct CRimboDoc::CopyMaps {
+  CopyMap<CCourse> races;
+  CopyMap<CTeam> teams;
+  CopyMap<CSponsor> sponsors;
+};
 
 CRunnerList CRimboDoc::MakeSpareRunners(size_t count, size_t passingsEach) {
   CRunnerList spares;
@@ -61,6 +68,16 @@ std::vector<std::unique_ptr<CIntermChrono>> CRimboDoc::MakeSparePassings(size_t 
 std::unique_ptr<CRimboDoc> CRimboDoc::TakeWorkingCopy(
     const std::string& operation, const std::function<void()>& beforeCopy,
     const std::function<void(CRimboDoc& copy)>& afterCopy) {
+  // Runners are deleted on the window's thread only: there the runners of the list when the
+  // copy starts stay alive between holds, and a slice of them is copied at a time, the
+  // detections waiting for the lock coming in between. Elsewhere a runner could go between two
+  // holds: the copy is one hold.
+  return TakeWorkingCopyIn(operation, beforeCopy, afterCopy, ui::IsUiThread());
+}
+
+std::unique_ptr<CRimboDoc> CRimboDoc::TakeWorkingCopyIn(
+    const std::string& operation, const std::function<void()>& beforeCopy,
+    const std::function<void(CRimboDoc& copy)>& afterCopy, bool inSlices) {
   size_t count = 0;
   size_t passings = 0;
   {
@@ -75,18 +92,38 @@ std::unique_ptr<CRimboDoc> CRimboDoc::TakeWorkingCopy(
   CRunnerList spares = MakeSpareRunners(count + count / 100 + 16, passingsEach);
   std::vector<std::unique_ptr<CIntermChrono>> sparePassings =
       MakeSparePassings(passings + passings / 100 + 64);
+  // A slice copies in a millisecond or two.
+  constexpr size_t kSlice = 500;
+  CopyMaps maps;
+  std::vector<std::pair<CRunner*, size_t>> order;
   std::unique_ptr<CRimboDoc> copy;
   {
     CDocLocker lock(operation);
     if (beforeCopy) beforeCopy();
-    copy = MakeWorkingCopy(spares, sparePassings);
-    if (afterCopy) afterCopy(*copy);
+    copy = MakeCopyFrame(maps);
+    order = RunnersByAddress();
+    copy->m_runners.resize(order.size());
+    if (!inSlices || order.size() <= kSlice) {
+      CopyRunnersInto(*copy, maps, order, 0, order.size(), spares, sparePassings);
+      if (afterCopy) afterCopy(*copy);
+      return copy;
+    }
+    CopyRunnersInto(*copy, maps, order, 0, kSlice, spares, sparePassings);
+  }
+  for (size_t first = kSlice; first < order.size(); first += kSlice) {
+    LetDocLockWaitersIn();
+    CDocLocker lock(operation);
+    const size_t end = std::min(order.size(), first + kSlice);
+    CopyRunnersInto(*copy, maps, order, first, end, spares, sparePassings);
+    if (end == order.size() && afterCopy) afterCopy(*copy);
   }
   return copy;
 }
 
 std::unique_ptr<CRimboDoc> CRimboDoc::TakeFileCopy(const std::string& operation) {
-  return TakeWorkingCopy(operation, [this] { UndoTeamInversion(); }, [this](CRimboDoc& copy) {
+  // A file holds the competition of one moment: a time pushed meanwhile must be either among
+  // the pushed times or among the passings made of them, never in both or neither. One hold.
+  return TakeWorkingCopyIn(operation, [this] { UndoTeamInversion(); }, [this](CRimboDoc& copy) {
     // What the file holds beyond what a writer reads: the pushed times and their reserved
     // numbers, the exit lanes, the competition's own prints.
     std::unordered_map<const CPushedTime*, CPushedTime*> pushed;
@@ -114,7 +151,7 @@ std::unique_ptr<CRimboDoc> CRimboDoc::TakeFileCopy(const std::string& operation)
     }
     copy.m_writer = m_writer;
     copy.m_beforeReplace = m_beforeReplace;
-  });
+  }, false);
 }
 
 std::unique_ptr<CRimboDoc> CRimboDoc::MakeWorkingCopy() const {
@@ -125,6 +162,15 @@ std::unique_ptr<CRimboDoc> CRimboDoc::MakeWorkingCopy() const {
 
 std::unique_ptr<CRimboDoc> CRimboDoc::MakeWorkingCopy(
     CRunnerList& spares, std::vector<std::unique_ptr<CIntermChrono>>& sparePassings) const {
+  CopyMaps maps;
+  std::unique_ptr<CRimboDoc> copy = MakeCopyFrame(maps);
+  const std::vector<std::pair<CRunner*, size_t>> order = RunnersByAddress();
+  copy->m_runners.resize(order.size());
+  CopyRunnersInto(*copy, maps, order, 0, order.size(), spares, sparePassings);
+  return copy;
+}
+
+std::unique_ptr<CRimboDoc> CRimboDoc::MakeCopyFrame(CopyMaps& maps) const {
   auto copy = std::make_unique<CRimboDoc>(FreeStandingKey());
   static_cast<CCompetitionValues&>(*copy) = static_cast<const CCompetitionValues&>(*this);
   // The definitions that the runners of this thread read now: the program's table for the
@@ -135,7 +181,6 @@ std::unique_ptr<CRimboDoc> CRimboDoc::MakeWorkingCopy(
   copy->m_pWindows = m_pWindows;
   copy->m_strPathName = m_strPathName;
 
-  CopyMap<CCourse> races;
   copy->m_courses.reserve(m_courses.size());
   for (const auto& race : m_courses) {
     auto clone = std::make_unique<CCourse>();
@@ -145,44 +190,53 @@ std::unique_ptr<CRimboDoc> CRimboDoc::MakeWorkingCopy(
     clone->m_strRefusalTime = race->m_strRefusalTime;
     clone->m_refusalSetAt = race->m_refusalSetAt;
     clone->m_strReportedBadTerm = race->m_strReportedBadTerm;
-    races.emplace(race.get(), clone.get());
+    maps.races.emplace(race.get(), clone.get());
     copy->m_courses.push_back(std::move(clone));
   }
-  CopyMap<CTeam> teams;
-  CopyTeams(m_teams, copy->m_teams, teams);
-  CopyTeams(m_markers, copy->m_markers, teams);
-  CopyTeams(m_nationTeams, copy->m_nationTeams, teams);
-  CopyMap<CSponsor> sponsors;
+  CopyTeams(m_teams, copy->m_teams, maps.teams);
+  CopyTeams(m_markers, copy->m_markers, maps.teams);
+  CopyTeams(m_nationTeams, copy->m_nationTeams, maps.teams);
   for (const auto& sponsor : m_sponsors) {
     copy->m_sponsors.push_back(std::make_unique<CSponsor>(sponsor->m_strName));
-    sponsors.emplace(sponsor.get(), copy->m_sponsors.back().get());
+    maps.sponsors.emplace(sponsor.get(), copy->m_sponsors.back().get());
   }
   for (const auto& entry : m_cumulationEntries)
     copy->m_cumulationEntries.push_back(std::make_unique<CCumulationEntry>(*entry));
-
-  // An object outside the lists (never expected) is copied too, so that no copy points back
-  // into the competition.
-  const auto team = [&](CTeam* original) -> CTeam* {
-    if (original == nullptr) return nullptr;
-    if (const auto it = teams.find(original); it != teams.end()) return it->second;
-    copy->m_looseTeams.push_back(std::make_unique<CTeam>(*original));
-    teams.emplace(original, copy->m_looseTeams.back().get());
-    return copy->m_looseTeams.back().get();
-  };
   for (const auto& list : {&copy->m_teams, &copy->m_markers, &copy->m_nationTeams})
-    for (const auto& club : *list) club->m_pParentTeam = team(club->m_pParentTeam);
+    for (const auto& club : *list) club->m_pParentTeam = CopiedTeam(*copy, maps, club->m_pParentTeam);
+  return copy;
+}
 
-  // The same as CopyRunnerList, on the spare runners first. The list is in ranking order, its
-  // runners scattered in memory: they are copied in the order they lie in memory, each to its
-  // place in the list, so that the copy sweeps memory instead of waiting for it at each runner.
-  std::vector<std::pair<const CRunner*, size_t>> byAddress;
+std::vector<std::pair<CRunner*, size_t>> CRimboDoc::RunnersByAddress() const {
+  // The list is in ranking order, its runners scattered in memory: they are copied in the order
+  // they lie in memory, each to its place in the list, so that the copy sweeps memory instead
+  // of waiting for it at each runner.
+  std::vector<std::pair<CRunner*, size_t>> byAddress;
   byAddress.reserve(m_runners.size());
   for (size_t i = 0; i < m_runners.size(); ++i) byAddress.emplace_back(m_runners[i].get(), i);
   std::sort(byAddress.begin(), byAddress.end(), [](const auto& a, const auto& b) {
     return std::less<const CRunner*>()(a.first, b.first);
   });
-  copy->m_runners.resize(m_runners.size());
-  for (const auto& [original, place] : byAddress) {
+  return byAddress;
+}
+
+CTeam* CRimboDoc::CopiedTeam(CRimboDoc& copy, CopyMaps& maps, CTeam* original) {
+  // An object outside the lists (never expected) is copied too, so that no copy points back
+  // into the competition.
+  if (original == nullptr) return nullptr;
+  if (const auto it = maps.teams.find(original); it != maps.teams.end()) return it->second;
+  copy.m_looseTeams.push_back(std::make_unique<CTeam>(*original));
+  maps.teams.emplace(original, copy.m_looseTeams.back().get());
+  return copy.m_looseTeams.back().get();
+}
+
+void CRimboDoc::CopyRunnersInto(CRimboDoc& copy, CopyMaps& maps,
+                                const std::vector<std::pair<CRunner*, size_t>>& runners,
+                                size_t first, size_t end, CRunnerList& spares,
+                                std::vector<std::unique_ptr<CIntermChrono>>& sparePassings) const {
+  // The same as CopyRunnerList, on the spare runners first, each runner to its place.
+  for (size_t i = first; i < end; ++i) {
+    const CRunner& original = *runners[i].first;
     std::unique_ptr<CRunner> runner;
     if (!spares.empty()) {
       runner = std::move(spares.back());
@@ -190,35 +244,32 @@ std::unique_ptr<CRimboDoc> CRimboDoc::MakeWorkingCopy(
     } else {
       runner = std::make_unique<CRunner>(true);
     }
-    runner->CopyFrom(*original, false, &sparePassings);
-    copy->m_runners[place] = std::move(runner);
-  }
-  for (const auto& runner : copy->m_runners) {
+    runner->CopyFrom(original, false, &sparePassings);
     if (runner->m_pCourse != nullptr) {
-      if (const auto it = races.find(runner->m_pCourse); it != races.end()) {
+      if (const auto it = maps.races.find(runner->m_pCourse); it != maps.races.end()) {
         runner->m_pCourse = it->second;
       } else {
         auto clone = std::make_unique<CCourse>();
         clone->CopyFrom(*runner->m_pCourse);
-        races.emplace(runner->m_pCourse, clone.get());
+        maps.races.emplace(runner->m_pCourse, clone.get());
         runner->m_pCourse = clone.get();
-        copy->m_looseRaces.push_back(std::move(clone));
+        copy.m_looseRaces.push_back(std::move(clone));
       }
     }
-    runner->m_pTeam = team(runner->m_pTeam);
-    runner->m_pMarker = team(runner->m_pMarker);
-    runner->m_pNationTeam = team(runner->m_pNationTeam);
+    runner->m_pTeam = CopiedTeam(copy, maps, runner->m_pTeam);
+    runner->m_pMarker = CopiedTeam(copy, maps, runner->m_pMarker);
+    runner->m_pNationTeam = CopiedTeam(copy, maps, runner->m_pNationTeam);
     if (runner->m_pSponsor != nullptr) {
-      if (const auto it = sponsors.find(runner->m_pSponsor); it != sponsors.end()) {
+      if (const auto it = maps.sponsors.find(runner->m_pSponsor); it != maps.sponsors.end()) {
         runner->m_pSponsor = it->second;
       } else {
-        copy->m_looseSponsors.push_back(std::make_unique<CSponsor>(runner->m_pSponsor->m_strName));
-        sponsors.emplace(runner->m_pSponsor, copy->m_looseSponsors.back().get());
-        runner->m_pSponsor = copy->m_looseSponsors.back().get();
+        copy.m_looseSponsors.push_back(std::make_unique<CSponsor>(runner->m_pSponsor->m_strName));
+        maps.sponsors.emplace(runner->m_pSponsor, copy.m_looseSponsors.back().get());
+        runner->m_pSponsor = copy.m_looseSponsors.back().get();
       }
     }
+    copy.m_runners[runners[i].second] = std::move(runner);
   }
-  return copy;
 }
 
 CWorkingCopyScope::CWorkingCopyScope(CRimboDoc& copy) {

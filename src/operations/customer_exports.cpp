@@ -273,11 +273,13 @@ RunnerExportOutcome ExportUciResults(CRimboDoc& doc, const std::string& path, CC
   run.path = path;
   run.race = race;
   run.raceGeneration = generation;
-  // The ranking by sex names each rider's leader; the list is left in general order.
-  run.started = [&doc] { doc.RecomputeRunnerRanks(); };
+  // The ranking by sex names each rider's leader: the copy is ranked, with the lock free, as
+  // the competition would be. The competition is left ranked, in general order.
   run.copied = [&writer, sprint, &settings, &columns](CRimboDoc& copy, const CCourse* copied) {
+    copy.RecomputeRunnerRanks();
     writer.emplace(copy, copied, sprint, settings, columns);
   };
+  run.finished = [&doc] { RankCompetitionAfterExport(doc); };
   run.header = CUciResultWriter::Header(sprint, columns);
   run.line = [&writer](const CRunner& runner, int32_t& replaced) {
     return writer->Line(runner, replaced);

@@ -94,8 +94,9 @@ bool CheckTargetId(const std::string& id) {
   return false;
 }
 
-// Under a short hold of the lock the race found again, the detector races recomputed and the
-// competition copied; the lines are made from the copy and written through a replacement file
+// Under short holds of the lock the race found again and the competition copied; the detector
+// races recomputed (on the copy, when the competition needs no change) and the lines made from
+// the copy and written through a replacement file
 // with the lock free.
 RunnerExportOutcome WriteExport(
     CRimboDoc& doc, const CCourse* race, uint32_t generation, const std::string& path,
@@ -104,9 +105,10 @@ RunnerExportOutcome WriteExport(
   RunnerExportOutcome outcome;
   ui::WaitCursor wait;
   bool gone = false;
+  bool recomputeCopy = false;
   CCourse* only = nullptr;
   const std::unique_ptr<CRimboDoc> copy = TakeExportCopy(doc, label, race, only, [&] {
-    gone = race == nullptr || !BeginLockedExport(doc, race, generation);
+    gone = race == nullptr || !BeginLockedExport(doc, race, generation, recomputeCopy);
   });
   if (gone || only == nullptr) {
     outcome.status = RunnerExportOutcome::kRaceGone;
@@ -114,6 +116,7 @@ RunnerExportOutcome WriteExport(
   }
   {
     const CWorkingCopyScope scope(*copy);
+    if (recomputeCopy) RecomputeExportCopy(doc, *copy);
     const std::vector<std::string> lines = makeLines(copy->GetRunnerList(), *only);
     const ExportTextStages stages = GetExportTextStages();
     if (!lines.empty() && stages.writing) stages.writing();

@@ -591,6 +591,10 @@ RunnerExportOutcome WriteLogicaFile(CRimboDoc& doc, const std::string& path, CCo
   std::unique_ptr<LogicaMemberSource> ownMembers;
   run.copied = [&](CRimboDoc& copy, const CCourse* copied) {
     only = copied;
+    // The split ranks written are those of the race once recomputed: computed again on the
+    // copy, after its recomputing, as the competition computed them after its own.
+    for (const auto& r : copy.GetRaceList())
+      if (r.get() == copied) copy.ComputeRaceSplitTimes(r.get(), &copy.GetRunnerList(), true);
     context.competitionName = copy.m_strCompetitionName;
     context.town = copy.m_strTown;
     context.date = copy.m_strCompetitionDate;

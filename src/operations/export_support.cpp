@@ -12,6 +12,7 @@
 
 #include "controls/app_message_box.h"
 #include "controls/dlg_progress.h"
+#include "detections/result_lines.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "document/working_copy.h"
@@ -238,7 +239,9 @@ std::string FormatExportProgress(int32_t done, int32_t total) {
   return LoadResString(32917, "Export en cours") + " " + CDlgProgress::FormatPercent(percent);
 }
 
-bool BeginLockedExport(CRimboDoc& doc, const CCourse* race, uint32_t generation) {
+bool BeginLockedExport(CRimboDoc& doc, const CCourse* race, uint32_t generation,
+                       bool& recomputeCopy) {
+  recomputeCopy = false;
   if (race != nullptr) {
     // The race chosen may have gone while the questions were on screen.
     const auto& races = doc.GetRaceList();
@@ -246,11 +249,42 @@ bool BeginLockedExport(CRimboDoc& doc, const CCourse* race, uint32_t generation)
                                     [&](const auto& r) { return r.get() == race; });
     if (!listed || doc.GetRaceGeneration() != generation) return false;
   }
+  // The export puts every race with detectors back on its whole course. Where each is there
+  // already, the competition has nothing to change: the copy is recomputed instead, with the
+  // lock free. A race timed on part of its course is put back in the competition itself.
+  const auto& races = doc.GetRaceList();
+  recomputeCopy = std::none_of(races.begin(), races.end(), [](const auto& r) {
+    return r->HasDetectors() && r->m_timedSection != CIntermDesc();
+  });
   IDocumentWindows* windows = doc.GetWindows();
   const bool mainView = windows != nullptr && windows->HasMainView();
   if (mainView) windows->SetStatusText(LoadResString(33231, "Recalcul des temps et classements..."));
+  if (recomputeCopy) return true;
   if (doc.RecomputeDetectorRaces() && mainView) windows->RefreshView(true);
   return true;
+}
+
+void RecomputeExportCopy(CRimboDoc& doc, CRimboDoc& copy) {
+  if (!copy.RecomputeDetectorRaces()) return;
+  IDocumentWindows* windows = doc.GetWindows();
+  if (windows != nullptr && windows->HasMainView()) {
+    RankCompetitionAfterExport(doc);
+    return;
+  }
+  // Without a view nobody ranks the competition later: it is recomputed now, as the export
+  // always left it.
+  static_cast<void>(doc.RecomputeDetectorRaces());
+}
+
+void RankCompetitionAfterExport(CRimboDoc& doc) {
+  // The ranking of 60,000 runners holds the lock longer than a detection may wait: the view's
+  // re-ranking does it once the detections pause, as after a detection.
+  IDocumentWindows* windows = doc.GetWindows();
+  if (windows != nullptr && windows->HasMainView()) {
+    windows->RestartRecomputeTimer(g_nDirectRecomputeInactive * 1000);
+    return;
+  }
+  doc.RecomputeRunnerRanks();
 }
 
 RunnerExportOutcome RunRunnerExport(CRimboDoc& doc, const RunnerExport& run) {
@@ -263,16 +297,18 @@ RunnerExportOutcome RunRunnerExport(CRimboDoc& doc, const RunnerExport& run) {
   const bool shown = progress.Create(nullptr);
   if (shown) {
     progress.SetRange(0, 100);
+    progress.EnableCancel(true);
     progress.SetStatus(FormatExportProgress(0, 1));
     progress.SetPos(0);
   }
   // What the lines read is copied under a short hold of the lock; the lines are written from
   // the copy, so detections keep arriving meanwhile.
   bool gone = false;
+  bool recomputeCopy = false;
   CCourse* race = nullptr;
   const std::unique_ptr<CRimboDoc> copy = TakeExportCopy(doc, run.lockLabel, run.race, race, [&] {
     doc.UndoTeamInversion();
-    gone = !BeginLockedExport(doc, run.race, run.raceGeneration);
+    gone = !BeginLockedExport(doc, run.race, run.raceGeneration, recomputeCopy);
     if (!gone && run.started) run.started();
   });
   const ExportTextStages stages = GetExportTextStages();
@@ -288,6 +324,7 @@ RunnerExportOutcome RunRunnerExport(CRimboDoc& doc, const RunnerExport& run) {
     return outcome;
   }
   const CWorkingCopyScope scope(*copy);
+  if (recomputeCopy) RecomputeExportCopy(doc, *copy);
   if (run.copied) run.copied(*copy, race);
   CExportTextFile file;
   if (!file.Create(run.path)) {
@@ -301,7 +338,9 @@ RunnerExportOutcome RunRunnerExport(CRimboDoc& doc, const RunnerExport& run) {
   const auto total = static_cast<int32_t>(runners.size());
   int32_t reached = 0;
   int32_t percent = 0;
+  bool cancelled = shown && progress.IsCancelled();
   for (const auto& runner : runners) {
+    if (cancelled) break;
     ++reached;
     // The window changes with its percentage only: a rewrite costs more than a line.
     const auto now = static_cast<int32_t>(int64_t{reached} * 100 / total);
@@ -309,6 +348,8 @@ RunnerExportOutcome RunRunnerExport(CRimboDoc& doc, const RunnerExport& run) {
       percent = now;
       progress.SetStatus(FormatExportProgress(reached, total));
       progress.SetPos(percent);
+      cancelled = progress.IsCancelled();
+      if (cancelled) break;
     }
     std::optional<std::string> line = run.line(*runner, outcome.replaced);
     if (!line) continue;
@@ -317,6 +358,15 @@ RunnerExportOutcome RunRunnerExport(CRimboDoc& doc, const RunnerExport& run) {
     if (++outcome.lines == 1 && stages.writing) stages.writing();
   }
   if (shown) progress.DestroyWindow();
+  if (cancelled) {
+    // Cancelled, the export leaves no file of part of the runners: the previous one stays,
+    // and nothing a written export advances moves.
+    file.Discard();
+    finish(false);
+    outcome = RunnerExportOutcome{};
+    outcome.status = RunnerExportOutcome::kCancelled;
+    return outcome;
+  }
   const bool closed = file.Close();
   finish(closed);
   if (!closed) outcome.status = RunnerExportOutcome::kWriteFailed;
@@ -338,6 +388,9 @@ bool TellExportOutcome(CRimboDoc& doc, const std::string& path,
       break;
     case RunnerExportOutcome::kCreateFailed:
       AppMessageBox(MakeCreateFileError(path), ui::MB_OK);
+      break;
+    case RunnerExportOutcome::kCancelled:
+      AppMessageBox(g_bLangFR ? "Export annulé" : "Export cancelled", ui::MB_ICONINFORMATION);
       break;
     case RunnerExportOutcome::kWriteFailed:
       AppMessageBox(MakeWriteFileError(path), ui::MB_ICONEXCLAMATION);

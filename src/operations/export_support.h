@@ -166,7 +166,7 @@ struct RunnerExport {
 
 /// How a run ended.
 struct RunnerExportOutcome {
-  enum Status { kWritten, kRaceGone, kCreateFailed, kWriteFailed };
+  enum Status { kWritten, kRaceGone, kCreateFailed, kWriteFailed, kCancelled };
   Status status = kWritten;
   /// Lines written, and tabs, CRs and LFs replaced by blanks in their fields.
   int32_t lines = 0;
@@ -174,18 +174,31 @@ struct RunnerExportOutcome {
 };
 
 /// Under the competition lock: false when the race chosen (when given) left the competition or
-/// the races changed since `generation` was read; else the detector races are recomputed, the
-/// status line saying so and the view repainted when they were.
-[[nodiscard]] bool BeginLockedExport(CRimboDoc& doc, const CCourse* race, uint32_t generation);
-/// A progress window "Export en cours 42%" from the start; under a short hold of the competition
-/// lock the swaps undone, the race looked up again, the detector races recomputed (the view
-/// repainted when they were), `started`, and the copy of the competition; then with the lock
-/// free every runner of the copy through `line`, the window showing the share reached. The file
+/// the races changed since `generation` was read. Else the status line says the results are
+/// recomputed, and the races with detectors are timed on their whole course: when each is
+/// already, the competition is left as it is and `recomputeCopy` set (RecomputeExportCopy);
+/// otherwise they are put back and recomputed in the competition, the view repainted.
+[[nodiscard]] bool BeginLockedExport(CRimboDoc& doc, const CCourse* race, uint32_t generation,
+                                     bool& recomputeCopy);
+/// With the lock free, on the copy of an export that BeginLockedExport left to it: the races
+/// with detectors recomputed and the runners ranked, as the competition would be; the
+/// competition itself ranked by the view's re-ranking once the detections pause (without a
+/// view, recomputed at once).
+void RecomputeExportCopy(CRimboDoc& doc, CRimboDoc& copy);
+/// The competition ranked afresh, as an export that ranked its copy always left it: by the
+/// view's re-ranking once the detections pause, at once without a view.
+void RankCompetitionAfterExport(CRimboDoc& doc);
+/// A progress window "Export en cours 42%" from the start; under short holds of the competition
+/// lock the swaps undone, the race looked up again (BeginLockedExport), `started`, and the copy
+/// of the competition; then with the lock free the copy recomputed when left to it, and every
+/// runner of the copy through `line`, the window showing the share reached. The file
 /// takes the target's place only when written whole; `written` runs then, under the lock.
+/// Cancel in the window leaves the previous file as it was (kCancelled, `written` not run).
 [[nodiscard]] RunnerExportOutcome RunRunnerExport(CRimboDoc& doc, const RunnerExport& run);
 /// With the competition free: the failure of the run told to the user ("Erreur création de
-/// fichier", "Erreur d'écriture fichier", a race gone), else `success` when not empty; the
-/// replaced characters in the log; the keyboard back to the list. True when written.
+/// fichier", "Erreur d'écriture fichier", a race gone, "Export annulé"), else `success` when
+/// not empty; the replaced characters in the log; the keyboard back to the list. True when
+/// written.
 bool TellExportOutcome(CRimboDoc& doc, const std::string& path,
                        const RunnerExportOutcome& outcome, const std::string& success);
 /// "Export en cours 42%": the text of the progress window at `done` of `total` runners.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "controls/app_message_box.h"
+#include "controls/dlg_progress.h"
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "document/working_copy.h"
@@ -21,6 +22,7 @@
 #include "operations/export_support.h"
 #include "operations/export_text_options.h"
 #include "services/doc_locker.h"
+#include "services/globals.h"
 #include "services/res_strings.h"
 #include "services/settings.h"
 #include "services/text_encoding.h"
@@ -111,9 +113,21 @@ int32_t CRimboDoc::ExportPM(const std::string& path, CCourse* race,
   }
   std::string summary;
   bool restored = false;
+  bool cancelled = false;
   {
     ui::WaitCursor wait;
-    // What the file is made of is copied under a short hold of the lock; the timing, the
+    // The progress shows from the start, with Cancel: the copy, the timing of every race and
+    // the ranking take a second at the largest races, before the first line.
+    CDlgProgress progress(32917);
+    const bool shown = progress.Create(nullptr);
+    if (shown) {
+      progress.EnableCancel(true);
+      progress.SetRange(0, 100);
+      progress.SetStatus(FormatExportProgress(0, 1));
+      progress.SetPos(0);
+    }
+    const auto stopped = [&] { return shown && progress.IsCancelled(); };
+    // What the file is made of is copied under short holds of the lock; the timing, the
     // ranking and the writing work on the copy, so detections keep arriving meanwhile.
     const ExportTextStages stages = GetExportTextStages();
     CCourse* only = nullptr;
@@ -121,7 +135,8 @@ int32_t CRimboDoc::ExportPM(const std::string& path, CCourse* race,
         TakeExportCopy(*this, "OnExportPM", race, only, [this] { UndoTeamInversion(); });
     CRimboDoc& source = *copy;
     const CWorkingCopyScope scope(source);
-    CExportWorkList work(source, true);
+    // The copy is thrown away after the export: its own runners are timed and ranked.
+    CExportWorkList work(source, CExportWorkList::OwnRunners{});
     CRunnerList& runners = work.Runners();
     if (!seriesPattern.empty()) {
       // Only the series' runners are ranked, among themselves.
@@ -129,11 +144,25 @@ int32_t CRimboDoc::ExportPM(const std::string& path, CCourse* race,
         return !MatchWildcard(seriesPattern, copied->GetMarkerName());
       });
     }
-    work.UseWholeRaces([&](CCourse& r) { source.ComputeRaceSplitTimes(&r, &runners, true); });
-    work.Rank(true);
+    // The timing of the races is most of the time: the window moves with each race timed.
+    int32_t timedRaces = 0;
+    int32_t detectorRaces = 0;
+    for (const auto& r : source.GetRaceList()) detectorRaces += r->HasDetectors() ? 1 : 0;
+    work.UseWholeRaces([&](CCourse& r) {
+      if (stopped()) return;
+      source.ComputeRaceSplitTimes(&r, &runners, true);
+      if (shown) {
+        ++timedRaces;
+        progress.SetStatus(FormatExportProgress(timedRaces, detectorRaces));
+        progress.SetPos(timedRaces * 100 / std::max(detectorRaces, 1));
+      }
+    });
+    cancelled = stopped();
+    if (!cancelled) work.Rank(true);
     summary = seriesPattern.empty() ? "Toutes les séries\n\n" : "Série: " + seriesPattern + "\n\n";
     int32_t written = 0;
     for (const auto& runner : runners) {
+      if (cancelled) break;
       if (only == nullptr || runner->m_pCourse != only || !runner->IsClassified()) continue;
       CChrono time = runner->GetOfficialTime() - only->m_startTime;
       if (!(optionBits & 0x100000)) time = time + runner->GetHandicap();
@@ -145,11 +174,20 @@ int32_t CRimboDoc::ExportPM(const std::string& path, CCourse* race,
       file.Put(line);
       if (++written == 1 && stages.writing) stages.writing();
     }
-    if (!file.Close()) errorText = MakeWriteFileError(path);
+    if (shown) progress.DestroyWindow();
+    // Cancelled, the export leaves no file of part of the runners: the previous one stays.
+    if (cancelled)
+      file.Discard();
+    else if (!file.Close())
+      errorText = MakeWriteFileError(path);
     restored = work.RestoreSections();
   }
+  if (cancelled) {
+    AppMessageBox(g_bLangFR ? "Export annulé" : "Export cancelled", ui::MB_ICONINFORMATION);
+    return 0;
+  }
   // As the export always left it: the competition ranked afresh after the whole-race timing.
-  if (restored) RecomputeRunnerRanks();
+  if (restored) RankCompetitionAfterExport(*this);
   if (IsCtrlDown()) AppMessageBox(summary, ui::MB_OK);
   return errorText.empty() ? 1 : 0;
 }
@@ -227,7 +265,8 @@ int32_t CRimboDoc::ExportFFTri(const std::string& path, CCourse* race, const std
         TakeExportCopy(*this, "OnExportFFTri", race, only, [this] { UndoTeamInversion(); });
     CRimboDoc& source = *working;
     const CWorkingCopyScope scope(source);
-    CExportWorkList work(source, true);
+    // The copy is thrown away after the export: its own runners are timed and ranked.
+    CExportWorkList work(source, CExportWorkList::OwnRunners{});
     CRunnerList& runners = work.Runners();
     work.UseWholeRaces([&](CCourse& r) { source.ComputeRaceSplitTimes(&r, &runners, true); });
     work.Rank(true);
@@ -278,12 +317,11 @@ int32_t CRimboDoc::ExportFFTri(const std::string& path, CCourse* race, const std
     if (!file.Close()) errorText = MakeWriteFileError(path);
     restored = work.RestoreSections();
   }
-  CDocLocker lock("OnExportFFTri");
-  if (mainView) ShowStatusText({});
-  // As the export always left it: the competition ranked afresh after the whole-race timing.
-  if (restored) {
-    RecomputeRunnerRanks();
-    if (mainView) m_pWindows->RefreshView(true);
+  {
+    CDocLocker lock("OnExportFFTri");
+    if (mainView) ShowStatusText({});
   }
+  // As the export always left it: the competition ranked afresh after the whole-race timing.
+  if (restored) RankCompetitionAfterExport(*this);
   return errorText.empty() ? 1 : 0;
 }

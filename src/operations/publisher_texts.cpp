@@ -124,7 +124,7 @@ RunnerExportOutcome WritePublisherText(CRimboDoc& doc, PublisherText kind,
     }
   };
   // The competition left as this export always left it: in general order, ranked afresh.
-  run.finished = [&doc] { doc.RecomputeRunnerRanks(); };
+  run.finished = [&doc] { RankCompetitionAfterExport(doc); };
   run.line = [&](const CRunner& runner, int32_t&) -> std::optional<std::string> {
     if (runner.m_pCourse != only || !runner.IsClassified()) return std::nullopt;
     if (kind == PublisherText::kVideotex) return MakeVideotexLine(runner, *only, *categories);

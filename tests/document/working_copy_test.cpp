@@ -174,4 +174,50 @@ TEST_F(WorkingCopyTest, TakenCopyHasEveryPassingOfEveryRunnerInOrder) {
   }
 }
 
+// On the window's thread the runners are copied a few hundred at a time: the copy is the same
+// as one taken in a single hold, every runner in the list's order, pointing into the copy; what
+// runs after the copy sees it whole. From another thread the copy is the same.
+TEST_F(WorkingCopyTest, CopyInSlicesHoldsEveryRunnerInOrder) {
+  m_doc.GetCourseList().push_back(std::make_unique<CCourse>());
+  CCourse* second = m_doc.GetCourseList().back().get();
+  for (int32_t bib = 2; bib <= 1234; ++bib) {
+    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    CRunner& runner = *m_doc.GetRunnerList().back();
+    runner.m_nBib = bib;
+    runner.m_pCourse = bib % 2 ? m_race : second;
+    runner.m_pTeam = bib % 3 ? m_club : nullptr;
+    runner.m_passings.push_back(std::make_unique<CIntermChrono>(CChrono(), "ARR", bib));
+  }
+  const auto check = [&](const CRimboDoc& copy) {
+    const CRunnerList& original = m_doc.GetRunnerList();
+    const CRunnerList& copied = copy.GetRunnerList();
+    ASSERT_EQ(copied.size(), original.size());
+    for (size_t i = 0; i < original.size(); ++i) {
+      const CRunner& from = *original[i];
+      const CRunner& to = *copied[i];
+      ASSERT_NE(&to, &from) << i;
+      EXPECT_EQ(to.m_nBib, from.m_nBib) << i;
+      EXPECT_EQ(to.m_pCourse, from.m_pCourse == m_race ? copy.GetCourseList()[0].get()
+                                                       : copy.GetCourseList()[1].get())
+          << i;
+      EXPECT_EQ(to.m_pTeam, from.m_pTeam ? copy.GetTeamList()[0].get() : nullptr) << i;
+      ASSERT_EQ(to.m_passings.size(), 1u) << i;
+      EXPECT_EQ(to.m_passings[0]->m_nNumber, from.m_passings[0]->m_nNumber) << i;
+    }
+  };
+  int afterCopies = 0;
+  size_t seenByAfterCopy = 0;
+  const std::unique_ptr<CRimboDoc> copy =
+      m_doc.TakeWorkingCopy("WorkingCopyTest", {}, [&](CRimboDoc& taken) {
+        ++afterCopies;
+        seenByAfterCopy = taken.GetRunnerList().size();
+      });
+  EXPECT_EQ(afterCopies, 1);
+  EXPECT_EQ(seenByAfterCopy, m_doc.GetRunnerList().size());
+  check(*copy);
+  std::unique_ptr<CRimboDoc> fromWorker;
+  std::thread([&] { fromWorker = m_doc.TakeWorkingCopy("WorkingCopyTest"); }).join();
+  check(*fromWorker);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -213,6 +214,85 @@ TEST_F(ExportWhileDetectingTest, DetectionArrivingWhileTheFileIsWrittenIsStoredA
     if (c.showsDetections) {
       EXPECT_NE(write("after.txt"), before) << "the next export has the detection";
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The exports that put the races with detectors on their whole course and recompute them take
+// the competition lock for the copy only: the recomputing is done on the copy. The file is the
+// one the recomputed competition gives, even when the competition's results and ranks are not
+// recomputed yet; a race timed on part of its course is put back on its whole course in the
+// competition itself, as these exports always left it.
+// The exports of one line per runner written from a recomputed copy (RunRunnerExport).
+const std::set<std::string> kRunnerExports = {"OnExportAsDozInput", "OnExportFFS",
+                                              "TumiExportUciStuff", "TumiExportPressStuff",
+                                              "On3615Scratch",      "OnSportInfo",
+                                              "ExportAnyLogica"};
+
+TEST_F(ExportWhileDetectingTest, FileHasTheResultsTheRecomputingGives) {
+  for (const ExportCase& c : Cases()) {
+    if (!kRunnerExports.contains(c.lockLabel)) continue;
+    for (const bool partial : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (partial ? ", race timed to CP1" : ""));
+      m_doc.GetRunnerList().clear();
+      m_doc.GetCourseList().clear();
+      CCourse* race = AddRace("Trail", Hms(9, 0, 0));
+      race->m_dDistance = 12.5;
+      optest::AddDetectors(*race, 1);
+      m_doc.m_bHasDetections = 1;
+      // Arrived in the reverse order of their bibs, their passings stored without the results
+      // recomputed: the competition's times and ranks are those of before.
+      for (int32_t bib = 1; bib <= 4; ++bib) {
+        CRunner* runner = AddRunner(race, bib, "Coureur" + std::to_string(bib), "X", 0);
+        runner->m_passings.push_back(
+            std::make_unique<CIntermChrono>(Hms(9, 40, 0) - Hms(0, bib, 0), "CP1", bib));
+        runner->m_passings.push_back(
+            std::make_unique<CIntermChrono>(Hms(10, 30, 0) - Hms(0, bib, 0), "ARR", bib));
+      }
+      if (partial) race->m_timedSection.m_nToDetector = 1;
+      ASSERT_TRUE(c.write(PathOf("stale.txt"), race));
+      EXPECT_EQ(race->m_timedSection, CIntermDesc()) << "the race is on its whole course again";
+      // Without a view to re-rank it later, the competition is recomputed and ranked afresh
+      // at once, as the export always left it: the first arrived ranks first.
+      EXPECT_EQ(m_doc.GetRunnerList().front()->m_nBib, 4);
+      EXPECT_EQ(m_doc.GetRunnerList().front()->m_wGeneralRank, 1);
+      ASSERT_TRUE(m_doc.RecomputeDetectorRaces());
+      ASSERT_TRUE(c.write(PathOf("recomputed.txt"), race));
+      EXPECT_EQ(Read("stale.txt"), Read("recomputed.txt"));
+    }
+  }
+}
+
+// Their progress window offers Cancel: pressed while the lines are written, it leaves the
+// previous file as it was, no file of part of the runners, and the export is not written.
+TEST_F(ExportWhileDetectingTest, CancelLeavesThePreviousFile) {
+  for (const ExportCase& c : Cases()) {
+    if (!kRunnerExports.contains(c.lockLabel)) continue;
+    SCOPED_TRACE(c.name);
+    m_doc.GetRunnerList().clear();
+    m_doc.GetCourseList().clear();
+    CCourse* race = AddRace("Trail", Hms(9, 0, 0));
+    for (int32_t bib = 1; bib <= 4; ++bib)
+      AddRunner(race, bib, "Coureur" + std::to_string(bib), "X", 0, Hms(1, 0, bib));
+    testkit::WriteFile(m_dir / "export.txt", "previous\r\n");
+    bool offered = false;
+    int32_t cancelledAt = -1;
+    CDlgProgress::SetUpdateObserver([&](CDlgProgress& progress) {
+      offered = offered || progress.IsCancelEnabled();
+      if (progress.GetPos() == 0 || cancelledAt >= 0) return;  // the window just opened
+      cancelledAt = progress.GetPos();
+      progress.UserClick(ui::IDCANCEL);
+    });
+    EXPECT_FALSE(c.write(PathOf("export.txt"), race));
+    CDlgProgress::SetUpdateObserver({});
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(cancelledAt, 25) << "Cancel pressed at the first runner";
+    EXPECT_EQ(Read("export.txt"), "previous\r\n");
+    EXPECT_TRUE(c.write(PathOf("export.txt"), race)) << "not cancelled, the file is written";
+    EXPECT_NE(Read("export.txt"), "previous\r\n");
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "export_fixture.h"
 #include "model/doz_detector.h"
@@ -100,6 +101,43 @@ TEST_F(FederationExportTest, FfpmCommandTakesTheDialogsChoiceAndShowsTheSummaryW
   ASSERT_EQ(m_ui.FileChoosers().size(), 1u);
   EXPECT_EQ(m_ui.FileChoosers()[0].fileName, "FFPM-P_-Pentathlon-Laser Run.txt");
   EXPECT_EQ(Read("cardsys.txt"), "001;005;00:10:00.00\r\n");
+}
+
+// The timing of every race on the copy takes a while at the largest competitions: the window
+// shows from the start, moves with each race timed, and Cancel leaves the previous file as it
+// was, no file of part of the runners.
+TEST_F(FederationExportTest, FfpmShowsItsProgressAndCancelLeavesThePreviousFile) {
+  CCourse* race = AddRace("Laser Run");
+  CCourse* other = AddRace("Jeunes");
+  optest::AddDetectors(*race, 0);
+  optest::AddDetectors(*other, 0);
+  for (int32_t bib = 1; bib <= 3; ++bib) {
+    AddRunner(race, bib, "Coureur", "A", 0)
+        ->m_passings.push_back(std::make_unique<CIntermChrono>(Hms(9, 10, bib), "ARR", bib));
+  }
+  testkit::WriteFile(m_dir / "pm.txt", "001;009;00:09:00.00\r\n");
+  std::vector<std::string> seen;
+  bool cancelOffered = false;
+  CDlgProgress::SetUpdateObserver([&](CDlgProgress& progress) {
+    seen.push_back(progress.GetItemText(CDlgProgress::IDC_STATUS));
+    cancelOffered = cancelOffered || progress.IsCancelEnabled();
+    if (progress.GetPos() == 50) progress.UserClick(ui::IDCANCEL);
+  });
+  m_ui.QueueAnswer(ui::IDOK, "Export annulé");
+  std::string error;
+  EXPECT_EQ(m_doc.ExportPM(PathOf("pm.txt"), race, "", 0x700000, error), 0);
+  CDlgProgress::SetUpdateObserver({});
+  EXPECT_TRUE(cancelOffered);
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen.front(), "Export en cours 0%");
+  EXPECT_EQ(seen.back(), "Export en cours 50%") << "nothing moves once cancelled";
+  EXPECT_EQ(Read("pm.txt"), "001;009;00:09:00.00\r\n");
+  EXPECT_EQ(error, "");
+
+  // Not cancelled, the same export writes the file.
+  ASSERT_EQ(m_doc.ExportPM(PathOf("pm.txt"), race, "", 0x700000, error), 1);
+  EXPECT_EQ(Read("pm.txt"),
+            "001;001;00:10:01.00\r\n002;002;00:10:02.00\r\n003;003;00:10:03.00\r\n");
 }
 
 // --- FFTRI -----------------------------------------------------------------------------------
