@@ -574,10 +574,11 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   static std::vector<std::unique_ptr<CIntermChrono>> MakeSparePassings(size_t count);
   /// The working copy taken in short holds of the competition lock named `operation`: the
   /// runners counted; then, on runners allocated in between, `beforeCopy` and the copy of the
-  /// races, clubs and the rest; then the runners, and `afterCopy` given the whole copy. On the
-  /// window's thread, which alone deletes runners, the runners are copied a slice at a time
-  /// with the detections let in between (each runner copied whole, the runners those of the
-  /// list when the copy started, in its order); elsewhere the whole copy is one hold.
+  /// races, clubs and the rest; then the runners, and `afterCopy` given the whole copy. The
+  /// runners are copied a slice at a time with the detections let in between (each runner
+  /// copied whole, the runners those of the list when the copy started, in its order); should
+  /// a runner leave the list or the list be sorted again meanwhile, the copy is made again
+  /// whole in one hold.
   std::unique_ptr<CRimboDoc> TakeWorkingCopy(
       const std::string& operation, const std::function<void()>& beforeCopy = {},
       const std::function<void(CRimboDoc& copy)>& afterCopy = {});
@@ -731,6 +732,8 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   std::unique_ptr<CRimboDoc> MakeCopyFrame(CopyMaps& maps) const;
   static CTeam* CopiedTeam(CRimboDoc& copy, CopyMaps& maps, CTeam* original);
   std::vector<std::pair<CRunner*, size_t>> RunnersByAddress() const;
+  bool RunnersStillListed(const std::vector<std::pair<CRunner*, size_t>>& order, size_t first,
+                          size_t end) const;
   void CopyRunnersInto(CRimboDoc& copy, CopyMaps& maps,
                        const std::vector<std::pair<CRunner*, size_t>>& runners, size_t first,
                        size_t end, CRunnerList& spares,

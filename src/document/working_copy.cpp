@@ -21,7 +21,6 @@
 #include "model/sponsor.h"
 #include "model/team.h"
 #include "services/doc_locker.h"
-#include "ui/services.h"
 
 namespace {
 
@@ -68,11 +67,19 @@ std::vector<std::unique_ptr<CIntermChrono>> CRimboDoc::MakeSparePassings(size_t 
 std::unique_ptr<CRimboDoc> CRimboDoc::TakeWorkingCopy(
     const std::string& operation, const std::function<void()>& beforeCopy,
     const std::function<void(CRimboDoc& copy)>& afterCopy) {
-  // Runners are deleted on the window's thread only: there the runners of the list when the
-  // copy starts stay alive between holds, and a slice of them is copied at a time, the
-  // detections waiting for the lock coming in between. Elsewhere a runner could go between two
-  // holds: the copy is one hold.
-  return TakeWorkingCopyIn(operation, beforeCopy, afterCopy, ui::IsUiThread());
+  return TakeWorkingCopyIn(operation, beforeCopy, afterCopy, true);
+}
+
+bool CRimboDoc::RunnersStillListed(const std::vector<std::pair<CRunner*, size_t>>& order,
+                                   size_t first, size_t end) const {
+  // A runner taken out of the list moves every later one up a place, a re-ranking puts them
+  // in another order: either shows as a place that no longer holds its runner. Only the
+  // pointers are compared; none is read unless it is still in the list.
+  for (size_t i = first; i < end; ++i) {
+    const auto& [runner, place] = order[i];
+    if (place >= m_runners.size() || m_runners[place].get() != runner) return false;
+  }
+  return true;
 }
 
 std::unique_ptr<CRimboDoc> CRimboDoc::TakeWorkingCopyIn(
@@ -110,10 +117,24 @@ std::unique_ptr<CRimboDoc> CRimboDoc::TakeWorkingCopyIn(
     }
     CopyRunnersInto(*copy, maps, order, 0, kSlice, spares, sparePassings);
   }
+  // A copy given up is freed with the lock free.
+  std::unique_ptr<CRimboDoc> givenUp;
   for (size_t first = kSlice; first < order.size(); first += kSlice) {
     LetDocLockWaitersIn();
     CDocLocker lock(operation);
     const size_t end = std::min(order.size(), first + kSlice);
+    if (!RunnersStillListed(order, first, end)) {
+      // A runner went, or the list was sorted again, between two holds: what was copied may
+      // no longer be one list. The whole copy again, in this one hold.
+      givenUp = std::move(copy);
+      maps = CopyMaps();
+      copy = MakeCopyFrame(maps);
+      order = RunnersByAddress();
+      copy->m_runners.resize(order.size());
+      CopyRunnersInto(*copy, maps, order, 0, order.size(), spares, sparePassings);
+      if (afterCopy) afterCopy(*copy);
+      break;
+    }
     CopyRunnersInto(*copy, maps, order, first, end, spares, sparePassings);
     if (end == order.size() && afterCopy) afterCopy(*copy);
   }

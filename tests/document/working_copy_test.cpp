@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "document/rimbo_doc.h"
 #include "model/competition_options.h"
@@ -14,6 +18,7 @@
 #include "model/runner.h"
 #include "model/sponsor.h"
 #include "model/team.h"
+#include "services/doc_locker.h"
 #include "testkit/testkit.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
@@ -218,6 +223,54 @@ TEST_F(WorkingCopyTest, CopyInSlicesHoldsEveryRunnerInOrder) {
   std::unique_ptr<CRimboDoc> fromWorker;
   std::thread([&] { fromWorker = m_doc.TakeWorkingCopy("WorkingCopyTest"); }).join();
   check(*fromWorker);
+}
+
+// Another thread takes runners out of the list and sorts it again between the copy's holds, as
+// the window deletes and re-ranks while a worker copies: every copy is the list of one moment,
+// and no runner is read after it was freed (the address-checked build sees that).
+TEST_F(WorkingCopyTest, RunnersGoneOrSortedBetweenHoldsGiveTheListOfOneMoment) {
+  for (int32_t bib = 2; bib <= 3000; ++bib) {
+    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_doc.GetRunnerList().back()->m_nBib = bib;
+    m_doc.GetRunnerList().back()->m_pCourse = m_race;
+  }
+  const auto bibs = [](const CRunnerList& runners) {
+    std::vector<int32_t> out;
+    out.reserve(runners.size());
+    for (const auto& runner : runners) out.push_back(runner->m_nBib);
+    return out;
+  };
+  // Every state of the list, each recorded under the lock that made it.
+  std::set<std::vector<int32_t>> states{bibs(m_doc.GetRunnerList())};
+  std::atomic<bool> copying{true};
+  std::atomic<int32_t> changes{0};
+  std::thread window([&] {
+    int32_t next = 100000;
+    for (int32_t step = 0; copying.load(); ++step) {
+      CDocLocker lock("WorkingCopyTest");
+      CRunnerList& runners = m_doc.GetRunnerList();
+      if (step % 3 == 2) {
+        std::reverse(runners.begin(), runners.end());
+      } else {
+        runners.erase(runners.begin() + static_cast<ptrdiff_t>((step * 7919) % runners.size()));
+        runners.push_back(std::make_unique<CRunner>(true));
+        runners.back()->m_nBib = next++;
+        runners.back()->m_pCourse = m_race;
+      }
+      states.insert(bibs(runners));
+      ++changes;
+    }
+  });
+  std::vector<std::unique_ptr<CRimboDoc>> copies;
+  while (copies.size() < 40 || changes.load() < 40)
+    copies.push_back(m_doc.TakeWorkingCopy("WorkingCopyTest"));
+  copying = false;
+  window.join();
+  for (size_t i = 0; i < copies.size(); ++i) {
+    EXPECT_TRUE(states.count(bibs(copies[i]->GetRunnerList())) == 1) << "copy " << i;
+    for (const auto& runner : copies[i]->GetRunnerList())
+      ASSERT_EQ(runner->m_pCourse, copies[i]->GetCourseList()[0].get()) << "copy " << i;
+  }
 }
 
 }  // namespace
