@@ -93,6 +93,18 @@ void WaitUntilIdle() {
 
 using Clock = std::chrono::steady_clock;
 
+// The window left to answer what comes (paints, posted calls) until a moment.
+void AnswerFor(Clock::time_point until) {
+#ifdef RIMBO_BENCH_WX
+  if (g_display) {
+    ui::wx::ProcessEventsUntil([until] { return Clock::now() >= until; }, 60s);
+    return;
+  }
+#endif
+  if (g_headless != nullptr) g_headless->RunPostedCalls();
+  std::this_thread::sleep_for(5ms);
+}
+
 double MsBetween(Clock::time_point from, Clock::time_point to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
 }
@@ -225,8 +237,11 @@ void BM_OpenInTheWindow(benchmark::State& state) {
   SteadyLink link(GetDetectionServerPort());
   std::unique_ptr<AnswerWatch> watch;
   if (g_display) watch = std::make_unique<AnswerWatch>();
+  // The window answers meanwhile as it would on its own: no repaint forced, which would draw
+  // the whole list over and over and fill a profile of the opens with paints of none of them.
   const Clock::time_point settled = Clock::now() + std::chrono::milliseconds(300);
-  while (Clock::now() < settled) WaitUntilIdle();
+  while (Clock::now() < settled) AnswerFor(settled);
+  WaitUntilIdle();
   for (auto _ : state) {
     if (watch) watch->Reset();
     const Clock::time_point start = Clock::now();

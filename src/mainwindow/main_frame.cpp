@@ -507,6 +507,18 @@ void CMainFrame::UpdateCommandStates() {
   };
   std::vector<State> states;
   bool rebuild = false;
+  // One answer a pass for the rules that look through every runner.
+  struct Pass {
+    CRimboView* view;
+    explicit Pass(CRimboView* v) : view(v) {
+      if (view) view->BeginCommandPass();
+    }
+    ~Pass() {
+      if (view) view->EndCommandPass();
+    }
+    Pass(const Pass&) = delete;
+    Pass& operator=(const Pass&) = delete;
+  } pass(m_pView.get());
   {
     // The rules read the competition, which the detection thread changes; the menu items are
     // set once the lock is released.

@@ -73,6 +73,15 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost, public IListM
   /// key runs, so nothing greyed wrongly is ever seen, and a keystroke in a list of 60,000
   /// runners does not pay for the search.
   void UpdateNavigationCommandsForSelection();
+  /// One update of the commands' states begins or ends. Within it the search for a runner in
+  /// error answers once for each direction: the menus' rules, then the navigation commands, take
+  /// the same answer, where a detection that came in between would otherwise start a second
+  /// search through every runner.
+  void BeginCommandPass() {
+    ++m_nCommandPass;
+    m_bInCommandPass = true;
+  }
+  void EndCommandPass() { m_bInCommandPass = false; }
 
   // Context menus.
   /// The menu of the list shown, opened at a screen point (the right click's).
@@ -257,9 +266,12 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost, public IListM
     int32_t row = -1;
     int32_t rows = -1;
     uint64_t version = 0;
+    uint64_t pass = 0;
     bool found = false;
   };
   ErrorSearchCache m_errorCache[2];
+  uint64_t m_nCommandPass = 0;
+  bool m_bInCommandPass = false;
   // Whether each runner looked at is in error, for one version of the runners' data: the answer
   // belongs to the runner, not to its row, so a sort, a fill for another race, a page down or
   // another selected row look through runners checked already without checking them again

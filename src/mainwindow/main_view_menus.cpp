@@ -150,8 +150,9 @@ bool CRimboView::CachedRunnerInError(bool forward) {
   const int32_t row = GetSelectedCount() == 1 ? m_list.GetFirstSelectedRow() : -1;
   const int32_t rows = m_list.GetRowCount();
   const uint64_t version = GetDataVersion();
+  const bool samePass = m_bInCommandPass && cache.pass == m_nCommandPass;
   if (cache.valid && cache.viewType == m_nViewType && cache.row == row && cache.rows == rows &&
-      cache.version == version) {
+      (cache.version == version || samePass)) {
     return cache.found;
   }
   bool found = false;
@@ -159,7 +160,7 @@ bool CRimboView::CachedRunnerInError(bool forward) {
     CDocLocker lock(forward ? "OnUpdateNextDozRunnerInError" : "OnUpdatePreviousDozRunnerInError");
     found = HasRunnerInError(forward);
   }
-  cache = {true, m_nViewType, row, rows, version, found};
+  cache = {true, m_nViewType, row, rows, version, m_bInCommandPass ? m_nCommandPass : 0, found};
   return found;
 }
 

@@ -2,6 +2,7 @@
 // arrival passings, laps and detection points.
 
 #include <cstdlib>
+#include <string_view>
 
 #include "model/competition_options.h"
 #include "model/course.h"
@@ -115,8 +116,18 @@ CIntermChrono* CRunner::FindTimedPassing(std::string_view id, int32_t& pass,
 }
 
 CChrono CRunner::GetDetectorHandicap(std::string_view id) const {
+  // The field named "<detector>.Handicap", the name compared where it stands rather than made
+  // first: this runs for every passing of every runner as the times are recomputed and the
+  // detections checked.
+  constexpr std::string_view kSuffix = ".Handicap";
+  int index = -1;
+  for (int i = 0; i < kUserFieldCount && index < 0; ++i) {
+    const std::string_view label = GetOriDesc(i).m_strLabel;
+    if (label.size() == id.size() + kSuffix.size() && StartsWithNoCase(label, id) &&
+        EqualsNoCase(label.substr(id.size()), kSuffix))
+      index = i;
+  }
   CChrono handicap;
-  const int index = FindUserFieldIndex(std::string(id) + ".Handicap");
   if (index < 0 || !handicap.ParseHundredths(m_userFields[static_cast<size_t>(index)])) {
     handicap.Clear();
   }

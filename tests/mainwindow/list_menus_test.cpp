@@ -889,6 +889,37 @@ TEST_F(NavigationTest, TheCachedAnswerFollowsTheData) {
   View().MarkItemChanged(Runner(4));
   EXPECT_FALSE(Enabled(ID_NEXT_RUNNER_IN_ERROR));
   EXPECT_FALSE(Enabled(ID_PREVIOUS_RUNNER_IN_ERROR));
+  // An error appears again, after the row and then before it: each opening of a menu sees it,
+  // though the answers of the last opening were kept for the rows as they were.
+  struct Step {
+    size_t runner;
+    bool next;
+    bool previous;
+    const char* why;
+  };
+  const Step kSteps[] = {
+      {5, true, false, "bib 6 after the row gets a second arrival"},
+      {1, true, true, "bib 2 before the row gets one too"},
+  };
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.why);
+    {
+      CDocLocker lock("test");
+      Runner(step.runner)
+          .m_passings.push_back(std::make_unique<CIntermChrono>(ListMenusTime(10, 9, 0), "A", 1));
+    }
+    View().MarkItemChanged(Runner(step.runner));
+    EXPECT_EQ(Enabled(ID_NEXT_RUNNER_IN_ERROR), step.next);
+    EXPECT_EQ(Enabled(ID_PREVIOUS_RUNNER_IN_ERROR), step.previous);
+  }
+  // Gone once more: the menus follow within one update as well as across updates.
+  {
+    CDocLocker lock("test");
+    for (size_t i : {1u, 5u}) Runner(i).m_passings.pop_back();
+  }
+  View().MarkItemChanged(Runner(1));
+  EXPECT_FALSE(Enabled(ID_NEXT_RUNNER_IN_ERROR));
+  EXPECT_FALSE(Enabled(ID_PREVIOUS_RUNNER_IN_ERROR));
 }
 
 // The race filter changes the rows only: the sort the user chose stays, each race's runners in

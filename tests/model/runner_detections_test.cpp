@@ -574,6 +574,17 @@ TEST_F(AddDetectionTest, PassingQueries) {
   m_runner.SetUserField(1, "12");
   m_runner.SetUserField(2, "x");
   EXPECT_EQ(m_runner.GetDetectorHandicap("X"), RunnerDetectionsAt(0, 1, 0));
+  // Only the whole name "<detector>.Handicap" is the detector's handicap.
+  for (const char* id : {"", "x.", "XY", "Handicap", "x.HANDICAP"}) {
+    SCOPED_TRACE(id);
+    EXPECT_FALSE(m_runner.GetDetectorHandicap(id).IsSet());
+  }
+  GetOriDesc(3).m_strLabel = "XY.Handicap";
+  m_runner.SetUserField(3, "0:02:00");
+  EXPECT_EQ(m_runner.GetDetectorHandicap("xy"), RunnerDetectionsAt(0, 2, 0));
+  EXPECT_EQ(m_runner.GetDetectorHandicap("X"), RunnerDetectionsAt(0, 1, 0));
+  GetOriDesc(3).m_strLabel = "X.Handicap";
+  EXPECT_EQ(m_runner.GetDetectorHandicap("X"), RunnerDetectionsAt(0, 1, 0)) << "the first field";
   EXPECT_EQ(m_runner.GetDetectionPoints("", true), 5 * 2 + 12);
   int32_t number = 0;
   pass = 1;
