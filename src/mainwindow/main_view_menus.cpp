@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -156,10 +157,7 @@ bool CRimboView::CachedRunnerInError(bool forward) {
     return cache.found;
   }
   bool found = false;
-  if (m_nViewType == kViewRunners && row >= 0) {
-    CDocLocker lock(forward ? "OnUpdateNextDozRunnerInError" : "OnUpdatePreviousDozRunnerInError");
-    found = HasRunnerInError(forward);
-  }
+  if (m_nViewType == kViewRunners && row >= 0) found = HasRunnerInError(forward);
   cache = {true, m_nViewType, row, rows, version, m_bInCommandPass ? m_nCommandPass : 0, found};
   return found;
 }
@@ -205,7 +203,22 @@ bool CRimboView::HasRunnerInError(bool forward) {
   }
   const int32_t step = forward ? 1 : -1;
   std::string reason;
+  // The runners are read in short holds of the lock, the detections let in between: the list's
+  // rows are the window's, and runners are deleted on this thread only, so every row stays. A
+  // command's state a few milliseconds old is put right at the next update.
+  const char* operation = forward ? "OnUpdateNextDozRunnerInError" : "OnUpdatePreviousDozRunnerInError";
+  constexpr int32_t kRowsAHold = 4096;
+  std::optional<CDocLocker> lock;
+  int32_t held = 0;
   for (int32_t row = m_list.GetFirstSelectedRow() + step; row >= 0 && row < count; row += step) {
+    if (!lock || ++held == kRowsAHold) {
+      if (lock) {
+        lock.reset();
+        LetDocLockWaitersIn();
+      }
+      lock.emplace(operation);
+      held = 0;
+    }
     const CItem* item = RowItem(row);
     if (item == nullptr) continue;
     bool added = false;
