@@ -77,15 +77,13 @@ void CRimboDoc::RecomputeRaceResults(CCourse& race) { RecomputeRaceResults(race,
 void CRimboDoc::RecomputeRaceResults(CCourse& race, const CRunnerList* runners) {
   // A free-standing competition (a working copy, a file read beside the open one) is nobody
   // else's: a writer's split times on a working copy hold the detections back at no step.
-  std::optional<CDocLocker> lock;
-  if (IsPublished()) lock.emplace("RecomputeRaceResults");
+  const std::optional<CDocLocker> lock = LockIfPublished("RecomputeRaceResults");
   race.RecomputeRunnerResults(runners != nullptr ? *runners : m_runners);
 }
 
 bool CRimboDoc::RecomputeDetectorRaces() {
   // A working copy is recomputed without holding the detections back.
-  std::optional<CDocLocker> lock;
-  if (IsPublished()) lock.emplace("RecomputeDetectorRaces");
+  const std::optional<CDocLocker> lock = LockIfPublished("RecomputeDetectorRaces");
   ui::WaitCursor wait;
   bool any = false;
   for (const auto& race : m_courses) {

@@ -437,8 +437,7 @@ void CRimboDoc::ComputeRaceSplitTimesIn(const CCourseList& sortRaces, CCourse* r
   if (race == nullptr || list.empty() || !race->HasDetectors()) return;
   // A free-standing competition (a working copy, a file read beside the open one) is nobody
   // else's: its writer computes without holding the detections back.
-  std::optional<CDocLocker> lock;
-  if (IsPublished()) lock.emplace("ComputeRaceSplitTimes");
+  const std::optional<CDocLocker> lock = LockIfPublished("ComputeRaceSplitTimes");
   ComputeRaceSplitTimesAt(sortRaces, *race, list, RaceSlots(list, race), withRanks, false);
 }
 

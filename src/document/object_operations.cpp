@@ -149,8 +149,7 @@ int32_t CRimboDoc::SortRunners(int32_t sortKind, const CSortContext* context) {
 void CRimboDoc::RecomputeRunnerRanks() {
   // A free-standing competition (a working copy) is nobody else's: it is ranked without holding
   // the detections back.
-  std::optional<CDocLocker> lock;
-  if (IsPublished()) lock.emplace("RecomputeRunnerRanks");
+  const std::optional<CDocLocker> lock = LockIfPublished("RecomputeRunnerRanks");
   // By category, by sex, then by time, leaving the list in general order. Every visit of
   // 60,000 runners costs a fetch from memory each, so the three sorts run as one, and the
   // unranked are marked, their ranks cleared and the teams counted as the sort reads each

@@ -540,6 +540,11 @@ bool CRimboDoc::SaveCopy(const std::string& path, std::string& failure) {
   return SaveDocumentLocked(path, false, failure, true);
 }
 
+std::optional<CDocLocker> CRimboDoc::LockIfPublished(std::string operation) const {
+  if (!m_bPublished) return std::nullopt;
+  return std::optional<CDocLocker>(std::in_place, std::move(operation));
+}
+
 bool CRimboDoc::SaveCopyOutsideLock(const std::string& path, const std::string& operation,
                                     std::string& failure) {
   // Making the bytes of a large competition takes a few hundred milliseconds: they are made

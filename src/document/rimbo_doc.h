@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "model/competition_options.h"
 #include "model/fede_runner.h"
 #include "model/runner_list.h"
+#include "services/doc_locker.h"
 
 class CCoulItem;
 class CCourse;
@@ -128,6 +130,10 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
 
   /// False for a free-standing document.
   bool IsPublished() const { return m_bPublished; }
+  /// The competition lock named `operation` for a published competition; none for a
+  /// free-standing one (a working copy, a file read beside the open one), which is its one
+  /// thread's own.
+  [[nodiscard]] std::optional<CDocLocker> LockIfPublished(std::string operation) const;
 
   void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
   bool IsModified() const { return m_bModified; }

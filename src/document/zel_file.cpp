@@ -1809,8 +1809,7 @@ namespace {
 // open competition lends first, then every block. A free-standing competition (a working copy,
 // a file read beside the open one) is nobody else's: it is written without the lock.
 void WriteDocument(CRimboDoc& doc, Archive& ar) {
-  std::optional<CDocLocker> lock;
-  if (doc.IsPublished()) lock.emplace("SaveZEL");
+  const std::optional<CDocLocker> lock = doc.LockIfPublished("SaveZEL");
   if (g_pCurrentDoc == &doc) TakeProgramWideValues(doc);
   IDocumentWindows* windows = doc.GetWindows();
   const SaveStatus status = [windows](const std::string& text) {
