@@ -175,7 +175,7 @@ int32_t CRimboDoc::ExportItra(const std::string& path, CCourse* race, std::strin
   }
   // A cancelled export says so: the file holds only part of the runners.
   if (cancelled)
-    AppMessageBox(g_bLangFR ? "Export annulé" : "Export cancelled", ui::MB_ICONINFORMATION);
+    TellExportCancelled();
   else
     AppMessageBox(LoadResString(33229, "Export terminé"), ui::MB_ICONINFORMATION);
   return 1;

@@ -373,6 +373,10 @@ RunnerExportOutcome RunRunnerExport(CRimboDoc& doc, const RunnerExport& run) {
   return outcome;
 }
 
+void TellExportCancelled() {
+  AppMessageBox(g_bLangFR ? "Export annulé" : "Export cancelled", ui::MB_ICONINFORMATION);
+}
+
 bool TellExportOutcome(CRimboDoc& doc, const std::string& path,
                        const RunnerExportOutcome& outcome, const std::string& success) {
   if (outcome.replaced > 0) {
@@ -390,7 +394,7 @@ bool TellExportOutcome(CRimboDoc& doc, const std::string& path,
       AppMessageBox(MakeCreateFileError(path), ui::MB_OK);
       break;
     case RunnerExportOutcome::kCancelled:
-      AppMessageBox(g_bLangFR ? "Export annulé" : "Export cancelled", ui::MB_ICONINFORMATION);
+      TellExportCancelled();
       break;
     case RunnerExportOutcome::kWriteFailed:
       AppMessageBox(MakeWriteFileError(path), ui::MB_ICONEXCLAMATION);

@@ -195,6 +195,8 @@ void RankCompetitionAfterExport(CRimboDoc& doc);
 /// takes the target's place only when written whole; `written` runs then, under the lock.
 /// Cancel in the window leaves the previous file as it was (kCancelled, `written` not run).
 [[nodiscard]] RunnerExportOutcome RunRunnerExport(CRimboDoc& doc, const RunnerExport& run);
+/// "Export annulé": an export the user cancelled, told once it has stopped.
+void TellExportCancelled();
 /// With the competition free: the failure of the run told to the user ("Erreur création de
 /// fichier", "Erreur d'écriture fichier", a race gone, "Export annulé"), else `success` when
 /// not empty; the replaced characters in the log; the keyboard back to the list. True when

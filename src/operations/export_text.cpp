@@ -744,7 +744,7 @@ int32_t CRimboDoc::ExportAsText(const std::string& path, CCourse* race, uint32_t
     AppMessageBox(errorText, ui::MB_OK);
   } else if (!silent) {
     if (cancelled) {
-      AppMessageBox(g_bLangFR ? "Export annulé" : "Export cancelled", ui::MB_ICONINFORMATION);
+      TellExportCancelled();
     } else if (optionWord & 0x02) {
       std::string text = LoadResString(
           33238, "Coureurs exportés : %d\nHeure de la dernière arrivée exportée: %s");

@@ -183,7 +183,7 @@ int32_t CRimboDoc::ExportPM(const std::string& path, CCourse* race,
     restored = work.RestoreSections();
   }
   if (cancelled) {
-    AppMessageBox(g_bLangFR ? "Export annulé" : "Export cancelled", ui::MB_ICONINFORMATION);
+    TellExportCancelled();
     return 0;
   }
   // As the export always left it: the competition ranked afresh after the whole-race timing.
