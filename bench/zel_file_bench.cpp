@@ -1,6 +1,7 @@
 // Saving and loading the competition file of a competition of 60,000 runners in 20 races with
 // 4 detectors each and passings on each: the document's Save and Open (goals: save under
-// 0.25 s, open under 0.5 s). The file save writes a
+// 0.25 s, open under 0.5 s), and what the open recomputes once the file is read. The file save
+// writes a
 // real file beside the program's temporary files (set TMPDIR to measure another disk), flushed to
 // disk and renamed over the last one, as a save does.
 
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "bench_competition.h"
+#include "document/rimbo_doc.h"
 #include "document/zel_file.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -79,6 +81,19 @@ void BM_OpenCompetitionFile(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRunners);
 }
 BENCHMARK(BM_OpenCompetitionFile)->Unit(benchmark::kMillisecond);
+
+// What the open recomputes once the file is read: every runner's results from its passings, the
+// split times of each race, then the ranks (without a window: no list to fill).
+void BM_RecomputeAfterOpen(benchmark::State& state) {
+  CRimboDoc& doc = TheCompetition().m_doc;
+  for (auto _ : state) {
+    static_cast<void>(doc.DozRecompute());
+    doc.RecomputeRunnerRanks();
+    benchmark::DoNotOptimize(doc.m_runners.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kRunners);
+}
+BENCHMARK(BM_RecomputeAfterOpen)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1365,6 +1365,23 @@ void ZelReader::NameDetectorPlaces(CRunner& runner) const {
   }
 }
 
+namespace {
+
+bool IsAllZeros(std::string_view bytes) {
+  // Eight bytes at a time: the compiler makes one wide comparison of the loop.
+  uint64_t any = 0;
+  size_t at = 0;
+  for (; at + sizeof(uint64_t) <= bytes.size(); at += sizeof(uint64_t)) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    any |= word;
+  }
+  for (; at < bytes.size(); ++at) any |= static_cast<unsigned char>(bytes[at]);
+  return any == 0;
+}
+
+}  // namespace
+
 void ZelReader::ReadStageRecords(CRunner& runner) {
   int32_t stages = 0;
   m_ar >> stages;
@@ -1373,6 +1390,15 @@ void ZelReader::ReadStageRecords(CRunner& runner) {
   // A record of zeros is an empty stage, as most of a runner's are: passed over unread.
   static constexpr char kEmptyRecord[20] = {};
   const size_t recordSize = (m_ar.IsDayCountPresent() ? 12 : 10) + 2 * sizeof(int32_t);
+  // Most runners have run no stage at all: their records are looked at in one go.
+  if (stages > 0 && stages <= kFileStageCount) {
+    const size_t blockSize = static_cast<size_t>(stages) * recordSize;
+    if (IsAllZeros(m_ar.Peek(blockSize))) {
+      m_ar.Skip(blockSize);
+      runner.m_stageResults.Clear();
+      return;
+    }
+  }
   for (int32_t i = 0; i < std::max(stages, kFileStageCount); ++i) {
     if (i < stages && std::memcmp(m_ar.Peek(recordSize).data(), kEmptyRecord, recordSize) == 0) {
       m_ar.Skip(recordSize);

@@ -354,16 +354,24 @@ bool CChrono::HasNoDate() const {
   return t.tm_year + 1900 <= 1970;
 }
 
+void CChrono::SetFromMilliseconds(int64_t milliseconds) {
+  // As SetFromSeconds of the same value: whole milliseconds need no rounding.
+  constexpr int64_t kMax = int64_t{std::numeric_limits<int32_t>::max()} * 1000;
+  const bool negative = milliseconds < 0;
+  const int64_t magnitude = std::min(negative ? -milliseconds : milliseconds, kMax);
+  static_cast<void>(SetSignedParts(negative, 0, 0, magnitude / 1000, magnitude % 1000));
+}
+
 CChrono CChrono::operator+(const CChrono& other) const {
   CChrono r;
-  r.SetFromSeconds(GetSignedSeconds() + other.GetSignedSeconds());
+  r.SetFromMilliseconds(GetSignedMilliseconds() + other.GetSignedMilliseconds());
   r.m_nDays = m_nDays + other.m_nDays;
   return r;
 }
 
 CChrono CChrono::operator-(const CChrono& other) const {
   CChrono r;
-  r.SetFromSeconds(GetSignedSeconds() - other.GetSignedSeconds());
+  r.SetFromMilliseconds(GetSignedMilliseconds() - other.GetSignedMilliseconds());
   r.m_nDays = m_nDays - other.m_nDays;
   return r;
 }

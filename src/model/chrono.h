@@ -136,6 +136,8 @@ class CChrono : public platform::SerialObject {
   /// (value untouched) when the total does not fit the seconds field.
   bool SetSignedParts(bool negative, int64_t hours, int64_t minutes, int64_t seconds,
                       int64_t milliseconds);
+  /// SetFromSeconds of a value in whole signed milliseconds, without going through a double.
+  void SetFromMilliseconds(int64_t milliseconds);
   bool ParseParts(std::string_view text, int fractionDigits, bool fractionRequired);
   bool ParseHumanForms(const std::string& text, bool negative);
   const char* SignText() const { return IsNegative() ? "-" : ""; }

@@ -157,7 +157,9 @@ void OriDescsFromText(std::string_view text) {
 int FindUserFieldIndex(std::string_view label) {
   const auto& descs = OriDescs();
   for (size_t i = 0; i < descs.size(); ++i) {
-    if (EqualsNoCase(descs[i].m_strLabel, label)) return static_cast<int>(i);
+    // Most labels differ in length: those are passed over without a call.
+    const std::string& own = descs[i].m_strLabel;
+    if (own.size() == label.size() && EqualsNoCase(own, label)) return static_cast<int>(i);
   }
   return -1;
 }

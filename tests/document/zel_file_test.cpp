@@ -427,6 +427,11 @@ TEST_F(ZelFileTest, StageRecordsAndPenaltiesWithOneFieldSetReadBack) {
   runner.m_stageResults[75].m_time = Seconds(1, 0);
   runner.m_manualPenalty.Clear();
   runner.m_autoPenalty = Seconds(0, 10);
+  // A runner whose only stage is the last record, another with none at all.
+  CRunner& lastOnly = *doc.m_runners[0];
+  lastOnly.m_stageResults.Clear();
+  lastOnly.m_stageResults[75].m_nRank = 3;
+  doc.m_runners[2]->m_stageResults.Clear();
   const size_t held = runner.m_stageResults.GetEntries().size();
   ASSERT_GE(held, 5u);
   const std::string bytes = BuildCompetitionBytes(doc);
@@ -445,6 +450,10 @@ TEST_F(ZelFileTest, StageRecordsAndPenaltiesWithOneFieldSetReadBack) {
   EXPECT_FALSE(back.m_manualPenalty.IsSet());
   EXPECT_FALSE(back.m_manualPenalty.IsNegative());
   EXPECT_EQ(back.m_autoPenalty, Seconds(0, 10));
+  const CRunner& lastBack = *FindRunner(copy, lastOnly.m_nBib);
+  EXPECT_EQ(lastBack.m_stageResults.GetEntries().size(), 1u);
+  EXPECT_EQ(lastBack.m_stageResults[75].m_nRank, 3);
+  EXPECT_TRUE(FindRunner(copy, doc.m_runners[2]->m_nBib)->m_stageResults.IsEmpty());
   EXPECT_TRUE(BuildCompetitionBytes(copy) == bytes) << "the second save differs from the first";
 }
 
@@ -509,9 +518,9 @@ TEST_F(ZelFileTest, TheWindowAnswersWhileTheFileIsReadAndCommandsWaitForTheEnd) 
   EXPECT_EQ(doc.m_runners.size(), 5u);
 }
 
-// The backup copy waits on the disk (its sync), never on the competition: it is made once the
-// competition is free and whole, the window answering and the commands still waiting.
-TEST_F(ZelFileTest, TheBackupCopyIsMadeWithTheCompetitionFreeAndTheWindowAnswering) {
+// The backup copy waits on the disk (its sync), never on the competition nor the window: it is
+// written on a thread of its own once the open is done and the competition free.
+TEST_F(ZelFileTest, TheBackupCopyIsWrittenAfterTheOpenWithTheCompetitionFree) {
   CRimboDoc doc;
   const std::string path = SaveTestCompetitionThenStartAnew(doc, m_root.Path());
   ASSERT_FALSE(path.empty());
@@ -539,18 +548,17 @@ TEST_F(ZelFileTest, TheBackupCopyIsMadeWithTheCompetitionFreeAndTheWindowAnsweri
   WatchingBackend backend(doc);
   const ui::ScopedBackend scoped(backend);
   ASSERT_TRUE(doc.OnOpenDocument(path));
-
-  EXPECT_EQ(testkit::ReadFile(backup), testkit::ReadFile(path));
   ASSERT_FALSE(backend.turns.empty());
-  EXPECT_TRUE(backend.turns.front().locked) << "the file is read with the competition held";
-  const auto free = std::find_if(backend.turns.begin(), backend.turns.end(),
-                                 [](const Turn& turn) { return !turn.locked; });
-  ASSERT_NE(free, backend.turns.end()) << "the window never answered with the competition free";
-  for (auto turn = free; turn != backend.turns.end(); ++turn) {
-    EXPECT_FALSE(turn->locked);
-    EXPECT_TRUE(turn->commandsWait);
-    EXPECT_EQ(turn->name, "Trail des Crêtes");
+  for (const Turn& turn : backend.turns) {
+    EXPECT_TRUE(turn.locked) << "the window answers only while the file is read and recomputed";
+    EXPECT_TRUE(turn.commandsWait);
   }
+  // Held by the test, the competition does not hold the backup back.
+  {
+    CDocLocker held("test");
+    doc.WaitForOpenBackup();
+  }
+  EXPECT_EQ(testkit::ReadFile(backup), testkit::ReadFile(path));
 }
 
 // Every damaged file is refused with a message naming what is wrong, and the open competition
