@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -146,7 +147,15 @@ CRimboDoc::CRimboDoc(FreeStandingKey /*key*/) : m_bPublished(false) {
   m_lastExportedTime.Clear();
 }
 
+// The backup thread of an open, waited for by whichever thread needs the file left alone.
+struct CRimboDoc::PendingBackup {
+  mutable std::mutex lock;
+  std::shared_future<void> done;
+};
+
 CRimboDoc::~CRimboDoc() {
+  // The backup of the last open reads the file this document names: it ends first.
+  WaitForOpenBackup();
   // A competition this document replaced may still be being freed.
   TheCompetitionFreeing().Wait();
   if (m_bPublished) {
@@ -323,6 +332,8 @@ bool CRimboDoc::OnOpenDocument(const std::string& path) {
     AppMessageBox("Error #87070\nRimbo is busy...\nCan't open file", ui::MB_OK);
     return false;
   }
+  // The backup of the file opened before is written whole before another open starts.
+  WaitForOpenBackup();
   // The competition lock covers the reading and what it recomputes; what the user is told waits
   // until the lock is released, so that detections never wait on a box.
   std::vector<std::string> warnings;
@@ -422,21 +433,7 @@ bool CRimboDoc::OnOpenDocument(const std::string& path) {
     // Emptied for a reader of its own: the room goes back to the system.
     platform::ReleaseFreeMemory();
   }
-  if (ok) {
-    // The backup touches the file on disk only, never the competition: made with the
-    // competition free, so that a disk slow to sync the file holds back neither the
-    // detections nor the window.
-    ShowStatusText(LoadResString(33140, "Création d'une copie de sauvegarde..."));
-    std::string backupError;
-    bool backedUp = true;
-    ui::RunWhileWindowAnswers([&] {
-      // Temporary files of saves that a crash stopped are of no use once the file opened whole.
-      RemoveLeftoverSaves(path);
-      backedUp = WriteBackupCopy(path, backupError);
-    });
-    if (!backedUp) warnings.insert(warnings.begin(), backupError);
-    ShowStatusText({});
-  }
+  if (ok) StartOpenBackup(path);
   answering.reset();
   if (!ok) {
     if (!error.empty()) AppMessageBox(error, ui::MB_ICONERROR);
@@ -491,6 +488,33 @@ std::string CRimboDoc::GetBackupPath(const std::string& path) {
   return backup;
 }
 
+void CRimboDoc::StartOpenBackup(const std::string& path) {
+  if (!m_pendingBackup) m_pendingBackup = std::make_unique<PendingBackup>();
+  // The backup touches the file on disk only, never the competition: a disk slow to sync the
+  // file holds back neither the open, nor the detections, nor the window.
+  std::shared_future<void> done = std::async(std::launch::async, [this, path] {
+    // Temporary files of saves that a crash stopped are of no use once the file opened whole.
+    RemoveLeftoverSaves(path);
+    std::string error;
+    if (WriteBackupCopy(path, error)) return;
+    LogMessage(LOG_WINDOW | LOG_ERROR, "No backup copy of %s was written",
+               "Aucune copie de sauvegarde de %s n'a été écrite", path.c_str());
+    ui::PostDocumentCall([error] { AppMessageBox(error, ui::MB_ICONEXCLAMATION); });
+  }).share();
+  const std::scoped_lock lock(m_pendingBackup->lock);
+  m_pendingBackup->done = std::move(done);
+}
+
+void CRimboDoc::WaitForOpenBackup() const {
+  if (!m_pendingBackup) return;
+  std::shared_future<void> done;
+  {
+    const std::scoped_lock lock(m_pendingBackup->lock);
+    done = m_pendingBackup->done;
+  }
+  if (done.valid()) done.wait();
+}
+
 void CRimboDoc::RemoveLeftoverSaves(const std::string& path) {
   platform::RemoveLeftoverReplacements(path);
   // A kill during the copy to the ".bak" leaves a temporary file as large as the competition.
@@ -523,6 +547,8 @@ std::string CRimboDoc::MakeFailedSaveMessage(const std::string& path, const std:
 }
 
 bool CRimboDoc::SaveDocument(const std::string& path, bool refresh) {
+  // The save replaces the file and its ".bak": the backup of the open ends first.
+  WaitForOpenBackup();
   bool ok = false;
   // Told once the competition is free again: the file on disk is as it was, and the
   // competition stays modified.

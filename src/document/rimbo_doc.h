@@ -92,8 +92,12 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   // Life cycle.
   /// Empties the competition for a new one; false when refused (a file is being opened or saved).
   virtual bool OnNewDocument();
-  /// Opens a competition file; false (with a message) when it cannot be read.
+  /// Opens a competition file; false (with a message) when it cannot be read. The file's ".bak"
+  /// copy is written afterwards on a thread of its own (WaitForOpenBackup).
   virtual bool OnOpenDocument(const std::string& path);
+  /// Waits until the ".bak" copy that the last open writes in the background is written: a
+  /// save or another open first waits for it.
+  void WaitForOpenBackup() const;
   /// Saves to `path` and refreshes the view.
   [[nodiscard]] virtual bool OnSaveDocument(const std::string& path) { return SaveDocument(path, true); }
   /// Saves to `path`: the file holds full-race results; a ".bak" copy of the old file is made
@@ -699,6 +703,9 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// Copies the file to its ".bak" through a replacement file: on failure (the reason in
   /// `error`) the previous backup stays as it was.
   [[nodiscard]] bool WriteBackupCopy(const std::string& path, std::string& error) const;
+  /// Writes the ".bak" copy of the file just opened on a thread of its own; a failure is told
+  /// by the window once it is free.
+  void StartOpenBackup(const std::string& path);
   /// The save under the competition lock (a working copy's with none); on failure, what the
   /// user is told in `failure`.
   [[nodiscard]] bool SaveDocumentLocked(const std::string& path, bool refresh, std::string& failure,
@@ -726,6 +733,9 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   CompetitionFileReader m_reader;
   CompetitionFileWriter m_writer;
   std::function<bool(const std::string&)> m_beforeReplace;
+  struct PendingBackup;
+  /// The ".bak" copy the last open is writing; none until a file was opened.
+  std::unique_ptr<PendingBackup> m_pendingBackup;
   // The nation teams outlive every New and Open; runners of any competition may point to them.
   CTeamList m_nationTeams;
   // On a working copy: whether it stands for the open competition, and what its runners

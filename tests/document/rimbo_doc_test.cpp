@@ -232,8 +232,8 @@ TEST_F(RimboDocTest, OpeningAMissingFileLeavesTheCompetitionAsItWas) {
   EXPECT_EQ(m_doc.GetCourseList().size(), 1u);
 }
 
-// Open reads through the competition file, copies the file to its ".bak" (over an older one),
-// fills the race selector and selects the only race.
+// Open reads through the competition file, fills the race selector and selects the only race;
+// the file's ".bak" (over an older one) is written once the open is done, on a thread of its own.
 TEST_F(RimboDocTest, OpenReadsTheFileAndLeavesABackupBesideIt) {
   const std::string path = PathOf("Cross.zel");
   const std::string bytes = Bytes("Cross des Bois");
@@ -254,6 +254,7 @@ TEST_F(RimboDocTest, OpenReadsTheFileAndLeavesABackupBesideIt) {
   EXPECT_EQ(m_doc.GetPathName(), path);
   EXPECT_FALSE(m_doc.IsModified());
   EXPECT_FALSE(g_bDocumentBusy);
+  m_doc.WaitForOpenBackup();
   EXPECT_EQ(testkit::ReadFile(PathOf("Cross.bak")), bytes);
   ASSERT_EQ(m_windows.selectorItems.size(), 2u);
   EXPECT_EQ(m_windows.selectorItems[1].race, race);
@@ -341,6 +342,7 @@ TEST_F(RimboDocTest, LeftoversOfStoppedSavesGoAtTheNextOpenAndSave) {
                    {"Cross.bak.tmpAbC123", "Cross.bak.tmpXyZ789"}};
   for (const auto& l : leftovers) testkit::WriteFile(m_dir / l.atOpen, "half a competition");
   ASSERT_TRUE(m_doc.OnOpenDocument(path));
+  m_doc.WaitForOpenBackup();
   for (const auto& l : leftovers) EXPECT_FALSE(std::filesystem::exists(m_dir / l.atOpen)) << l.atOpen;
   for (const auto& l : leftovers) testkit::WriteFile(m_dir / l.atSave, "half a competition");
   m_doc.SetModifiedFlag(true);
@@ -398,13 +400,13 @@ TEST_F(RimboDocTest, SaveWritesFullRaceResultsAndPutsTheSectionBack) {
   EXPECT_EQ(m_windows.refreshes.size(), 1u);
 }
 
-// Open, then two saves: each save keeps the file it replaces as the ".bak", whole, and leaves
-// no other file beside them (the backup made at the opening is the opened file itself).
+// Open, then two saves at once: each save keeps the file it replaces as the ".bak", whole, and
+// leaves no other file beside them. The first save waits for the backup the open writes in the
+// background: written after the save, it would be the saved file rather than the opened one.
 TEST_F(RimboDocTest, EachSaveKeepsTheFileItReplacesAsBackup) {
   const std::string path = PathOf("Cross.zel");
   testkit::WriteFile(path, Bytes("Opened"));
   ASSERT_TRUE(m_doc.OnOpenDocument(path));
-  EXPECT_EQ(testkit::ReadFile(PathOf("Cross.bak")), Bytes("Opened"));
   for (const char* name : {"First save", "Second save"}) {
     SCOPED_TRACE(name);
     const std::string before = testkit::ReadFile(path);
@@ -458,6 +460,7 @@ TEST_F(RimboDocTest, OpeningABackupFileWritesNoCopyOverIt) {
   const std::string bytes = Bytes("From backup");
   testkit::WriteFile(path, bytes);
   ASSERT_TRUE(m_doc.OnOpenDocument(path));
+  m_doc.WaitForOpenBackup();
   EXPECT_EQ(testkit::ReadFile(path), bytes);
 }
 
