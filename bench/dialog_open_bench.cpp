@@ -30,8 +30,8 @@
 // Commands that are not windows, that change the whole competition, or that hand over to a
 // file, another program or the network are listed with the reason they are not opened.
 // Environment: RIMBO_BENCH_PRESSES (presses of each kind, default 40); RIMBO_BENCH_LEAVE_OUT
-// (command ids not to run, between commas); RIMBO_BENCH_PART (list, windows, menus or export:
-// that part only).
+// (command ids not to run, between commas); RIMBO_BENCH_ONLY (part 3: only the commands whose
+// menu path holds this text); RIMBO_BENCH_PART (list, windows, menus or export: that part only).
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -814,6 +814,11 @@ MenuRun RunMenuCommand(CMainFrame& frame, const CommandRow& row, bench::Answerin
   MenuRun run{RowText(row), {}, 0, 0, 0, 0, std::nullopt, false, {}};
   if (LeftOutThisRun(row.id)) {
     run.outcome = "not run: left out of this run (RIMBO_BENCH_LEAVE_OUT)";
+    return run;
+  }
+  if (const char* only = std::getenv("RIMBO_BENCH_ONLY");
+      only != nullptr && *only != 0 && run.text.find(only) == std::string::npos) {
+    run.outcome = "not run: not named by RIMBO_BENCH_ONLY";
     return run;
   }
   frame.UpdateCommandStates();

@@ -28,6 +28,7 @@
 #include "platform/files.h"
 #include "platform/sockets.h"
 #include "platform/thread_priority.h"
+#include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/log_filter.h"
 #include "services/logging.h"
@@ -627,6 +628,9 @@ void CDetectionServer::Serve(std::span<const platform::PollEntry> entries) {
 
 CDetectionServer g_detectionServer;
 
+// Set on the detection-processing thread: a long job it runs itself never waits for its queue.
+thread_local bool t_bProcessingThread = false;
+
 // The detection-processing thread: takes the queued commands in arrival order.
 class CDetectionProcessor {
  public:
@@ -651,16 +655,24 @@ class CDetectionProcessor {
     return m_thread.joinable();
   }
   int64_t GetCount() const { return m_nCount; }
+  /// A command taken from the queue and not yet processed whole.
+  bool IsBusy() const { return m_bBusy; }
 
  private:
   void Run(std::stop_token st) noexcept {
     (void)platform::SetCurrentThreadPriority(platform::ThreadPriority::Lowest);
+    t_bProcessingThread = true;
     // An answer never waits on the disk for its log lines.
     KeepThreadLogLinesInMemory();
     LogMessage(LOG_WINDOW, "DetectionProcessingThread started", "DetectionProcessingThread démarré");
     using Clock = std::chrono::steady_clock;
     Clock::time_point hundredStart = Clock::now();
     while (auto command = WaitDetectionCommand(st)) {
+      m_bBusy = true;
+      struct Done {
+        std::atomic<bool>& busy;
+        ~Done() { busy = false; }
+      } done{m_bBusy};
       try {
         const auto begin = Clock::now();
         std::string text = command->m_strCommand;
@@ -699,6 +711,7 @@ class CDetectionProcessor {
   std::mutex m_lock;
   std::jthread m_thread;
   std::atomic<int64_t> m_nCount{0};
+  std::atomic<bool> m_bBusy{false};
 };
 
 CDetectionProcessor g_processor;
@@ -792,6 +805,12 @@ void ProcessDetectionCommand(std::unique_ptr<DetectionCommand> command) {
 void StartDetectionProcessingThread() {
   StopDetectionLinkAtExit();
   g_processor.Start();
+  // A long job's short holds let the queued commands in, not only the one waiting.
+  SetDocLockWorkProbe([] {
+    return !t_bProcessingThread &&
+           (g_processor.IsBusy() || GetQueuedDetectionCommandCount() > 0) &&
+           g_processor.IsRunning();
+  });
 }
 void StopDetectionProcessingThread() { g_processor.Stop(); }
 bool IsDetectionProcessingThreadRunning() { return g_processor.IsRunning(); }

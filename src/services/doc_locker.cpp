@@ -17,6 +17,7 @@ std::recursive_mutex& DocLock() {
 std::mutex g_holderMutex;
 // Threads blocked in CDocLocker's wait for the lock now.
 std::atomic<int> g_waiting{0};
+std::atomic<DocLockWorkProbe> g_workProbe{nullptr};
 std::optional<DocLockHolder> g_holder;
 thread_local int t_depth = 0;
 
@@ -68,10 +69,17 @@ void LetDocLockWaitersIn() {
   // Not between holds: the thread still holds the lock, nobody can take it.
   if (t_depth > 0) return;
   // A thread woken by the unlock needs a moment to take the lock; the caller's next hold
-  // then waits for it. At most a few milliseconds, should a waiter be slow to come.
-  for (int i = 0; i < 40 && g_waiting.load() > 0; ++i)
+  // then waits for it. The detections take the lock once a command: were only the waiter of
+  // the moment let in, each of the job's holds would leave a few more lines waiting, and the
+  // link's answers would fall behind by the whole job. Bounded, should a waiter be slow to come.
+  const DocLockWorkProbe probe = g_workProbe.load();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+  while ((g_waiting.load() > 0 || (probe != nullptr && probe())) &&
+         std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
+
+void SetDocLockWorkProbe(DocLockWorkProbe probe) { g_workProbe = probe; }
 
 std::optional<DocLockHolder> GetDocLockHolder() {
   std::scoped_lock lock(g_holderMutex);

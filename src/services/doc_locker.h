@@ -38,8 +38,14 @@ std::optional<DocLockHolder> GetDocLockHolder();
 
 /// Between two short holds of a long job on one thread: the threads that wait for the lock
 /// (the detections) take it before the job's next hold, instead of that hold coming first
-/// again and again. Does nothing while the calling thread holds the lock.
+/// again and again, and so does the work queued for the lock (SetDocLockWorkProbe), until none
+/// is left or 20 ms have gone. Does nothing while the calling thread holds the lock.
 void LetDocLockWaitersIn();
+/// True while work that takes the lock a piece at a time is queued and its thread runs (the
+/// detections waiting for the processing thread, which takes the lock once a command).
+using DocLockWorkProbe = bool (*)();
+/// Set by the layer that owns the queued work when its thread starts; nullptr for none.
+void SetDocLockWorkProbe(DocLockWorkProbe probe);
 
 /// Enters the competition lock without a holder. Every call must be matched by
 /// LeaveDocCriticalSection on the same thread; use CDocLocker wherever a scope will do.

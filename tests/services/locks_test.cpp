@@ -219,6 +219,67 @@ TEST(CDocLocker, ExceptionReleasesTheLock) {
   EXPECT_TRUE(got);
 }
 
+// A long job on one thread takes the lock in short holds. A worker takes it once per queued
+// item, as the detections' processing thread does: between two of the job's holds, every item
+// queued meanwhile goes in, not only the one whose thread waited at that moment.
+struct QueuedWork {
+  std::mutex m;
+  std::condition_variable cv;
+  int queued = 0;
+  std::atomic<int> processed{0};
+  std::atomic<bool> busy{false};
+  bool stop = false;
+};
+QueuedWork* g_queuedWork = nullptr;
+
+TEST(CDocLocker, BetweenTheHoldsOfALongJobTheWholeQueueGoesIn) {
+  QueuedWork work;
+  g_queuedWork = &work;
+  SetDocLockWorkProbe([] {
+    std::scoped_lock lock(g_queuedWork->m);
+    return g_queuedWork->queued > 0 || g_queuedWork->busy.load();
+  });
+  std::jthread worker([&work] {
+    for (;;) {
+      {
+        std::unique_lock lock(work.m);
+        work.cv.wait(lock, [&] { return work.stop || work.queued > 0; });
+        if (work.queued == 0) return;
+        --work.queued;
+        work.busy = true;
+      }
+      {
+        CDocLocker hold("PushDetection");
+        ++work.processed;
+      }
+      work.busy = false;
+    }
+  });
+  for (int hold = 1; hold <= 3; ++hold) {
+    SCOPED_TRACE(hold);
+    {
+      CDocLocker job("PrintRegistrations");
+      // Five lines come in during the hold.
+      {
+        std::scoped_lock lock(work.m);
+        work.queued += 5;
+      }
+      work.cv.notify_one();
+    }
+    LetDocLockWaitersIn();
+    CDocLocker job("PrintRegistrations");
+    EXPECT_EQ(work.processed.load(), 5 * hold) << "a line was left for after the next hold";
+  }
+  {
+    std::scoped_lock lock(work.m);
+    work.stop = true;
+  }
+  work.cv.notify_one();
+  worker.join();
+  SetDocLockWorkProbe(nullptr);
+  g_queuedWork = nullptr;
+}
+
 TEST(CDocLocker, GuardsWorkAcrossThreads) {
   // Many threads increment a plain counter under the lock, some through nested holders.
   int counter = 0;
