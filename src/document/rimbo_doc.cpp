@@ -116,7 +116,13 @@ std::function<void()>& DocumentEndCallSlot() {
 
 std::atomic<uint16_t> g_wDefaultChipBib{0};
 
-CRimboDoc::CRimboDoc() {
+// The backup thread of an open, waited for by whichever thread needs the file left alone.
+struct CRimboDoc::PendingBackup {
+  mutable std::mutex lock;
+  std::shared_future<void> done;
+};
+
+CRimboDoc::CRimboDoc() : m_pendingBackup(std::make_unique<PendingBackup>()) {
   CDocLocker lock("CRimboDoc::CRimboDoc");
   // A new document's values; emptying it sets some of them otherwise.
   m_bPageBreakBetweenSexes = 1;
@@ -135,7 +141,8 @@ CRimboDoc::CRimboDoc() {
   SetCompetitionOptions(this);
 }
 
-CRimboDoc::CRimboDoc(FreeStandingKey /*key*/) : m_bPublished(false) {
+CRimboDoc::CRimboDoc(FreeStandingKey /*key*/)
+    : m_bPublished(false), m_pendingBackup(std::make_unique<PendingBackup>()) {
   // The same values as a new document, kept in the document itself: the open competition's
   // program-wide values (user fields, averages as pace, chip bib, detection interval) and the
   // current-document pointer stay as they are, so that detections keep reaching the open
@@ -146,12 +153,6 @@ CRimboDoc::CRimboDoc(FreeStandingKey /*key*/) : m_bPublished(false) {
   m_nMidnightLimitHour = 24;
   m_lastExportedTime.Clear();
 }
-
-// The backup thread of an open, waited for by whichever thread needs the file left alone.
-struct CRimboDoc::PendingBackup {
-  mutable std::mutex lock;
-  std::shared_future<void> done;
-};
 
 CRimboDoc::~CRimboDoc() {
   // The backup of the last open reads the file this document names: it ends first.
@@ -489,7 +490,6 @@ std::string CRimboDoc::GetBackupPath(const std::string& path) {
 }
 
 void CRimboDoc::StartOpenBackup(const std::string& path) {
-  if (!m_pendingBackup) m_pendingBackup = std::make_unique<PendingBackup>();
   // The backup touches the file on disk only, never the competition: a disk slow to sync the
   // file holds back neither the open, nor the detections, nor the window.
   std::shared_future<void> done = std::async(std::launch::async, [this, path] {
@@ -506,7 +506,6 @@ void CRimboDoc::StartOpenBackup(const std::string& path) {
 }
 
 void CRimboDoc::WaitForOpenBackup() const {
-  if (!m_pendingBackup) return;
   std::shared_future<void> done;
   {
     const std::scoped_lock lock(m_pendingBackup->lock);
