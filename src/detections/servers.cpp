@@ -669,10 +669,6 @@ class CDetectionProcessor {
     Clock::time_point hundredStart = Clock::now();
     while (auto command = WaitDetectionCommand(st)) {
       m_bBusy = true;
-      struct Done {
-        std::atomic<bool>& busy;
-        ~Done() { busy = false; }
-      } done{m_bBusy};
       try {
         const auto begin = Clock::now();
         std::string text = command->m_strCommand;
@@ -705,6 +701,7 @@ class CDetectionProcessor {
         LogMessage(LOG_ERROR, "DetectionProcessingThread: %s", "DetectionProcessingThread : %s",
                    e.what());
       }
+      m_bBusy = false;
     }
   }
 

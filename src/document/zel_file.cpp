@@ -1388,7 +1388,6 @@ void ZelReader::ReadStageRecords(CRunner& runner) {
   CheckCount(stages, kMinStage, "Error #543\nSerialization : Can't allocate runner",
              "stage records");
   // A record of zeros is an empty stage, as most of a runner's are: passed over unread.
-  static constexpr char kEmptyRecord[20] = {};
   const size_t recordSize = (m_ar.IsDayCountPresent() ? 12 : 10) + 2 * sizeof(int32_t);
   // Most runners have run no stage at all: their records are looked at in one go.
   if (stages > 0 && stages <= kFileStageCount) {
@@ -1400,7 +1399,7 @@ void ZelReader::ReadStageRecords(CRunner& runner) {
     }
   }
   for (int32_t i = 0; i < std::max(stages, kFileStageCount); ++i) {
-    if (i < stages && std::memcmp(m_ar.Peek(recordSize).data(), kEmptyRecord, recordSize) == 0) {
+    if (i < stages && IsAllZeros(m_ar.Peek(recordSize))) {
       m_ar.Skip(recordSize);
       runner.m_stageResults.Erase(static_cast<size_t>(i));
       continue;
