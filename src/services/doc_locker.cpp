@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
@@ -18,6 +19,7 @@ std::mutex g_holderMutex;
 // Threads blocked in CDocLocker's wait for the lock now.
 std::atomic<int> g_waiting{0};
 std::atomic<DocLockWorkProbe> g_workProbe{nullptr};
+std::atomic<int64_t> g_letInBoundMs{20};
 std::optional<DocLockHolder> g_holder;
 thread_local int t_depth = 0;
 
@@ -73,13 +75,18 @@ void LetDocLockWaitersIn() {
   // the moment let in, each of the job's holds would leave a few more lines waiting, and the
   // link's answers would fall behind by the whole job. Bounded, should a waiter be slow to come.
   const DocLockWorkProbe probe = g_workProbe.load();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
+  const auto until =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(g_letInBoundMs.load());
   while ((g_waiting.load() > 0 || (probe != nullptr && probe())) &&
          std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
 void SetDocLockWorkProbe(DocLockWorkProbe probe) { g_workProbe = probe; }
+
+void SetDocLockLetInBound(std::chrono::milliseconds bound) {
+  g_letInBoundMs = static_cast<int64_t>(bound.count());
+}
 
 std::optional<DocLockHolder> GetDocLockHolder() {
   std::scoped_lock lock(g_holderMutex);

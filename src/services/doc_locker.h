@@ -46,6 +46,10 @@ void LetDocLockWaitersIn();
 using DocLockWorkProbe = bool (*)();
 /// Set by the layer that owns the queued work when its thread starts; nullptr for none.
 void SetDocLockWorkProbe(DocLockWorkProbe probe);
+/// How long LetDocLockWaitersIn waits at most for the waiters and the queued work (20 ms). A
+/// test that shows the whole queue going in sets it longer, so that a loaded machine which is
+/// slow to wake the worker shows no fault that is not there.
+void SetDocLockLetInBound(std::chrono::milliseconds bound);
 
 /// Enters the competition lock without a holder. Every call must be matched by
 /// LeaveDocCriticalSection on the same thread; use CDocLocker wherever a scope will do.

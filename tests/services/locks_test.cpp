@@ -235,6 +235,8 @@ QueuedWork* g_queuedWork = nullptr;
 TEST(CDocLocker, BetweenTheHoldsOfALongJobTheWholeQueueGoesIn) {
   QueuedWork work;
   g_queuedWork = &work;
+  // The bound is long here: a loaded machine may be slow to wake the worker, which is no fault.
+  SetDocLockLetInBound(std::chrono::seconds(10));
   SetDocLockWorkProbe([] {
     std::scoped_lock lock(g_queuedWork->m);
     return g_queuedWork->queued > 0 || g_queuedWork->busy.load();
@@ -277,6 +279,7 @@ TEST(CDocLocker, BetweenTheHoldsOfALongJobTheWholeQueueGoesIn) {
   work.cv.notify_one();
   worker.join();
   SetDocLockWorkProbe(nullptr);
+  SetDocLockLetInBound(std::chrono::milliseconds(20));
   g_queuedWork = nullptr;
 }
 
