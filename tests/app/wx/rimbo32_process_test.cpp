@@ -50,6 +50,7 @@
 #include "operations/settings_commands.h"
 #include "platform/files.h"
 #include "platform/legacy_store.h"
+#include "platform/named_mutex.h"
 #include "platform/process.h"
 #include "printing/print_frame.h"
 #include "printing/hand_timed_runners.h"
@@ -87,6 +88,16 @@ bool SaveCorrida(const fs::path& file, int32_t count,
   return doc.SaveDocument(file.string(), false);
 }
 
+// Whether the process `pid` has a descriptor open on `file`.
+bool HasOpenDescriptorOn(pid_t pid, const fs::path& file) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code unreadable;
+    if (fs::read_symlink(entry.path(), unreadable) == file) return true;
+  }
+  return false;
+}
+
 TEST_F(Rimbo32Process, StartsSecondInstanceConsoleLineAndCleanEnd) {
   const std::string dayBefore = Today();
   const pid_t first = StartRimbo("first");
@@ -104,6 +115,10 @@ TEST_F(Rimbo32Process, StartsSecondInstanceConsoleLineAndCleanEnd) {
   EXPECT_TRUE(Eventually([&] { return Listens(m_resultPort) && Listens(m_detectPort); }));
   // Its name in ps, top and pgrep, after the restart that gives its heap huge pages.
   EXPECT_EQ(testkit::ReadFile("/proc/" + std::to_string(first) + "/comm"), "rimbo32\n");
+  // The "Logs" mutex exists for the whole run, its lock file open in the program, and the
+  // program never holds it: another program that shares the log folder takes it at once.
+  EXPECT_TRUE(HasOpenDescriptorOn(first, m_runtime.Path() / "Taluvek" / "Logs.lock"));
+  EXPECT_FALSE(platform::IsNamedMutexHeld("Logs"));
   // The web engine waits for the first web page: the program starts without it.
   EXPECT_EQ(testkit::ReadFile("/proc/" + std::to_string(first) + "/maps").find("libwebkit2gtk"),
             std::string::npos);
