@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -150,15 +149,10 @@ TEST_F(MainFrameTest, TheStatusBarHasItsSevenPanesAndTheToolBarItsRaceFilter) {
 // The clock pane shows the local time of day, in a zone away from UTC as in summer and in
 // winter: the zone applies once.
 TEST_F(MainFrameTest, TheClockPaneShowsTheLocalTimeOfDay) {
-  struct ZoneRestored {
-    ~ZoneRestored() { tzset(); }
-  } restored;
-  // Paris's rule, written out: no zone database needed.
-  testkit::ScopedEnv tz("TZ", std::string("CET-1CEST,M3.5.0,M10.5.0/3"));
-  tzset();
+  const testkit::ScopedTimeZone paris("CET-1CEST,M3.5.0,M10.5.0/3");
   for (const int month : {1, 7}) {
     SCOPED_TRACE(month);
-    testkit::ScopedClock paris{2026, month, 12, 10, 59, 58};
+    testkit::ScopedClock at{2026, month, 12, 10, 59, 58};
     TestFrame frame;
     frame.UpdateStatusPanes();
     EXPECT_EQ(frame.GetStatusText(kPaneClock), "10:59:58");
