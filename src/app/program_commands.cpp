@@ -36,6 +36,7 @@
 #include "printing/print_preview.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
+#include "services/res_strings.h"
 #include "printing/user_defined_print.h"
 #include "timing/dlg_alerts.h"
 #include "timing/dlg_times.h"
@@ -85,6 +86,13 @@ std::function<void()> PrintList(int32_t type) {
 }
 
 bool HasRunner() { return g_pCurrentDoc && !g_pCurrentDoc->GetRunnerList().empty(); }
+
+// The split-times print of a cumulated competition prints its stages' times, and says so.
+std::string SplitTimesPrintMenuText() {
+  if (g_pCurrentDoc != nullptr && g_pCurrentDoc->GetCumulationCount() > 0)
+    return g_bLangFR ? LoadResString(32959, "Détails Temps Cumulés") : "Cumulated times details";
+  return g_bLangFR ? "Détail Temps Intermédiaires" : "Split times details";
+}
 
 // A list of the main view's print frame printed after its questions.
 std::function<void()> PrintAsking(int32_t type) {
@@ -306,7 +314,7 @@ CommandTable BuildProgramCommands() {
        [] {
          if (g_pMainView && g_pCurrentDoc) RunPrintSplitDetails(g_pMainView->GetPrintFrame());
        },
-       HasRunner},
+       HasRunner, {}, SplitTimesPrintMenuText},
       // The cumulated split times: a key without menu item.
       {ID_PRINT_CUMULATED_SPLITS, "", "Impression du cumul des Temps Intermédiaires",
        "Cumulated split times print", ACC_CTRL | ACC_ALT, 'P',

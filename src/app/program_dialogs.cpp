@@ -107,6 +107,19 @@ class CPrintRaceChooser : public IPrintDialogs {
     if (dlg.DoModal() != ui::IDOK) return std::nullopt;
     return dlg.m_pChosen;
   }
+  std::optional<PrintRaceAndOrganisation> SelectRaceAndOrganisation(CRimboDoc& doc,
+                                                                    CCourse* preselected,
+                                                                    bool offerAll) override {
+    std::vector<CCourse*> races;
+    for (const auto& race : doc.GetRaceList()) races.push_back(race.get());
+    CDlgSelectCourseMarker dlg;
+    dlg.SetDoc(&doc);
+    dlg.m_pRaces = &races;
+    dlg.m_pChosen = preselected;
+    dlg.m_bAllRacesEntry = offerAll;
+    if (dlg.DoModal() != ui::IDOK) return std::nullopt;
+    return PrintRaceAndOrganisation{dlg.m_pChosen, dlg.m_strOrganisation};
+  }
   std::optional<std::vector<std::string>> SelectClubs(CRimboDoc& doc) override {
     CDlgSelectTeam dlg;
     dlg.m_pDoc = &doc;

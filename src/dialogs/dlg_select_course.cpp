@@ -1,12 +1,15 @@
 #include "dialogs/dlg_select_course.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "controls/run_position.h"
 #include "dialogs/dlg_team.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/team.h"
+#include "services/doc_locker.h"
 #include "services/res_strings.h"
 #include "ui/dialog_templates.h"
 
@@ -164,9 +167,13 @@ bool CDlgSelectCourseMarker::OnInitDialog() {
   if (m_pRaces != nullptr)
     FillSingleRaceList(*this, IDC_LIST, *m_pRaces, m_bAllRacesEntry, m_pChosen, m_lineRaces);
   ResetContent(IDC_ORGANISATION);
+  std::vector<std::string> organisations;
   if (m_pDoc != nullptr) {
-    for (const auto& marker : m_pDoc->GetMarkerList()) AddString(IDC_ORGANISATION, marker->m_strName);
+    // Read in a short hold: the runners other threads add may bring organisations.
+    CDocLocker lock("CDlgSelectCourseMarker");
+    for (const auto& marker : m_pDoc->GetMarkerList()) organisations.push_back(marker->m_strName);
   }
+  for (const std::string& name : organisations) AddString(IDC_ORGANISATION, name);
   SetItemText(IDC_ORGANISATION, "");
   return true;
 }

@@ -332,8 +332,9 @@ std::string CMainFrame::GetListCountText() const {
 }
 
 void CMainFrame::UpdateStatusPanes() {
+  // A clock reading: the local zone applies once, as it is formatted.
   CChrono now;
-  now.SetToCurrentTimeOfDay();
+  now.SetToCurrentTimestamp();
   SetStatusText(kPaneClock, now.FormatClockTime());
   if (++m_nClockUpdates == 2) ProbeJoystick();
   SetStatusText(kPaneCount, GetListCountText());

@@ -816,6 +816,10 @@ CCourse* CRimboView::GetSelectedRace() const {
 
 void CRimboView::SetStatusText(const std::string& text) { ::SetStatusText(text); }
 
+void CRimboView::SetPrintSplitTimesMenuText(const std::string& /*text*/) {
+  if (CMainFrame* frame = MainFrame()) frame->RefreshMadeMenuTexts();
+}
+
 void CRimboView::ShowServerInfo() {
   if (g_pMainFrame != nullptr) g_pMainFrame->ShowServerInfo();
 }

@@ -193,6 +193,8 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost, public IListM
   void AddRaceToSelector(const RaceSelectorItem& item) override;
   CCourse* GetSelectedRace() const override;
   void SetStatusText(const std::string& text) override;
+  /// The main window names the split-times print from the competition: its menu is made again.
+  void SetPrintSplitTimesMenuText(const std::string& text) override;
   void ShowServerInfo() override;
   void PostCommand(int32_t command) override;
   int32_t CountConnectedClients() const override;

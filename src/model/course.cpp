@@ -179,8 +179,8 @@ bool CCourse::GetCellText(int32_t column, std::string& text) const {
           ++counts[0];
           if (runner->IsClassified()) ++counts[1];
           if (runner->m_bStarted != 0) ++counts[2];
-          if (runner->m_bDisqualified != 0) ++counts[3];
-          if (runner->m_bStopped != 0) ++counts[4];
+          if (runner->m_bStopped != 0) ++counts[3];
+          if (runner->m_bDisqualified != 0) ++counts[4];
         }
       }
       std::snprintf(buffer, sizeof buffer, " %d", counts[column - 2]);

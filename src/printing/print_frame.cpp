@@ -117,6 +117,27 @@ bool CPrintFrame::SelectPrintRace(bool offerAll) {
   return true;
 }
 
+bool CPrintFrame::SelectPrintRaceAndOrganisation(bool offerAll) {
+  if (m_doc == nullptr) return false;
+  bool withOrganisation = false;
+  {
+    // The organisations grow with the runners the detection thread adds.
+    CDocLocker lock("SelectPrintRaceAndOrganisation");
+    withOrganisation = m_doc->m_bOfferMarkerSelection != 0 && !m_doc->GetMarkerList().empty();
+  }
+  if (!withOrganisation) return SelectPrintRace(offerAll);
+  CCourse* preselected = GetPrintRace();
+  if (preselected == nullptr) preselected = m_doc->GetSelectedRace();
+  IPrintDialogs* dialogs = GetPrintDialogs();
+  if (dialogs == nullptr) return false;
+  std::optional<PrintRaceAndOrganisation> chosen =
+      dialogs->SelectRaceAndOrganisation(*m_doc, preselected, offerAll);
+  if (!chosen) return false;
+  SetPrintRace(chosen->race);
+  m_organisation = std::move(chosen->organisation);
+  return true;
+}
+
 void CPrintFrame::SetUserPrint(const CPrPerso* print, const CPrPerso* definition) {
   m_userPrint = print;
   if (definition) {

@@ -110,6 +110,13 @@ struct PrintKind {
   bool beginLocksItself = false;
 };
 
+/// The race and the organisation chosen for a print; a null race for all races.
+struct PrintRaceAndOrganisation {
+  CCourse* race = nullptr;
+  /// The organisation pattern typed or chosen; empty: every organisation.
+  std::string organisation{};
+};
+
 /// The choosers the print commands open, installed by the application.
 class IPrintDialogs {
  public:
@@ -118,6 +125,12 @@ class IPrintDialogs {
   /// with an entry for all races when `offerAll`. Nothing on Cancel; a null race for all races.
   virtual std::optional<CCourse*> SelectRace(CRimboDoc& doc, CCourse* preselected,
                                              bool offerAll) = 0;
+  /// The race chooser with the competition's organisations beside it. Nothing on Cancel or
+  /// without a chooser.
+  virtual std::optional<PrintRaceAndOrganisation> SelectRaceAndOrganisation(
+      CRimboDoc& /*doc*/, CCourse* /*preselected*/, bool /*offerAll*/) {
+    return std::nullopt;
+  }
   /// The club chooser: the names of the clubs chosen; nothing on Cancel or without a chooser.
   virtual std::optional<std::vector<std::string>> SelectClubs(CRimboDoc& /*doc*/) {
     return std::nullopt;
@@ -169,7 +182,12 @@ class CPrintFrame {
   int32_t GetRankingCopies() const { return m_rankingCopies; }
   void SetRankingCopies(int32_t copies) { m_rankingCopies = std::max(1, copies); }
   /// The race question: none asked for no race or one race; else the chooser. False on Cancel.
+  /// Every organisation is printed after it.
   bool SelectPrintRace(bool offerAll);
+  /// The race question of every print that asks one: when the competition offers a choice of
+  /// organisation (its ranking option) and has organisations, the race and the organisation
+  /// are asked together, even with one race, and both are kept; else the race question above.
+  bool SelectPrintRaceAndOrganisation(bool offerAll);
   /// The choices of the option dialogs, kept for the run.
   PrintRunOptions& GetOptions() { return m_options; }
   const PrintRunOptions& GetOptions() const { return m_options; }

@@ -781,7 +781,7 @@ bool AskClubSelection(CPrintFrame& frame) {
 
 void RunPrintCommand(CPrintFrame& frame, int32_t type) {
   if (frame.GetDocument() == nullptr) return;
-  if (!frame.SelectPrintRace(type == kPrintRegistrations)) return;
+  if (!frame.SelectPrintRaceAndOrganisation(type == kPrintRegistrations)) return;
   switch (type) {
     case kPrintRegistrations:
       if (!AskRegistrationsSortOptions(frame) || !AskCopies(frame)) return;

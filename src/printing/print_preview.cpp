@@ -119,7 +119,7 @@ void OnFilePrintPreview(CPrintFrame& frame, const std::vector<PrintRunnerKey>& s
   if (type != kPrintRunnerDetections) {
     if (type != kPrintUserDefined) frame.SetUserPrint(nullptr, nullptr);
     if (type != kPrintRaceList && type != kPrintClubList &&
-        !frame.SelectPrintRace(type == kPrintRegistrations)) {
+        !frame.SelectPrintRaceAndOrganisation(type == kPrintRegistrations)) {
       return;
     }
     bool asked = true;

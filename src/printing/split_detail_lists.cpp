@@ -105,7 +105,7 @@ void HeadingTexts(const CRimboDoc& doc, RowTexts& texts) {
 
 // The runner texts every detail list shares.
 void RunnerTexts(const CRimboDoc& doc, const CRunner& runner, bool region, RowTexts& texts) {
-  texts.name = runner.m_strLastName + " " + runner.m_strFirstName;
+  texts.name = runner.GetFullName(doc.m_bHideNamesRefusingPublication != 0);
   texts.nation = runner.m_strNation != doc.GetNation() ? runner.m_strNation : std::string();
   texts.licence = runner.Details().m_strLicense;
   texts.bib = runner.GetBibText();
@@ -250,7 +250,7 @@ std::vector<PrintCell> BuildStageDetailCells(const DetailRowContext& context,
   for (const auto& entry : const_cast<CRimboDoc&>(doc).GetCumulationEntries()) {
     PointTexts point;
     if (runner == nullptr) {
-      point.time = entry->m_strStageName;
+      point.time = entry->m_strStageLabel;
       point.rank = LoadResString(33036, "Clt");
     } else if (index < static_cast<size_t>(CRunner::kStageCount)) {
       const CFullChrono& stage = runner->m_stageResults[index];

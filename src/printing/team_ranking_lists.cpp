@@ -85,6 +85,9 @@ void PrepareRun(TeamRun& run, CPrintFrame& frame, CRimboDoc& doc, bool copyClubs
   run.options = MakePrintTextOptions(doc, run.race);
   run.separateSexes = doc.m_bSeparateSexes != 0;
   run.texts = MakeRankingPageTexts(doc, copies, run.race, OrganisationFilter(doc, frame));
+  // Unlike the general ranking, these titles name the distance only with the timed section,
+  // for a race timed from a detector.
+  if (run.race == nullptr || !run.race->IsTimedFromDetector()) run.texts.timedTitle.clear();
   run.timeWidth = GetPageModel().GetMeasuredWidths().time + (run.rules.crossCountry ? 4 : 0);
 }
 

@@ -900,7 +900,7 @@ void OnPrintPersoList(CPrintFrame& frame, int32_t id) {
     static_cast<void>(AppMessageBox("OnPrintPersoList: Perso Flags Not Found !!!", ui::MB_OK));
     return;
   }
-  if (!frame.SelectPrintRace(false)) return;
+  if (!frame.SelectPrintRaceAndOrganisation(false)) return;
   // The questions may have changed the competition's prints: looked up again.
   if (static_cast<size_t>(k) >= doc->GetCustomPrints().size()) return;
   const CPrPerso* print = doc->GetCustomPrints()[static_cast<size_t>(k)].get();

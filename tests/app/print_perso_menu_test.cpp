@@ -10,8 +10,10 @@
 #include "app/startup_tables.h"
 #include "controls/command_table.h"
 #include "document/rimbo_doc.h"
+#include "document/stage_cumulation.h"
 #include "mainwindow/main_frame.h"
 #include "model/course.h"
+#include "model/cumulation_entry.h"
 #include "model/pr_perso.h"
 #include "model/runner.h"
 #include "printing/user_defined_print.h"
@@ -110,6 +112,42 @@ TEST_F(PrintPersoMenuTest, EntriesFollowTheCompetitionWhenTheMenuOpens) {
   EXPECT_EQ(Frame()->GetMenuBar().FindItem(ID_PRINT_PERSO_LIST + 30), nullptr);
   Doc().GetCustomPrints().clear();
   EXPECT_EQ(OpenSubmenu(), (Entries{{"<impression personnalisée>", false}, definitions}));
+}
+
+// The split-times print of a cumulated competition is named after the stages' times as soon
+// as the competition is cumulated, when it is opened again, and no longer once another
+// competition is open.
+TEST_F(PrintPersoMenuTest, TheSplitTimesPrintIsNamedAfterACumulation) {
+  Start();
+  const auto itemText = [this] {
+    const ui::MenuItem* item = Frame()->GetMenuBar().FindItem(ID_PRINT_SPLIT_TIMES);
+    return item != nullptr ? item->text : std::string("no item");
+  };
+  EXPECT_EQ(itemText(), "Détail Temps Intermédiaires");
+  AddRunner();
+  Doc().m_strCompetitionName = "Trail";
+  const fs::path plain = m_home.Path() / "plain.zel";
+  ASSERT_TRUE(Doc().SaveDocument(plain.string(), false));
+  SetCumulationDialog([](CRimboDoc& doc) {
+    doc.GetCumulationEntries().push_back(std::make_unique<CCumulationEntry>());
+    doc.GetCumulationEntries().back()->m_strStageLabel = "Etape1";
+  });
+  // The stages were already matched: the cumulation goes straight to its window.
+  Doc().GetCumulationEntries().push_back(std::make_unique<CCumulationEntry>());
+  Doc().OnCumulateResults();
+  SetCumulationDialog({});
+  EXPECT_EQ(itemText(), "Détails Temps Cumulés") << "at once, before the menu opens";
+  Frame()->UserMenuOpen();
+  EXPECT_EQ(itemText(), "Détails Temps Cumulés");
+
+  const fs::path file = m_home.Path() / "cumul.zel";
+  ASSERT_TRUE(Doc().SaveDocument(file.string(), false));
+  ASSERT_TRUE(theApp.OpenCompetitionFile(plain.string()));
+  EXPECT_EQ(itemText(), "Détail Temps Intermédiaires");
+  m_backend.QueueAnswer(ui::IDOK, "données de cumul");
+  ASSERT_TRUE(theApp.OpenCompetitionFile(file.string()));
+  EXPECT_EQ(Doc().GetCumulationCount(), 2);
+  EXPECT_EQ(itemText(), "Détails Temps Cumulés") << "reopened";
 }
 
 }  // namespace

@@ -190,6 +190,20 @@ TEST(PrintCommandRows, ListsAskingOptionsAndTheirRaceChooser) {
     d.PressEscape();
   });
   EXPECT_FALSE(frame.SelectPrintRace(true));
+  // A competition that offers the choice of organisation asks it with the race: the box lists
+  // the organisations, and what is typed in it is kept with the race chosen.
+  doc.m_bOfferMarkerSelection = 1;
+  for (const char* name : {"ASPTT", "Bordeaux"}) ASSERT_NE(doc.AddMarkerByName(name), nullptr);
+  backend.QueueDialog(CDlgSelectCourseMarker::IDD, [](ui::Dialog& d) {
+    EXPECT_EQ(d.GetCount(CDlgSelectCourseMarker::IDC_LIST), 2) << "no all-races line";
+    EXPECT_EQ(d.GetCount(CDlgSelectCourseMarker::IDC_ORGANISATION), 2);
+    d.UserSelect(CDlgSelectCourseMarker::IDC_LIST, 1);
+    d.UserType(CDlgSelectCourseMarker::IDC_ORGANISATION, "ASP*");
+    d.PressEnter();
+  });
+  EXPECT_TRUE(frame.SelectPrintRaceAndOrganisation(false));
+  EXPECT_EQ(frame.GetPrintRace(), doc.GetRaceList()[1].get());
+  EXPECT_EQ(frame.GetOrganisationFilter(), "ASP*");
   SetPrintDialogs(nullptr);
   SetFolderChooser({});
   SetProgramSettingsDialogs(nullptr);

@@ -35,16 +35,6 @@ CChrono DetectionFilesTime(int h, int m, int s, int ms = 0) {
   return time;
 }
 
-// Central European time, summer from the last Sunday of March: 2 hours ahead of UTC in May.
-class ScopedTimeZone {
- public:
-  explicit ScopedTimeZone(const char* zone) : m_env("TZ", std::string(zone)) { tzset(); }
-  ~ScopedTimeZone() { tzset(); }
-
- private:
-  testkit::ScopedEnv m_env;
-};
-
 // One record as the loader saw it.
 struct Passing {
   int32_t bib;
@@ -119,7 +109,8 @@ class DetectionFilesTest : public ::testing::Test {
 
 // Each record form, from a file as its writers make it.
 TEST_F(DetectionFilesTest, TheFiveFormsLoadTheirRecords) {
-  const ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  // Central European time, summer from the last Sunday of March: 2 hours ahead of UTC in May.
+  const testkit::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
   struct Case {
     const char* file;
     std::vector<Passing> expected;
@@ -160,7 +151,7 @@ TEST_F(DetectionFilesTest, TheFiveFormsLoadTheirRecords) {
 // The examples of docs/detection-files.md, as a timekeeper would copy them into a file: each one
 // reads as the page says, bib 1234 then bib 57 at the finish "31".
 TEST_F(DetectionFilesTest, TheExamplesOfTheFormatsPageReadAsItSays) {
-  const ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+  const testkit::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
   const std::string page = testkit::ReadFile(testkit::DataDir() / "../../docs/detection-files.md");
   std::vector<std::string> examples;
   for (size_t at = page.find("```\n"); at != std::string::npos;) {
@@ -309,7 +300,7 @@ TEST_F(DetectionFilesTest, ImpossibleTimesAndChipsAreBadLines) {
   std::vector<Passing> passings;
   BeginImportLog("Import-Detections");
   {
-    ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    testkit::ScopedTimeZone zone("CET-1CEST,M3.5.0,M10.5.0/3");
     ASSERT_EQ(Load(Write("impossible.txt", bytes), passings, /*silent=*/true),
               kLoadDetectionsDone);
   }

@@ -19,6 +19,7 @@
 #include "operations/keypad_capture.h"
 #include "operations/program_settings.h"
 #include "operations/watched_folders.h"
+#include "platform/clock.h"
 #include "services/globals.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
@@ -143,6 +144,20 @@ TEST_F(MainFrameTest, TheStatusBarHasItsSevenPanesAndTheToolBarItsRaceFilter) {
             (std::vector<std::string>{"<toutes les courses>"}));
   EXPECT_EQ(frame.GetToolSelection(ID_RACE_FILTER), 0);
   EXPECT_EQ(frame.GetSelectedRace(), nullptr);
+}
+
+// The clock pane shows the local time of day, in a zone away from UTC as in summer and in
+// winter: the zone applies once.
+TEST_F(MainFrameTest, TheClockPaneShowsTheLocalTimeOfDay) {
+  const testkit::ScopedTimeZone paris("CET-1CEST,M3.5.0,M10.5.0/3");
+  for (const int month : {1, 7}) {
+    SCOPED_TRACE(month);
+    testkit::ScopedClock at{2026, month, 12, 10, 59, 58};
+    TestFrame frame;
+    frame.UpdateStatusPanes();
+    EXPECT_EQ(frame.GetStatusText(kPaneClock), "10:59:58");
+  }
+  platform::SetClock(&clock.Clock());
 }
 
 TEST_F(MainFrameTest, ThePanesFollowTheListTheQueueAndTheDayChange) {

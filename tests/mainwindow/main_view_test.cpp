@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -153,12 +155,28 @@ TEST_F(MainViewTest, AUserFieldWithALabelIsTitledByIt) {
 }
 
 TEST_F(MainViewTest, TheRaceAndClubListsHaveTheirOwnColumns) {
+  // In the first race: one runner stopped, two disqualified, one still running.
+  AddRunners({{1, "A", "a", 0, 0}, {2, "B", "b", 0, 0}, {3, "C", "c", 0, 0}, {4, "D", "d", 0, 0}});
+  Runner(0)->m_bStopped = 1;
+  Runner(1)->m_bDisqualified = 1;
+  Runner(2)->m_bDisqualified = 1;
   Open();
   ASSERT_TRUE(m_frame->UserCommand(ID_VIEW_RACES));
   EXPECT_EQ(View().GetViewType(), kViewRaces);
   EXPECT_EQ(View().GetListCtrl().GetListName(), "Course");
   EXPECT_EQ(ShownIds(), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 9, 7, 8}));
   EXPECT_EQ(List().GetItemCount(), 2);
+  // Each count under its own title.
+  std::vector<CItem*> rows;
+  View().GetRowItems(rows);
+  const auto row = std::find(rows.begin(), rows.end(), Race(0)) - rows.begin();
+  ASSERT_LT(row, static_cast<ptrdiff_t>(rows.size()));
+  std::map<std::string, std::string> cells;
+  for (int32_t i = 0; i < List().GetColumnCount(); ++i)
+    cells[List().GetColumn(i).title] = List().GetCellText(static_cast<int32_t>(row), i);
+  EXPECT_EQ(cells["Inscrits"], " 4");
+  EXPECT_EQ(cells["Abandons"], " 1");
+  EXPECT_EQ(cells["Disqualifiés"], " 2");
   EXPECT_TRUE(m_frame->IsCommandChecked(ID_VIEW_RACES));
   EXPECT_FALSE(m_frame->IsCommandChecked(ID_VIEW_RUNNERS));
   ASSERT_TRUE(m_frame->UserCommand(ID_VIEW_CLUBS));

@@ -128,6 +128,9 @@ class ExportTest : public ::testing::Test {
   std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }
   std::string Read(const std::string& name) const { return testkit::ReadFile(m_dir / name); }
 
+  // The competitions' clock readings are hours of 1 January 1970 (Hms), written as the files
+  // show them in UTC.
+  testkit::ScopedTimeZone m_zone{"UTC0"};
   testkit::DataRoot m_root;
   testkit::TempDir m_dir;
   ui::headless::HeadlessBackend m_ui;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -14,6 +15,7 @@
 #include "print_fixture.h"
 #include "printing/print_option_dialogs.h"
 #include "printing/print_preview.h"
+#include "printing/user_defined_print.h"
 #include "printer/printer_routines.h"
 #include "services/doc_locker.h"
 #include "ui/recording_surface.h"
@@ -80,6 +82,21 @@ class RaceChooser : public IPrintDialogs {
   CCourse* lastPreselected = nullptr;
   bool lastOfferAll = false;
   std::optional<CCourse*> answer;
+};
+
+// The race chooser with the organisations beside it: nothing (Cancel) unless the test answers.
+class OrganisationChooser : public RaceChooser {
+ public:
+  std::optional<PrintRaceAndOrganisation> SelectRaceAndOrganisation(CRimboDoc&,
+                                                                    CCourse* preselected,
+                                                                    bool offerAll) override {
+    ++askedWithOrganisation;
+    lastPreselected = preselected;
+    lastOfferAll = offerAll;
+    return withOrganisation;
+  }
+  int askedWithOrganisation = 0;
+  std::optional<PrintRaceAndOrganisation> withOrganisation;
 };
 
 class PrintFrameTest : public printtest::PrintTest {
@@ -295,6 +312,95 @@ TEST_F(PrintFrameTest, RaceQuestionAndTheForgottenPrintRace) {
   EXPECT_TRUE(m_frame.SelectPrintRace(true));
   EXPECT_EQ(chooser.lastPreselected, m_doc.GetSelectedRace());
   EXPECT_EQ(m_frame.GetPrintRace(), nullptr);
+}
+
+TEST_F(PrintFrameTest, TheOrganisationIsAskedWithTheRaceWhenTheCompetitionOffersIt) {
+  OrganisationChooser chooser;
+  SetPrintDialogs(&chooser);
+  CCourse* race = AddRace("10 km");
+  // The option without organisations, or organisations without the option: the race question
+  // alone, and every organisation printed.
+  m_doc.m_bOfferMarkerSelection = 1;
+  m_frame.SetOrganisationFilter("old");
+  EXPECT_TRUE(m_frame.SelectPrintRaceAndOrganisation(false));
+  m_doc.GetMarkerList().push_back(std::make_unique<CTeam>());
+  m_doc.GetMarkerList().back()->m_strName = "ASPTT";
+  m_doc.m_bOfferMarkerSelection = 0;
+  EXPECT_EQ(m_frame.GetOrganisationFilter(), "");
+  m_frame.SetOrganisationFilter("old");
+  EXPECT_TRUE(m_frame.SelectPrintRaceAndOrganisation(false));
+  EXPECT_EQ(m_frame.GetOrganisationFilter(), "");
+  EXPECT_EQ(chooser.askedWithOrganisation, 0);
+  EXPECT_EQ(chooser.asked, 0) << "one race: no race question";
+  EXPECT_EQ(m_frame.GetPrintRace(), race);
+
+  // Both: asked even for one race; the race and the organisation are kept.
+  m_doc.m_bOfferMarkerSelection = 1;
+  chooser.withOrganisation = PrintRaceAndOrganisation{race, "ASP*"};
+  EXPECT_TRUE(m_frame.SelectPrintRaceAndOrganisation(true));
+  EXPECT_EQ(chooser.askedWithOrganisation, 1);
+  EXPECT_EQ(chooser.lastPreselected, race);
+  EXPECT_TRUE(chooser.lastOfferAll);
+  EXPECT_EQ(m_frame.GetPrintRace(), race);
+  EXPECT_EQ(m_frame.GetOrganisationFilter(), "ASP*");
+  // Cancel keeps both.
+  chooser.withOrganisation.reset();
+  EXPECT_FALSE(m_frame.SelectPrintRaceAndOrganisation(false));
+  EXPECT_EQ(m_frame.GetPrintRace(), race);
+  EXPECT_EQ(m_frame.GetOrganisationFilter(), "ASP*");
+  // Every race and every organisation.
+  chooser.withOrganisation = PrintRaceAndOrganisation{nullptr, ""};
+  EXPECT_TRUE(m_frame.SelectPrintRaceAndOrganisation(true));
+  EXPECT_EQ(m_frame.GetPrintRace(), nullptr);
+  EXPECT_EQ(m_frame.GetOrganisationFilter(), "");
+  EXPECT_EQ(chooser.asked, 0);
+}
+
+TEST_F(PrintFrameTest, EveryPrintThatAsksARaceAsksTheOrganisation) {
+  OrganisationChooser chooser;  // every question cancelled
+  SetPrintDialogs(&chooser);
+  CCourse* race = AddRace("10 km");
+  AddRunner(race, 1);
+  m_doc.GetMarkerList().push_back(std::make_unique<CTeam>());
+  m_doc.GetMarkerList().back()->m_strName = "ASPTT";
+  m_doc.m_bOfferMarkerSelection = 1;
+  m_doc.GetCustomPrints().push_back(std::make_unique<CPrPerso>());
+  m_doc.GetCustomPrints().back()->m_strTitle = "Podiums";
+  const auto command = [this](int32_t type) { return [this, type] { RunPrintCommand(m_frame, type); }; };
+  const struct {
+    const char* print;
+    std::function<void()> run;
+    bool offerAll;
+  } kCases[] = {
+      {"registrations", command(kPrintRegistrations), true},
+      {"general ranking", command(kPrintGeneralRanking), false},
+      {"split detail", [this] { RunPrintSplitDetails(m_frame); }, false},
+      {"category ranking", command(kPrintCategoryRanking), false},
+      {"team ranking", command(kPrintTeamRanking), false},
+      {"club sheets", command(kPrintClubSheets), false},
+      {"user-defined print", [this] { OnPrintPersoList(m_frame, ID_PRINT_PERSO_LIST); }, false},
+      {"cumulated splits", command(kPrintCumulatedSplits), false},
+      {"triathlon team ranking", command(kPrintTriathlonTeamRanking), false},
+      {"stage detail", command(kPrintStageDetail), false},
+      {"preview of the registrations",
+       [this] {
+         m_ui.QueueDialog(CDlgPreview::IDD, [](ui::Dialog& d) {
+           d.UserSelect(CDlgPreview::IDC_LIST, 0);
+           d.PressEnter();
+         });
+         OnFilePrintPreview(m_frame);
+       },
+       true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.print);
+    const int before = chooser.askedWithOrganisation;
+    c.run();
+    EXPECT_EQ(chooser.askedWithOrganisation, before + 1);
+    EXPECT_EQ(chooser.lastOfferAll, c.offerAll);
+  }
+  EXPECT_EQ(chooser.asked, 0);
+  EXPECT_EQ(m_ui.UnusedAnswers(), "");
 }
 
 TEST_F(PrintFrameTest, TheDryRunDrawsEveryPageAndLeavesThePdfAsItWas) {

@@ -227,9 +227,12 @@ TEST_F(SplitDetailTest, SexesApartPrintEveryRunnerWithOneSexAPage) {
 
 TEST_F(SplitDetailTest, StageDetailSortsTheCompetitionAndStartsAPageForEachSex) {
   m_doc.m_bSeparateSexes = 1;
-  for (const char* name : {"Etape 1", "Etape 2"}) {
+  // Each stage's column is titled with its label, as the text export names it, not with the
+  // stage's competition name.
+  for (const auto& [name, label] : {std::pair{"Trail Etape 1", "Etape1"}, std::pair{"Trail Etape 2", "Etape2"}}) {
     m_doc.GetCumulationEntries().push_back(std::make_unique<CCumulationEntry>());
     m_doc.GetCumulationEntries().back()->m_strStageName = name;
+    m_doc.GetCumulationEntries().back()->m_strStageLabel = label;
   }
   for (int32_t bib = 1; bib <= 6; ++bib) {
     CRunner* runner = Runner(bib, bib <= 3 ? 1 : 0, 20 - bib);
@@ -254,11 +257,42 @@ TEST_F(SplitDetailTest, StageDetailSortsTheCompetitionAndStartsAPageForEachSex) 
   const std::set<int32_t> second(pages[1].begin(), pages[1].end());
   EXPECT_TRUE((first == men && second == women) || (first == women && second == men));
   const std::vector<std::string> texts = PageTexts(first == women ? 1 : 2);
-  EXPECT_NE(std::find(texts.begin(), texts.end(), "Etape 2"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "Etape2"), texts.end());
+  for (const std::string& text : texts) EXPECT_EQ(text.find("Trail"), std::string::npos) << text;
   const bool feminine = std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
     return t.find("F E M I N I N") != std::string::npos;
   });
   EXPECT_TRUE(feminine);
+}
+
+// The three detail lists mask the name of a runner who refused publication while the
+// competition hides such names, as every other print does.
+TEST_F(SplitDetailTest, ARunnerWhoRefusedPublicationIsMaskedInEveryDetailList) {
+  Split(0, "5 km", true);
+  m_doc.GetCumulationEntries().push_back(std::make_unique<CCumulationEntry>());
+  m_doc.GetCumulationEntries().back()->m_strStageLabel = "Etape1";
+  CRunner* runner = Runner(1, 0, 10);
+  runner->m_strLastName = "BERNARD";
+  runner->m_strFirstName = "Marie";
+  runner->m_bPublicationAllowed = 0;
+  const struct {
+    const char* list;
+    std::vector<PrintCell> (*build)(const DetailRowContext&, const CRunner*);
+  } kLists[] = {{"split detail", &BuildSplitDetailCells},
+                {"stage detail", &BuildStageDetailCells},
+                {"cumulated splits", &BuildCumulatedSplitCells}};
+  for (const auto& list : kLists) {
+    SCOPED_TRACE(list.list);
+    for (const auto& [hide, name] : {std::pair{1, "B...... M...."}, std::pair{0, "BERNARD Marie"}}) {
+      m_doc.m_bHideNamesRefusingPublication = hide;
+      const std::vector<std::string> texts = TextsOf(list.build(m_context, runner));
+      EXPECT_NE(std::find(texts.begin(), texts.end(), name), texts.end()) << hide;
+      const bool full = std::any_of(texts.begin(), texts.end(), [](const std::string& text) {
+        return text.find("BERNARD") != std::string::npos;
+      });
+      EXPECT_EQ(full, hide == 0);
+    }
+  }
 }
 
 // --- Cumulated split times -------------------------------------------------------------------

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "print_fixture.h"
+#include "model/doz_detector.h"
 #include "model/interm_chrono.h"
+#include "model/interm_desc.h"
 #include "printing/print_frame.h"
 #include "printing/print_option_dialogs.h"
 #include "printing/print_preview.h"
@@ -140,6 +142,57 @@ TEST_F(TeamRankingListsTest, TeamsRankedByTimeWithTheirMembersUnderTheirHeaders)
   EXPECT_TRUE(Holds(texts, "C L A S S E M E N T   P A R   E Q U I P E S"));
   EXPECT_TRUE(Holds(texts, "P A R   T E M P S"));
   EXPECT_EQ(m_info.GetMaxPage(), 1);
+}
+
+// The team lists and the club sheets name the distance in their title only with the timed
+// section of a race timed from a detector; a race timed on its arrival detector keeps the
+// title without it.
+TEST_F(TeamRankingListsTest, TitlesNameTheTimedSectionOnlyForARaceTimedFromADetector) {
+  CTeam* alpha = AddClub("Alpha");
+  m_frame.GetOptions().clubSheetClubs = {"Alpha"};
+  CDozDetector& middle = m_race->GetDetector(0);
+  middle.m_strId = "MI";
+  middle.m_wRole = CDozDetector::kRoleIntermediate;
+  middle.m_dFirstDistance = 4.0;
+  CDozDetector& arrival = m_race->GetDetector(1);
+  arrival.m_strId = "ARR";
+  arrival.m_wRole = CDozDetector::kRoleArrival;
+  m_race->m_wDetectorCount = 2;
+  // A team that passed both detectors.
+  for (const int bib : {1, 2, 3}) {
+    CRunner* runner = Member(alpha, bib, 0, bib);
+    runner->m_passings.push_back(
+        std::make_unique<CIntermChrono>(TeamRankingListsAt(9, 20, bib), "MI", bib));
+    runner->m_passings.push_back(
+        std::make_unique<CIntermChrono>(TeamRankingListsAt(9, 30, bib), "ARR", bib));
+  }
+  const struct {
+    int32_t type;
+    const char* title;
+  } kLists[] = {{kPrintTeamRanking, "C L A S S E M E N T   P A R   E Q U I P E S"},
+                {kPrintTriathlonTeamRanking, "C L A S S E M E N T   P A R   E Q U I P E S"},
+                {kPrintClubSheets, "R E S U L T A T S   C L U B"}};
+  for (const bool fromDetector : {false, true}) {
+    m_race->m_timedSection = fromDetector ? CIntermDesc(0, 1, -1, 1) : CIntermDesc();
+    for (const auto& runner : m_doc.GetRunnerList()) runner->RecomputeResults();
+    for (const auto& list : kLists) {
+      SCOPED_TRACE(std::to_string(list.type) + (fromDetector ? " timed from MI" : " whole race"));
+      Begin(list.type);
+      const std::vector<std::string> texts = PageTexts(1);
+      m_frame.OnEndPrinting(m_surface, m_info);
+      const auto title = std::find_if(texts.begin(), texts.end(), [&list](const std::string& t) {
+        return t.find(list.title) != std::string::npos;
+      });
+      ASSERT_NE(title, texts.end());
+      const std::string line = title->substr(title->rfind('\n') + 1);
+      if (fromDetector) {
+        EXPECT_NE(line.find(" - TEMPS CALCULES - "), std::string::npos) << line;
+        EXPECT_TRUE(line.ends_with(" - 6,000 km")) << line;
+      } else {
+        EXPECT_EQ(line.find("km"), std::string::npos) << line;
+      }
+    }
+  }
 }
 
 TEST_F(TeamRankingListsTest, SexesApartPrintWomensTeamsBeforeMensEachUnderItsOwnHeader) {

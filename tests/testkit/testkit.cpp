@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -102,6 +103,20 @@ ScopedEnv::~ScopedEnv() {
     setenv(m_name.c_str(), m_old->c_str(), 1);
   else
     unsetenv(m_name.c_str());
+}
+
+ScopedTimeZone::ScopedTimeZone(const std::string& zone) {
+  if (const char* old = std::getenv("TZ")) m_old = old;
+  setenv("TZ", zone.c_str(), 1);
+  tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+  if (m_old)
+    setenv("TZ", m_old->c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
 }
 
 ScopedClock::ScopedClock(int year, int month, int day, int hour, int minute, int second)

@@ -41,6 +41,19 @@ class ScopedEnv {
   std::optional<std::string> m_old;
 };
 
+/// Sets the time zone ($TZ, read again at once) for the life of the object, then puts the
+/// previous one back. A POSIX rule ("CET-1CEST,M3.5.0,M10.5.0/3") needs no zone database.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const std::string& zone);
+  ~ScopedTimeZone();
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  std::optional<std::string> m_old;
+};
+
 /// A temporary folder installed as $RIMBO_DATA_ROOT, the common application-data folder.
 class DataRoot {
  public:

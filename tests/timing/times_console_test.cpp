@@ -323,6 +323,9 @@ TEST_F(TimesConsoleTest, ConsoleNumbersCapturesAndStandsForTheKeypadWhileOpen) {
     ASSERT_TRUE(d.UserSelect(CDlgTimes::IDC_RACE, 0));
     EXPECT_EQ(d.GetItemText(CDlgTimes::IDC_NEXT_CAPTION), "Heure d'arrivée :");
     EXPECT_EQ(ConsoleLines(d).front(), "011> 09:30:00.00");
+    // The clock label reads the time of day, in the local zone once.
+    m_ui.AdvanceTime(std::chrono::milliseconds(1000));
+    EXPECT_EQ(d.GetClockText(), "10:00:00");
     d.PressEscape();
   }));
   EXPECT_EQ(g_pOpenTimesWindow.load(), nullptr);

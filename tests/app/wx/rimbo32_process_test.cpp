@@ -50,6 +50,7 @@
 #include "operations/settings_commands.h"
 #include "platform/files.h"
 #include "platform/legacy_store.h"
+#include "platform/named_mutex.h"
 #include "platform/process.h"
 #include "printing/print_frame.h"
 #include "printing/hand_timed_runners.h"
@@ -68,6 +69,35 @@ namespace {
 
 using namespace rimbo_process_test;
 
+// A competition "Corrida" of one race, "10 km" started at 09:00, and a club; its runners
+// "Coureur1" to "Coureur<count>" arrive their bib's seconds after 09:40, each given to `more`.
+bool SaveCorrida(const fs::path& file, int32_t count,
+                 const std::function<void(CRimboDoc&, CRunner&)>& more) {
+  CRimboDoc doc;
+  doc.m_strCompetitionName = "Corrida";
+  CCourse* race = &AddRace(doc, "10 km");
+  race->m_startTime.SetTime(9, 0, 0, 0);
+  for (int32_t bib = 1; bib <= count; ++bib) {
+    CRunner& runner = AddRunner(doc, race, bib, "Coureur" + std::to_string(bib));
+    CChrono arrival;
+    arrival.SetTime(9, 40, bib, 0);
+    runner.SetRawTime(arrival);
+    more(doc, runner);
+  }
+  AddClub(doc, "AC Test");
+  return doc.SaveDocument(file.string(), false);
+}
+
+// Whether the process `pid` has a descriptor open on `file`.
+bool HasOpenDescriptorOn(pid_t pid, const fs::path& file) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+    std::error_code unreadable;
+    if (fs::read_symlink(entry.path(), unreadable) == file) return true;
+  }
+  return false;
+}
+
 TEST_F(Rimbo32Process, StartsSecondInstanceConsoleLineAndCleanEnd) {
   const std::string dayBefore = Today();
   const pid_t first = StartRimbo("first");
@@ -85,6 +115,10 @@ TEST_F(Rimbo32Process, StartsSecondInstanceConsoleLineAndCleanEnd) {
   EXPECT_TRUE(Eventually([&] { return Listens(m_resultPort) && Listens(m_detectPort); }));
   // Its name in ps, top and pgrep, after the restart that gives its heap huge pages.
   EXPECT_EQ(testkit::ReadFile("/proc/" + std::to_string(first) + "/comm"), "rimbo32\n");
+  // The "Logs" mutex exists for the whole run, its lock file open in the program, and the
+  // program never holds it: another program that shares the log folder takes it at once.
+  EXPECT_TRUE(HasOpenDescriptorOn(first, m_runtime.Path() / "Taluvek" / "Logs.lock"));
+  EXPECT_FALSE(platform::IsNamedMutexHeld("Logs"));
   // The web engine waits for the first web page: the program starts without it.
   EXPECT_EQ(testkit::ReadFile("/proc/" + std::to_string(first) + "/maps").find("libwebkit2gtk"),
             std::string::npos);
@@ -1747,21 +1781,9 @@ TEST_F(Rimbo32Process, GeneralRankingFromThePrintMenuAndTheCategoryPreview) {
   ASSERT_FALSE(previewKeys.empty());
 
   const fs::path file = m_work.Path() / "classement.zel";
-  {
-    CRimboDoc doc;
-    doc.m_strCompetitionName = "Corrida";
-    CCourse* race = &AddRace(doc, "10 km");
-    race->m_startTime.SetTime(9, 0, 0, 0);
-    for (int32_t bib = 1; bib <= 8; ++bib) {
-      CRunner& runner = AddRunner(doc, race, bib, "Coureur" + std::to_string(bib));
-      runner.m_wSex = static_cast<uint16_t>(bib % 2);
-      CChrono arrival;
-      arrival.SetTime(9, 40, bib, 0);
-      runner.SetRawTime(arrival);
-    }
-    AddClub(doc, "AC Test");
-    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
-  }
+  ASSERT_TRUE(SaveCorrida(file, 8, [](CRimboDoc&, CRunner& runner) {
+    runner.m_wSex = static_cast<uint16_t>(runner.m_nBib % 2);
+  }));
   const FakeLp lp(m_work.Path() / "bin", "exit 0");
   const pid_t pid = StartRimbo("ranking", {file.string()});
   ASSERT_GT(pid, 0);
@@ -1994,6 +2016,48 @@ TEST_F(Rimbo32Process, SplitTimeDetailFromThePrintMenuLeavesItsPdf) {
   EXPECT_NE(text.find("00:36:00", dubois), std::string::npos) << text;
   ExpectFirstPagePictured(pdf, "rimbo32_split_detail");
   ExpectCleanEnd(pid, "splits");
+}
+
+// "Imprimer > Classement Général" in a competition that offers the choice of organisation: the
+// race chooser asks for the organisation too, even for one race; "ASPTT" typed into its box
+// prints that organisation's ranking alone, its runners ranked among themselves and the
+// organisation named in the title.
+TEST_F(Rimbo32Process, GeneralRankingOfOneOrganisationFromThePrintMenu) {
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
+  const std::string keys = MenuKeys(ID_PRINT_GENERAL_RANKING);
+  ASSERT_FALSE(keys.empty());
+
+  const fs::path file = m_work.Path() / "organismes.zel";
+  ASSERT_TRUE(SaveCorrida(file, 6, [](CRimboDoc& doc, CRunner& runner) {
+    doc.m_bOfferMarkerSelection = 1;
+    runner.m_pMarker = doc.AddMarkerByName(runner.m_nBib % 2 == 0 ? "ASPTT" : "Bordeaux");
+  }));
+  const FakeLp lp(m_work.Path() / "bin", "exit 0");
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("organisation", file, pid, main));
+
+  const std::string chooser = KeysOpenWindow(pid, main, keys, "^S.*lection de course$");
+  ASSERT_FALSE(chooser.empty()) << AllLogs();
+  ASSERT_TRUE(WaitPainted(chooser).has_value());
+  // The race list has the focus; the organisation box follows it.
+  ASSERT_TRUE(PressKeys(chooser, "Tab"));
+  ASSERT_TRUE(TypeText("ASPTT"));
+  EXPECT_TRUE(SavePainted(chooser, "rimbo32_print_organisation_chooser.png"));
+  const std::string options =
+      KeysOpenWindow(pid, chooser, "Return", "^Impression de classement g.*ral$");
+  ASSERT_FALSE(options.empty()) << AllLogs();
+  ASSERT_TRUE(KeysCloseWindow(pid, options, "Return", "^Impression de classement g.*ral$"));
+  const fs::path pdf =
+      PrintsFolder() / platform::ToFsPath("Corrida - Classement Général - 10 km.pdf");
+  ASSERT_NO_FATAL_FAILURE(ExpectPdfWritten(pdf));
+  const std::string text = PdfText(pdf, m_work.Path());
+  EXPECT_NE(text.find("C L A S S E M E N T G E N E R A L - O R G : A S P T T"), std::string::npos)
+      << text;
+  EXPECT_TRUE(LinesInOrder(text, {"1 Coureur2 ", "2 Coureur4 ", "3 Coureur6 "})) << text;
+  for (const char* other : {"Coureur1", "Coureur3", "Coureur5"})
+    EXPECT_EQ(text.find(other), std::string::npos) << other << " in:\n" << text;
+  ExpectCleanEnd(pid, "organisation");
 }
 
 // The runner's detections window (F2 on the runner's row): its "Imprimer" button, the last
