@@ -394,6 +394,88 @@ TEST_F(VantorixProcess, BibsReachRimbo32AcrossALostConnection) {
   ExpectEndOnRequest(timing);
 }
 
+// A restart in the middle of a race: rimbo32 killed while Vantorix is connected, two bibs typed
+// while it is gone, rimbo32 started again with no file. The box checked again and the stored
+// bibs sent: rimbo32 refuses them as "no race" (its competition is not open yet), Vantorix keeps
+// them and offers the oldest again every five seconds; the timekeeper opens the competition
+// (Ctrl+O) and both bibs reach their runners, each once.
+TEST_F(VantorixProcess, BibsSentBeforeTheCompetitionIsOpenReachTheirRunnersOnce) {
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
+  const fs::path race = m_work.Path() / "race.zel";
+  InitStartupTables();
+  ASSERT_NO_FATAL_FAILURE(SaveRaceOnDetector31(race, "Course de la Vallée", 9, 20));
+  WriteKestrumSettings(m_detectPort);
+  pid_t rimbo = StartRimbo("rimbo", {race.string()});
+  ASSERT_GT(rimbo, 0);
+  ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); }));
+  const pid_t timing = StartProgram("Vantorix", "vantorix");
+  ASSERT_GT(timing, 0);
+  const std::string window = WaitWindow(timing, "^Vantorix$");
+  ASSERT_FALSE(window.empty());
+  {
+    SCOPED_TRACE("connected, 3 taken; rimbo32 killed; 7 and 12 typed meanwhile");
+    ASSERT_TRUE(ClickConnectionBox(window));
+    ASSERT_TRUE(Eventually([&] { return KestrumLogged("$$$ Liste des détecteurs"); }))
+        << KestrumLog();
+    ASSERT_TRUE(PressKeys(window, "3 Return"));
+    ASSERT_TRUE(Eventually([&] { return Accepted() == 1; })) << KestrumLog();
+    ASSERT_EQ(kill(rimbo, SIGKILL), 0);
+    EXPECT_EQ(WaitExit(rimbo, kDeadline), std::optional<int>(128 + SIGKILL));
+    ASSERT_TRUE(Eventually([&] { return KestrumLogged("Rimbo : Perte de connexion directe !"); }))
+        << KestrumLog();
+    ASSERT_TRUE(PressKeys(window, "7 Return"));
+    ASSERT_TRUE(PressKeys(window, "1 2 Return"));
+  }
+  pid_t again = -1;
+  std::string main;
+  {
+    SCOPED_TRACE("rimbo32 again with no file; the stored bibs refused as no race, kept");
+    again = StartRimbo("rimbo-again");
+    ASSERT_GT(again, 0);
+    main = MainWindowWithoutSplash(again);
+    ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "rimbo-again.err");
+    ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); })) << AllLogs();
+    ASSERT_TRUE(Eventually([&] {
+      if (Connections() >= 2) return true;
+      static_cast<void>(ClickConnectionBox(window));
+      return Eventually([&] { return Connections() >= 2; }, 3s);
+    })) << KestrumLog();
+    std::string question;
+    ASSERT_TRUE(Eventually([&] {
+      for (const std::string& w : Windows(timing, "^Vantorix$"))
+        if (w != window && IsModalBox(w)) question = w;
+      return !question.empty();
+    })) << "the question to send the stored detections";
+    ASSERT_TRUE(PressKeys(question, "Return"));
+    ASSERT_TRUE(Eventually([&] { return KestrumLogCount(">>> ERR:102 ") >= 3; }))
+        << "both refused, and the oldest offered again" << KestrumLog();
+    EXPECT_EQ(Accepted(), 1u);
+    EXPECT_TRUE(Logged("Détection non traitée : aucune course dans la compétition")) << AllLogs();
+  }
+  {
+    SCOPED_TRACE("the competition opened: both bibs taken, each once");
+    const std::string open = KeysOpenWindow(again, main, "Escape ctrl+o", "^Ouvrir");
+    ASSERT_FALSE(open.empty()) << AllLogs();
+    ASSERT_TRUE(PressKeys(open, "ctrl+l"));
+    ASSERT_TRUE(EnterText(open, race.string()));
+    ASSERT_TRUE(KeysCloseWindow(again, open, "Return", "^Ouvrir"));
+    ASSERT_FALSE(WaitWindow(again, "^race.zel - Rimbo$").empty()) << AllLogs();
+    ASSERT_TRUE(Eventually([&] { return Accepted() == 3; }, 30s)) << KestrumLog();
+    ASSERT_NO_FATAL_FAILURE(ExpectEndOnRequest(again));
+    const fs::path copy = m_work.Path() / "race.recovered.zel";
+    ASSERT_TRUE(fs::exists(copy)) << AllLogs();
+    CRimboDoc reader;
+    std::unique_ptr<CRimboDoc> kept = reader.LoadDocument(copy.string());
+    ASSERT_NE(kept, nullptr);
+    std::map<int32_t, size_t> passings;
+    for (const auto& runner : kept->GetRunnerList())
+      if (!runner->m_passings.empty()) passings[runner->m_nBib] = runner->m_passings.size();
+    // 3 was taken by the killed instance after the last save: rimbo32 keeps no journal.
+    EXPECT_EQ(passings, (std::map<int32_t, size_t>{{7, 1}, {12, 1}}));
+  }
+  ExpectEndOnRequest(timing);
+}
+
 // The quiet spell before the first finisher: Vantorix connected to rimbo32, one bib sent,
 // then nothing for twelve minutes on rimbo32's clock (libfaketime moves it on at once, its
 // monotonic clock with it). The link stays: the box still checked, no loss told, and the next
