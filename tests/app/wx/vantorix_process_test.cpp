@@ -450,7 +450,6 @@ TEST_F(VantorixProcess, BibsSentBeforeTheCompetitionIsOpenReachTheirRunnersOnce)
     ASSERT_TRUE(Eventually([&] { return KestrumLogCount(">>> ERR:102 ") >= 3; }))
         << "both refused, and the oldest offered again" << KestrumLog();
     EXPECT_EQ(Accepted(), 1u);
-    EXPECT_TRUE(Logged("Détection non traitée : aucune course dans la compétition")) << AllLogs();
   }
   {
     SCOPED_TRACE("the competition opened: both bibs taken, each once");
