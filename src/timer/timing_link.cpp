@@ -120,9 +120,11 @@ bool IsNotStored(std::string_view line) {
   return false;
 }
 
-void PostUnanswered(std::vector<std::string> lines) {
-  ui::PostToUiThread([lines = std::move(lines)]() mutable {
-    if (g_pLinkWindow) g_pLinkWindow->OnLinkUnanswered(std::move(lines));
+void PostUnanswered(std::vector<std::string> lines, bool noRace = false) {
+  ui::PostToUiThread([lines = std::move(lines), noRace]() mutable {
+    if (!g_pLinkWindow) return;
+    if (noRace) g_pLinkWindow->OnLinkRefusedAsNoRace();
+    g_pLinkWindow->OnLinkUnanswered(std::move(lines));
   });
 }
 
@@ -221,7 +223,7 @@ bool TakeReplyLine(std::string line, UnreadableReplies& unreadable, bool& protoc
       lock.unlock();
       if (answered.detection) {
         if (IsNotStored(line))
-          PostUnanswered({std::move(answered.text)});
+          PostUnanswered({std::move(answered.text)}, line.substr(0, 7) == "ERR:102");
         else
           PostDetectionTaken();
       }

@@ -53,6 +53,9 @@ class ITimingLinkWindow {
   /// told before the state kLinkEnded of that connection), and one it answered "ERR:301"
   /// (detections suspended) or "ERR:102" (no competition yet), told before that answer.
   virtual void OnLinkUnanswered(std::vector<std::string> lines) { (void)lines; }
+  /// The detection line told next (OnLinkUnanswered) was refused because the competition has
+  /// no race yet ("ERR:102"): it may be sent again at any moment. Told just before.
+  virtual void OnLinkRefusedAsNoRace() {}
   /// A detection line was answered by the server as taken or judged ("RES:", or "ERR:" but
   /// 301 and 102); told before that answer.
   virtual void OnLinkDetectionTaken() {}

@@ -1,6 +1,7 @@
 #include "timer/winkestrum_dlg.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "controls/balloon_help.h"
 #include "platform/files.h"
@@ -562,12 +563,14 @@ void CWinKestrumDlg::OnLinkState(int32_t state, bool retrying) {
 }
 
 void CWinKestrumDlg::OnLinkUnanswered(std::vector<std::string> lines) {
+  const bool noRace = std::exchange(m_bRefusedAsNoRace, false);
   if (m_capture.ReturnUnsentLines(lines) == 0) return;
-  // Refused while connected (detections suspended, no race yet): the resend stops, and the
-  // oldest is offered again every few seconds; once one is taken, the others follow. Those of
-  // a connection that ended wait for the next connection's question.
+  // Refused while connected (detections suspended, no race yet): the resend stops. Refused as
+  // "no race" (rimbo32 started again, its competition not open yet), the oldest is offered
+  // again every few seconds; once one is taken, the others follow. Those the timekeeper
+  // suspended, and those of a connection that ended, wait for the next connection's question.
   ui::KillTimer(this, IDT_RESEND);
-  if (IsTimingLinkConnected())
+  if (noRace && IsTimingLinkConnected())
     ui::SetTimer(this, IDT_REFUSED_RESEND, kRefusedResendMs, [this] { ResendOldestRefused(); });
   const int32_t selection = GetCurSel(IDC_TIMES);
   ShowTimeEntries(selection < m_capture.GetEntryCount() ? selection : -1);

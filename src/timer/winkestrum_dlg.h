@@ -57,8 +57,8 @@ class CWinKestrumDlg : public CResizeDialog,
   /// Looks every kAnswerWatchMs at the oldest line waiting for its answer.
   static constexpr uint32_t IDT_ANSWER_WATCH = 34151;
   static constexpr int32_t kAnswerWatchMs = 500;
-  /// While detections refused as not stored (no race yet, suspended) wait, the oldest is sent
-  /// again every kRefusedResendMs.
+  /// While detections refused because the competition has no race yet wait, the oldest is
+  /// sent again every kRefusedResendMs.
   static constexpr uint32_t IDT_REFUSED_RESEND = 34152;
   static constexpr int32_t kRefusedResendMs = 5000;
   /// The looks of the direct connection's button: connecting, connected, off, and connected
@@ -85,6 +85,7 @@ class CWinKestrumDlg : public CResizeDialog,
   void OnLinkState(int32_t state, bool retrying) override;
   void OnLinkUnanswered(std::vector<std::string> lines) override;
   void OnLinkDetectionTaken() override;
+  void OnLinkRefusedAsNoRace() override { m_bRefusedAsNoRace = true; }
   /// The picture the direct connection's button shows (one of the k...Bitmap).
   int32_t GetLinkImage() const { return m_nLinkImage; }
 
@@ -197,6 +198,7 @@ class CWinKestrumDlg : public CResizeDialog,
   uint64_t m_nWatchedLine = 0;
   int32_t m_nWatchedLooks = 0;
   bool m_bNotAnswering = false;
+  bool m_bRefusedAsNoRace = false;  // the lines told next were refused as "no race"
   class JoystickSink;
   std::unique_ptr<JoystickSink> m_pJoystickSink;
   std::unique_ptr<CJoystickPoller> m_pJoystick;  // last of the joystick: stopped first
