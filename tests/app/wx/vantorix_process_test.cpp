@@ -49,6 +49,28 @@ class VantorixProcess : public VantorixBeside {
            RunTool({"xdotool", "click", "1"}, out, err) == 0;
   }
 
+  // The box clicked again until the link is made a second time (the balloon that told the loss
+  // may still stand over it: a click that did not connect is tried again); the question to send
+  // the stored detections, found among the windows of `timing`.
+  std::string ConnectAgainForTheQuestion(pid_t timing, const std::string& window) {
+    if (!Eventually([&] {
+          if (Connections() >= 2) return true;
+          static_cast<void>(ClickConnectionBox(window));
+          return Eventually([&] { return Connections() >= 2; }, 3s);
+        })) {
+      ADD_FAILURE() << KestrumLog();
+      return {};
+    }
+    std::string question;
+    if (!Eventually([&] {
+          for (const std::string& w : Windows(timing, "^Vantorix$"))
+            if (w != window && IsModalBox(w)) question = w;
+          return !question.empty();
+        }))
+      ADD_FAILURE() << "the question to send the stored detections";
+    return question;
+  }
+
   // Where a window stands among the top-level windows, from the bottom; -1 when not there.
   int StackPlace(const std::string& window) {
     const fs::path out = m_work / "stack.txt";
@@ -338,19 +360,8 @@ TEST_F(VantorixProcess, BibsReachRimbo32AcrossALostConnection) {
     rimbo = StartRimbo("rimbo-again", {copy.string()});
     ASSERT_GT(rimbo, 0);
     ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); })) << AllLogs();
-    // The balloon that told the loss may still stand over the box: a click that did not
-    // connect is tried again.
-    ASSERT_TRUE(Eventually([&] {
-      if (Connections() >= 2) return true;
-      static_cast<void>(ClickConnectionBox(window));
-      return Eventually([&] { return Connections() >= 2; }, 3s);
-    })) << KestrumLog();
-    std::string question;
-    ASSERT_TRUE(Eventually([&] {
-      for (const std::string& w : Windows(timing, "^Vantorix$"))
-        if (w != window && IsModalBox(w)) question = w;
-      return !question.empty();
-    })) << "the question to send the stored detections";
+    const std::string question = ConnectAgainForTheQuestion(timing, window);
+    ASSERT_FALSE(question.empty());
     EXPECT_TRUE(SavePainted(question, "vantorix-resend-question.png"));
     ASSERT_TRUE(PressKeys(question, "Return"));
     ASSERT_TRUE(Eventually([&] { return Accepted() == 3; })) << KestrumLog();
@@ -435,17 +446,8 @@ TEST_F(VantorixProcess, BibsSentBeforeTheCompetitionIsOpenReachTheirRunnersOnce)
     main = MainWindowWithoutSplash(again);
     ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "rimbo-again.err");
     ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); })) << AllLogs();
-    ASSERT_TRUE(Eventually([&] {
-      if (Connections() >= 2) return true;
-      static_cast<void>(ClickConnectionBox(window));
-      return Eventually([&] { return Connections() >= 2; }, 3s);
-    })) << KestrumLog();
-    std::string question;
-    ASSERT_TRUE(Eventually([&] {
-      for (const std::string& w : Windows(timing, "^Vantorix$"))
-        if (w != window && IsModalBox(w)) question = w;
-      return !question.empty();
-    })) << "the question to send the stored detections";
+    const std::string question = ConnectAgainForTheQuestion(timing, window);
+    ASSERT_FALSE(question.empty());
     ASSERT_TRUE(PressKeys(question, "Return"));
     ASSERT_TRUE(Eventually([&] { return KestrumLogCount(">>> ERR:102 ") >= 3; }))
         << "both refused, and the oldest offered again" << KestrumLog();
