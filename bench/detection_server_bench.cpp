@@ -21,7 +21,10 @@
 // and the resident memory at its start and its end (goals: p99 under 20 ms, memory flat), and the same beside the background
 // export (goal: p99 under 5 ms).
 
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -110,6 +113,26 @@ double ResidentMb() {
 
 constexpr int kIdleConnections = 1000;
 
+// A connection to the server from the loopback address `from` (127.0.0.2, ...): another host,
+// since one address holds only its share of the places. -1 on failure.
+int ConnectFrom(uint16_t port, const std::string& from) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  sockaddr_in server{};
+  server.sin_family = AF_INET;
+  server.sin_port = htons(port);
+  server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::inet_pton(AF_INET, from.c_str(), &local.sin_addr) != 1 ||
+      ::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+      ::connect(fd, reinterpret_cast<const sockaddr*>(&server), sizeof server) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // The steady client for 30 seconds while another floods the link with 4 KB detection lines,
 // sending as fast as TCP takes them and reading its answers on a thread of its own.
 void BM_SteadyBesideAFlood(benchmark::State& state) {
@@ -123,11 +146,11 @@ void BM_SteadyBesideAFlood(benchmark::State& state) {
     }
   }
   std::vector<platform::UniqueFd> idle;
+  // From eight other hosts, enough to fill every place.
   for (int i = 0; i < kIdleConnections; ++i) {
-    std::error_code error;
-    idle.emplace_back(platform::ConnectTcpLoopback(g_port, error));
+    idle.emplace_back(ConnectFrom(g_port, "127.0.0." + std::to_string(2 + i % 8)));
     if (idle.back().Get() < 0) {
-      std::fprintf(stderr, "cannot open idle connection %d: %s\n", i, error.message().c_str());
+      std::fprintf(stderr, "cannot open idle connection %d\n", i);
       std::exit(1);
     }
   }

@@ -407,13 +407,14 @@ CRichToolTipCtrl::~CRichToolTipCtrl() {
 }
 
 void CRichToolTipCtrl::AddTool(ui::Dialog& dlg, int32_t id, std::string tipText) {
-  const int32_t cookie =
-      dlg.AddHoverWatcher(id, [this, &dlg, text = tipText](bool inside, platform::Point at) {
-        if (inside)
-          static_cast<void>(ShowTip(text, at, &dlg));
-        else
-          HideTip();
-      });
+  // The text as it stands when the pointer comes: SetToolText may change it.
+  const int32_t cookie = dlg.AddHoverWatcher(id, [this, &dlg, id](bool inside, platform::Point at) {
+    const std::string text = inside ? GetToolText(dlg, id) : std::string();
+    if (!text.empty())
+      static_cast<void>(ShowTip(text, at, &dlg));
+    else
+      HideTip();
+  });
   // A click on the control goes on to what it opens (a modal dialog): the pointer's leaving is
   // not heard while that window is up, and the tip would stay over it and after it.
   const int32_t clickCookie = dlg.AddNotifyFilter(id, [this](ui::Notify code) {
@@ -421,6 +422,15 @@ void CRichToolTipCtrl::AddTool(ui::Dialog& dlg, int32_t id, std::string tipText)
     return false;
   });
   m_tools.push_back({&dlg, id, cookie, clickCookie, std::move(tipText)});
+}
+
+void CRichToolTipCtrl::SetToolText(ui::Dialog& dlg, int32_t id, std::string tipText) {
+  for (Tool& tool : m_tools) {
+    if (tool.dlg != &dlg || tool.id != id) continue;
+    tool.text = std::move(tipText);
+    return;
+  }
+  AddTool(dlg, id, std::move(tipText));
 }
 
 std::string CRichToolTipCtrl::GetToolText(const ui::Dialog& dlg, int32_t id) const {

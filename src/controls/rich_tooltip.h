@@ -123,6 +123,9 @@ class CRichToolTipCtrl {
   /// display time), and goes when the pointer leaves it or clicks the control. The dialog
   /// outlives the tooltip.
   void AddTool(ui::Dialog& dlg, int32_t id, std::string tipText);
+  /// Changes the text of the tool on a control, made as AddTool when it has none; an empty
+  /// text shows no tip.
+  void SetToolText(ui::Dialog& dlg, int32_t id, std::string tipText);
   /// The text of the tool on a control; empty when it has none.
   std::string GetToolText(const ui::Dialog& dlg, int32_t id) const;
 

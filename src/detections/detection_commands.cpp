@@ -391,6 +391,27 @@ int EnableOrDisableDetections(std::string_view arguments, std::string_view word,
   return result;
 }
 
+namespace {
+
+// The link listens from the start of the program, before a competition is open (a restart in
+// the middle of a race must not wait for someone at the screen): a detection that comes while
+// the competition has no race has nowhere to go. It is refused as "no race" (102), which the
+// timing program keeps to send again, and the competition is left as it was.
+bool HasRaceForDetections(const std::string& line) {
+  bool hasRace = false;
+  if (CRimboDoc* doc = g_pCurrentDoc) {
+    CDocLocker lock("HasRaceForDetections");
+    hasRace = !doc->GetRaceList().empty();
+  }
+  if (!hasRace)
+    LogMessage(LOG_WINDOW | LOG_ERROR, "%s Detection kept out: no race in the competition: %s",
+               "%s Détection non traitée : aucune course dans la compétition : %s", kPrefix,
+               line.c_str());
+  return hasRace;
+}
+
+}  // namespace
+
 int ExecuteDetectionCommand(std::string& command, std::string& reply, int32_t& code,
                             int32_t& status, bool bibNumbers) {
   reply.clear();
@@ -425,13 +446,12 @@ int ExecuteDetectionCommand(std::string& command, std::string& reply, int32_t& c
     switch (entry.cmd) {
       case Cmd::AddDozClock:
         if (IsDetectionServerSuspended()) return kDetCmdSuspended;
-        // The link listens from the start of the program, before a competition is there.
-        if (!g_pCurrentDoc) return kDetCmdNoRaceOrRunner;
+        if (!HasRaceForDetections(line)) return kDetCmdNoRaceOrRunner;
         code = entry.code;
         return AddDozTimeCommand(arguments, reply, status, bibNumbers) ? kDetCmdDone
                                                                        : kDetCmdFailed;
       case Cmd::AddDozTime:
-        if (!g_pCurrentDoc) return kDetCmdNoRaceOrRunner;
+        if (!HasRaceForDetections(line)) return kDetCmdNoRaceOrRunner;
         if (AddDozTimeCommand(arguments, reply, status, bibNumbers)) return kDetCmdDone;
         LogMessage(LOG_WINDOW | LOG_ERROR, "%s AddDozTime: returned status: %d",
                    "%s AddDozTime: status renvoyé : %d", kPrefix, status);
@@ -493,12 +513,15 @@ int ExecuteDetectionCommand(std::string& command, std::string& reply, int32_t& c
 std::string BuildDetectionAnswer(std::string_view receivedCommand, int result, int32_t code,
                                  int32_t status, const std::string& reply) {
   char head[32];
-  if (result == kDetCmdDone) {
+  // A client pairs answers with its lines in order: a detection is always answered, with the
+  // runner's line, else as refused with the push's status (it reached no runner).
+  const bool unanswered = result == kDetCmdDone && code == 1 && reply.empty();
+  if (result == kDetCmdDone && !unanswered) {
     if (code == 1) return reply;
     std::snprintf(head, sizeof head, "NFO:%d ", static_cast<int>(code));
     return head + reply;
   }
-  const int number = result == kDetCmdFailed ? status : result;
+  const int number = result == kDetCmdFailed || unanswered ? status : result;
   std::snprintf(head, sizeof head, "ERR:%d ", number);
   std::string answer = head + EscapeControlChars(receivedCommand);
   if (!reply.empty()) answer += " : " + reply;

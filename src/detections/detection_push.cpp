@@ -356,6 +356,12 @@ int32_t CRimboDoc::PushDetection(CDozResultItem& item, std::string& reply, int32
 
   RankDetectionLive(*this, who, item, passings, code, reply, BroadcastToResultMonitors,
                     ShowDesktopAlert);
+  // The live ranking answers only in the monitors' layouts it knows; the sender still gets the
+  // runner's line, since its answers are paired with its lines in order.
+  if (reply.empty()) {
+    BuildRunnerReply(who, item.m_strDetectorId, raceTime, passings, code, reply);
+    status = -20;
+  }
   LogMessage(LOG_WINDOW, "PushDetection total time: %dms", "PushDetection total time: %dms",
              static_cast<int32_t>(platform::TickCount() - started));
   return 1;

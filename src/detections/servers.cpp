@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -24,9 +26,9 @@
 #include "detections/result_server.h"
 #include "detections/server_loop.h"
 #include "detections/server_socket.h"
-#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/sockets.h"
+#include "platform/monotonic_clock.h"
 #include "platform/thread_priority.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
@@ -42,7 +44,7 @@ namespace {
 class CRepeatedLines {
  public:
   bool Pass(std::string& message) {
-    const auto now = platform::GetClock().Now();
+    const auto now = platform::GetMonotonicClock().Now();
     std::scoped_lock lock(m_lock);
     if (m_entries.size() >= kMaxEntries) {
       std::erase_if(m_entries, [now](const auto& e) { return now - e.second.written >= kQuiet; });
@@ -68,7 +70,7 @@ class CRepeatedLines {
 
  private:
   struct Entry {
-    std::chrono::system_clock::time_point written;
+    std::chrono::steady_clock::time_point written;
     int32_t skipped = 0;
   };
   static constexpr size_t kMaxEntries = 64;
@@ -79,19 +81,42 @@ class CRepeatedLines {
 
 }  // namespace
 
+namespace {
+
+// The address of a peer given as "address:port".
+std::string PeerAddress(std::string_view peer) {
+  const size_t colon = peer.rfind(':');
+  return std::string(colon == std::string_view::npos ? peer : peer.substr(0, colon));
+}
+
+// Whether the command line carries a detection.
+bool IsDetectionLine(std::string_view line) {
+  constexpr std::string_view kWord = "adddoz";
+  if (line.size() < kWord.size()) return false;
+  for (size_t i = 0; i < kWord.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(line[i])) != kWord[i]) return false;
+  return true;
+}
+
+}  // namespace
+
 // One connection of a detection system.
 struct DetectionClient {
-  DetectionClient(int fd, std::string peer) : m_strPeer(std::move(peer)), m_socket(fd) {}
+  DetectionClient(int fd, std::string peer)
+      : m_strPeer(std::move(peer)), m_strAddress(PeerAddress(m_strPeer)), m_socket(fd) {}
 
   const std::string m_strPeer;
+  const std::string m_strAddress;
   // The network thread's own: bytes read and not yet cut into queued commands (the lines held
   // back while the client has its fill of commands queued, and the line being received).
   std::string m_strRaw;
-  // The network thread's own: when bytes last came, whether a whole line ever came, and since
-  // when the line being received is unfinished.
-  std::chrono::system_clock::time_point m_lastRead = platform::GetClock().Now();
+  // The network thread's own: when bytes last came, whether a whole line ever came, whether a
+  // detection ever came, and since when the line being received is unfinished. Durations are
+  // read on the steady clock: the time of day may be stepped on race morning.
+  std::chrono::steady_clock::time_point m_lastRead = platform::GetMonotonicClock().Now();
   bool m_bSentLine = false;
-  std::optional<std::chrono::system_clock::time_point> m_unfinishedSince;
+  bool m_bSentDetection = false;
+  std::optional<std::chrono::steady_clock::time_point> m_unfinishedSince;
   // The lines its commands log (the processing thread, or the user-interface thread).
   CRepeatedLines m_repeats;
 
@@ -162,6 +187,8 @@ class CDetectionServer : public CServerLoop {
   void Admit(int fd, std::string peer) override;
   void AcceptFailed(const std::error_code& error) override;
   void Refuse(int fd);
+  // Closes a connection for which no place can be made; logged once for each address.
+  void RefuseForRoom(int fd, const std::string& peer, bool addressFull);
   // Reads what waits; false when the connection ends.
   bool ReadClient(DetectionClient& client);
   // Sends what the socket takes; false when the connection failed. Nothing when another
@@ -193,6 +220,8 @@ class CDetectionServer : public CServerLoop {
   std::condition_variable m_readingStopped;
   bool m_bAcceptFailureLogged = false;
   CRepeatedLines m_refusals;  // the network thread's lines of refused connections
+  // The network thread's own: the addresses whose connection was refused for lack of room.
+  std::unordered_set<std::string> m_refusedAddresses;
   // The network thread's own, from one wait to the next: the clients watched, whether each
   // is read, and whether lines held back are queued without waiting.
   std::vector<DetectionClient*> m_watched;
@@ -427,38 +456,92 @@ void CDetectionServer::Admit(int fd, std::string peer) {
     return;
   }
   bool madeRoom = false;
+  bool refused = false;
+  bool addressFull = false;
   {
     std::scoped_lock lock(m_clientsLock);
     // Idle connections must never keep a timing program out: at the limit, the longest idle
-    // goes, one that never sent a line before one that did. It ends on the next turn.
+    // goes, one that never sent a line before one that did. A connection that sent a detection
+    // is never closed to make room: it is a timing program, quiet between two waves. One
+    // address holds at most its share of the places: a host that crowds the server closes its
+    // own connections, nobody else's. It ends on the next turn.
+    const std::string address = PeerAddress(peer);
     DetectionClient* longestIdle = nullptr;
+    DetectionClient* longestIdleOfAddress = nullptr;
     int32_t connected = 0;
+    int32_t ofAddress = 0;
+    const auto idler = [](const DetectionClient* c, const DetectionClient* than) {
+      return than == nullptr ||
+             std::pair(c->m_bSentLine, c->m_lastRead) < std::pair(than->m_bSentLine, than->m_lastRead);
+    };
     for (const auto& c : m_clients) {
       if (!c->m_bConnected || c->m_bCloseAsked) continue;
       ++connected;
-      if (longestIdle == nullptr ||
-          std::pair(c->m_bSentLine, c->m_lastRead) <
-              std::pair(longestIdle->m_bSentLine, longestIdle->m_lastRead))
-        longestIdle = c.get();
+      const bool same = c->m_strAddress == address;
+      if (same) ++ofAddress;
+      if (c->m_bSentDetection) continue;
+      if (idler(c.get(), longestIdle)) longestIdle = c.get();
+      if (same && idler(c.get(), longestIdleOfAddress)) longestIdleOfAddress = c.get();
     }
-    if (connected >= kMaxDetectionClients && longestIdle != nullptr) {
-      longestIdle->m_bCloseAsked = true;
+    DetectionClient* closed = nullptr;
+    if (ofAddress >= kMaxDetectionClientsPerAddress) {
+      addressFull = true;
+      closed = longestIdleOfAddress;
+      refused = closed == nullptr;
+    } else if (connected >= kMaxDetectionClients) {
+      closed = longestIdle;
+      refused = closed == nullptr;
+    }
+    if (closed != nullptr) {
+      closed->m_bCloseAsked = true;
       madeRoom = true;
     }
-    m_clients.push_back(std::make_unique<DetectionClient>(fd, std::move(peer)));
+    if (!refused) m_clients.push_back(std::make_unique<DetectionClient>(fd, std::move(peer)));
+  }
+  if (refused) {
+    RefuseForRoom(fd, peer, addressFull);
+    return;
   }
   if (madeRoom) {
     CScopedLogFilter filter(
         [this](uint16_t, std::string& message) { return m_refusals.Pass(message); });
-    LogMessage(LOG_WINDOW | LOG_WARNING,
-               "%s %d detection systems connected: the longest idle closed to make room",
-               "%s %d systèmes de détections connectés : le plus inactif fermé pour faire "
-               "de la place",
-               kServersPrefix, static_cast<int>(kMaxDetectionClients));
+    if (addressFull)
+      LogMessage(LOG_WINDOW | LOG_WARNING,
+                 "%s %d connections from one address: its longest idle closed to make room",
+                 "%s %d connexions d'une même adresse : sa plus inactive fermée pour faire de la "
+                 "place",
+                 kServersPrefix, static_cast<int>(kMaxDetectionClientsPerAddress));
+    else
+      LogMessage(LOG_WINDOW | LOG_WARNING,
+                 "%s %d detection systems connected: the longest idle closed to make room",
+                 "%s %d systèmes de détections connectés : le plus inactif fermé pour faire "
+                 "de la place",
+                 kServersPrefix, static_cast<int>(kMaxDetectionClients));
   }
   LogMessage(LOG_WINDOW, "%s Connection of a detection system",
              "%s Connexion d'un système de détections", kServersPrefix);
   TellClientsChanged(true);
+}
+
+void CDetectionServer::RefuseForRoom(int fd, const std::string& peer, bool addressFull) {
+  platform::UniqueFd close(fd);
+  const std::string address = PeerAddress(peer);
+  // Bounded: a flood of addresses is logged again rather than remembered without end.
+  if (m_refusedAddresses.size() >= static_cast<size_t>(kMaxDetectionClients))
+    m_refusedAddresses.clear();
+  if (!m_refusedAddresses.insert(address).second) return;
+  if (addressFull)
+    LogMessage(LOG_WINDOW | LOG_WARNING,
+               "%s Connection from %s refused: its %d connections are timing programs",
+               "%s Connexion de %s refusée : ses %d connexions sont des programmes de "
+               "chronométrage",
+               kServersPrefix, address.c_str(), static_cast<int>(kMaxDetectionClientsPerAddress));
+  else
+    LogMessage(LOG_WINDOW | LOG_WARNING,
+               "%s Connection from %s refused: the %d places are held by timing programs",
+               "%s Connexion de %s refusée : les %d places sont tenues par des programmes de "
+               "chronométrage",
+               kServersPrefix, address.c_str(), static_cast<int>(kMaxDetectionClients));
 }
 
 bool CDetectionServer::CutLines(DetectionClient& client, bool all) {
@@ -477,6 +560,8 @@ bool CDetectionServer::CutLines(DetectionClient& client, bool all) {
     auto command = std::make_unique<DetectionCommand>();
     command->m_pClient = &client;
     command->m_strCommand = raw.substr(start, lf - start);
+    if (!client.m_bSentDetection && IsDetectionLine(command->m_strCommand))
+      client.m_bSentDetection = true;
     start = lf + 1;
     more = Hold(&client);
     QueueDetectionCommand(std::move(command));
@@ -486,7 +571,7 @@ bool CDetectionServer::CutLines(DetectionClient& client, bool all) {
   if (raw.empty() || raw.find('\n') != std::string::npos)
     client.m_unfinishedSince.reset();  // nothing received, or lines held back
   else if (!client.m_unfinishedSince || start > 0)
-    client.m_unfinishedSince = platform::GetClock().Now();
+    client.m_unfinishedSince = platform::GetMonotonicClock().Now();
   if (!alive) return false;
   const size_t lf = raw.find('\n');
   if ((lf == std::string::npos ? raw.size() : lf) > kMaxDetectionLine) {
@@ -508,7 +593,7 @@ bool CDetectionServer::ReadClient(DetectionClient& client) {
   const auto got = platform::ReceiveSome(client.m_socket.Get(), block.data(), block.size(), error);
   if (!got) return error.value() == EAGAIN || error.value() == EWOULDBLOCK || error.value() == EINTR;
   if (*got == 0) return false;  // a partial line is dropped
-  client.m_lastRead = platform::GetClock().Now();
+  client.m_lastRead = platform::GetMonotonicClock().Now();
   client.m_strRaw.append(block.data(), *got);
   return CutLines(client, false);
 }
@@ -569,7 +654,7 @@ int CDetectionServer::Watch(std::vector<platform::PollEntry>& entries) {
     }
   }
   bool cutNow = false;
-  const auto now = platform::GetClock().Now();
+  const auto now = platform::GetMonotonicClock().Now();
   const std::chrono::milliseconds lineLimit(g_unfinishedLineLimitMs.load());
   int unfinishedClosed = 0;
   {

@@ -33,10 +33,15 @@ constexpr int32_t kMaxQueuedPerDetectionClient = 1000;
 /// closed for being quiet: a timing program sits silent for an hour between waves, and a peer
 /// that vanished is found by the keep-alive probes.
 constexpr int32_t kMaxDetectionClients = 256;
+/// Connections of one peer address at most: at this number a new one from it takes the place
+/// of its own longest idle. A connection that sent a detection (a timing program) is never
+/// closed to make room; a newcomer for whom no place can be made is closed, logged once for
+/// each address.
+constexpr int32_t kMaxDetectionClientsPerAddress = 32;
 /// A client whose line stays unfinished this long (a trickle of bytes without LF) is closed.
 constexpr std::chrono::milliseconds kDetectionUnfinishedLineLimit = std::chrono::seconds(60);
 /// Changes the limit above (tests); it holds for the clients already connected too. The
-/// server reads its time from the installed clock (platform::GetClock).
+/// server times its clients on the installed steady clock (platform::GetMonotonicClock).
 void SetDetectionUnfinishedLineLimit(std::chrono::milliseconds limit);
 
 /// Has the exit stop the link as StopDetectionLink does (without telling the window), should

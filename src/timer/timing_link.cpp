@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -26,7 +28,11 @@ namespace {
 struct WrittenLine {
   std::string text;
   bool detection = false;
+  uint64_t number = 0;
 };
+
+// The reports of one connection posted to the window and not yet taken.
+using PostedCount = std::shared_ptr<std::atomic<int32_t>>;
 
 struct TimingLink {
   // The socket of the connection (-1 when none) and the lines written on it; the sends of the
@@ -34,13 +40,17 @@ struct TimingLink {
   std::mutex mutex;
   int fd = -1;
   std::deque<WrittenLine> written;
+  uint64_t lastNumber = 0;  // of the last line written
 
   std::atomic<bool> running{false};
   std::atomic<bool> connected{false};
   std::atomic<bool> stop{false};
-  // Reports posted to the window and not yet taken: the reading waits while the window has
-  // its fill, so that a peer flooding the link never piles up memory or delays the exit.
-  std::atomic<int32_t> posted{0};
+  // Reports of the current connection posted to the window and not yet taken: the reading
+  // waits while the window has its fill, so that a peer flooding the link never piles up
+  // memory or delays the exit. Each connection counts its own: the reports of an earlier one
+  // that the window takes later never lower this one's count. Only the connection thread
+  // replaces it.
+  PostedCount posted = std::make_shared<std::atomic<int32_t>>(0);
   platform::WakeEvent drained;  // the window took half its fill
   platform::WakeEvent wake;
   std::thread thread;
@@ -73,9 +83,10 @@ void PostState(int32_t state, bool retrying = false) {
 // A report the window takes when it can; counted until it does. Once the program closes the
 // reports waiting are dropped unread: the close itself waits behind them.
 void PostCounted(std::function<void()> report) {
-  ++Link().posted;
-  ui::PostToUiThread([report = std::move(report)] {
-    if (--Link().posted == kMaxPostedLinkReports / 2) Link().drained.Signal();
+  PostedCount posted = Link().posted;
+  ++*posted;
+  ui::PostToUiThread([report = std::move(report), posted = std::move(posted)] {
+    if (--*posted == kMaxPostedLinkReports / 2) Link().drained.Signal();
     if (!ui::IsClosingForQuestions()) report();
   });
 }
@@ -95,6 +106,9 @@ bool IsDetectionLine(std::string_view text) { return text.substr(0, 12) == "AddD
 // An answer of the server to one line: anything but its refusal of the connection.
 bool IsAnswer(std::string_view line) { return line.substr(0, 8) != "ERR:1000"; }
 
+// A detection is answered by a result or a refusal, never by an information line.
+bool AnswersDetection(std::string_view line) { return line.substr(0, 4) != "NFO:"; }
+
 // An answer by which the server stored nothing and judged nothing: detections suspended (301)
 // or no competition open yet (102). The detection is to be sent again later.
 bool IsNotStored(std::string_view line) {
@@ -106,10 +120,33 @@ bool IsNotStored(std::string_view line) {
   return false;
 }
 
-void PostUnanswered(std::vector<std::string> lines) {
-  ui::PostToUiThread([lines = std::move(lines)]() mutable {
-    if (g_pLinkWindow) g_pLinkWindow->OnLinkUnanswered(std::move(lines));
+void PostUnanswered(std::vector<std::string> lines, bool noRace = false) {
+  ui::PostToUiThread([lines = std::move(lines), noRace]() mutable {
+    if (!g_pLinkWindow) return;
+    if (noRace) g_pLinkWindow->OnLinkRefusedAsNoRace();
+    g_pLinkWindow->OnLinkUnanswered(std::move(lines));
   });
+}
+
+void PostDetectionTaken() {
+  ui::PostToUiThread([] {
+    if (g_pLinkWindow) g_pLinkWindow->OnLinkDetectionTaken();
+  });
+}
+
+// Waits `seconds` (below 1: not at all) unless the link is closed meanwhile.
+void WaitBeforeNextAttempt(int32_t seconds) {
+  TimingLink& link = Link();
+  if (seconds < 1) return;
+  std::vector<platform::PollEntry> wait{{link.wake.Fd(), true}};
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!link.stop) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                          until - std::chrono::steady_clock::now()).count();
+    if (left <= 0) break;
+    std::error_code error;
+    if (platform::WaitForEvents(wait, static_cast<int>(left), error) < 0) break;
+  }
 }
 
 // Attempts until one connects or the link is closed; the connected socket or -1.
@@ -124,16 +161,7 @@ int ConnectTimingLink(const std::string& host, int32_t port, int32_t reconnectSe
     if (fd >= 0) return fd;
     if (link.stop) break;
     PostState(kLinkEnded, true);
-    if (reconnectSeconds >= 1) {
-      std::vector<platform::PollEntry> wait{{link.wake.Fd(), true}};
-      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(reconnectSeconds);
-      while (!link.stop) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                              until - std::chrono::steady_clock::now()).count();
-        if (left <= 0) break;
-        platform::WaitForEvents(wait, static_cast<int>(left), error);
-      }
-    }
+    WaitBeforeNextAttempt(reconnectSeconds);
   }
   return -1;
 }
@@ -143,6 +171,9 @@ struct UnreadableReplies {
   bool shown = false;    // the first one went to the window
   int32_t skipped = 0;   // those not traced since
 };
+
+// How the reading of a connection ended.
+enum class ReadEnd { kClosed, kProtocolError };
 
 void TellSkippedReplies(UnreadableReplies& unreadable) {
   if (unreadable.skipped == 0) return;
@@ -154,48 +185,70 @@ void TellSkippedReplies(UnreadableReplies& unreadable) {
 // Hands a complete reply line to the window. Only a line the decoder reads is an answer: it
 // retires the oldest written line, in sending order. Anything else leaves the written lines
 // waiting (a detection answered by garbage is offered again when the connection ends) and
-// is traced once a connection; those that follow are only counted.
-void TakeReplyLine(std::string line, UnreadableReplies& unreadable) {
+// is traced once a connection; those that follow are only counted. A detection answered by an
+// information line stays waiting too: the peer has lost the order of the answers, and the
+// connection is to be made again (false then).
+bool TakeReplyLine(std::string line, UnreadableReplies& unreadable, bool& protocolErrorTraced) {
   while (!line.empty() && line.back() == '\n') line.pop_back();
   while (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.empty()) return;
+  if (line.empty()) return true;
   if (!IsDecodedReply(line)) {
     if (unreadable.shown) {
       ++unreadable.skipped;
-      return;
+      return true;
     }
     unreadable.shown = true;
     PostLine(std::move(line));
-    return;
+    return true;
   }
   TellSkippedReplies(unreadable);
   if (IsAnswer(line)) {
     TimingLink& link = Link();
     std::unique_lock lock(link.mutex);
     if (!link.written.empty()) {
+      if (link.written.front().detection && !AnswersDetection(line)) {
+        lock.unlock();
+        if (!protocolErrorTraced) {
+          protocolErrorTraced = true;
+          PostLog("$$$ " + EscapeLinkText(line) +
+                  LangText(" : réponse d'information à une détection (erreur de protocole), "
+                           "la détection reste à envoyer, reconnexion",
+                           ": an information reply to a detection (protocol error), the "
+                           "detection stays to send, reconnecting"));
+        }
+        return false;
+      }
       WrittenLine answered = std::move(link.written.front());
       link.written.pop_front();
       lock.unlock();
-      if (answered.detection && IsNotStored(line)) PostUnanswered({std::move(answered.text)});
+      if (answered.detection) {
+        if (IsNotStored(line))
+          PostUnanswered({std::move(answered.text)}, line.substr(0, 7) == "ERR:102");
+        else
+          PostDetectionTaken();
+      }
     }
   }
   PostLine(std::move(line));
+  return true;
 }
 
-// Reads reply lines until the connection ends or the link is closed.
-void ReceiveTimingLinkLines(int fd) {
+// Reads reply lines until the connection ends, the link is closed or the peer answers a
+// detection out of order.
+ReadEnd ReceiveTimingLinkLines(int fd, bool& protocolErrorTraced) {
   TimingLink& link = Link();
   std::vector<platform::PollEntry> entries{{fd, true}, {link.wake.Fd(), true}};
   std::string pending;
   bool dropping = false;  // inside a line that was too long
   UnreadableReplies unreadable;
   char block[4096];
-  while (!link.stop) {
+  ReadEnd end = ReadEnd::kClosed;
+  while (!link.stop && end == ReadEnd::kClosed) {
     std::error_code error;
     // The window has its fill of lines: the peer waits (TCP holds it back) until it took them.
-    if (link.posted >= kMaxPostedLinkReports) {
+    if (*link.posted >= kMaxPostedLinkReports) {
       std::vector<platform::PollEntry> wait{{link.drained.Fd(), true}, {link.wake.Fd(), true}};
-      platform::WaitForEvents(wait, -1, error);
+      if (platform::WaitForEvents(wait, -1, error) < 0) break;
       link.drained.Clear();
       continue;
     }
@@ -221,20 +274,28 @@ void ReceiveTimingLinkLines(int fd) {
         pending.clear();
       }
       if (lf == std::string_view::npos) break;
-      if (!dropping) TakeReplyLine(std::move(pending), unreadable);
+      if (!dropping && !TakeReplyLine(std::move(pending), unreadable, protocolErrorTraced)) {
+        end = ReadEnd::kProtocolError;
+        break;
+      }
       pending.clear();
       dropping = false;
       data.remove_prefix(lf + 1);
     }
   }
   TellSkippedReplies(unreadable);
+  return end;
 }
 
 void TimingLinkThread(std::string host, int32_t port, int32_t reconnectSeconds,
                       int32_t timeoutSeconds) {
   TimingLink& link = Link();
-  int fd = ConnectTimingLink(host, port, reconnectSeconds, timeoutSeconds);
-  if (fd >= 0) {
+  bool protocolErrorTraced = false;  // once for the link's run
+  bool again = true;
+  while (again && !link.stop) {
+    again = false;
+    int fd = ConnectTimingLink(host, port, reconnectSeconds, timeoutSeconds);
+    if (fd < 0) break;
     platform::SetNonBlocking(fd);
     platform::SetTcpDeadPeerLimit(fd, kLinkUserTimeoutMs);
     // A bib's line leaves with its key, even while the server has not yet acknowledged the
@@ -244,20 +305,17 @@ void TimingLinkThread(std::string host, int32_t port, int32_t reconnectSeconds,
       std::lock_guard lock(link.mutex);
       if (link.stop) {
         ::close(fd);
-        fd = -1;
-      } else {
-        link.fd = fd;
-        link.written.clear();
-        // Reports of an earlier connection that no window took never hold this one back.
-        link.posted = 0;
-        link.drained.Clear();
+        break;
       }
+      link.fd = fd;
+      link.written.clear();
+      // Reports of an earlier connection that no window took never hold this one back.
+      link.posted = std::make_shared<std::atomic<int32_t>>(0);
+      link.drained.Clear();
     }
-  }
-  if (fd >= 0) {
     link.connected = true;
     PostState(kLinkConnected);
-    ReceiveTimingLinkLines(fd);
+    const ReadEnd end = ReceiveTimingLinkLines(fd, protocolErrorTraced);
     std::vector<std::string> unanswered;
     {
       std::lock_guard lock(link.mutex);
@@ -269,7 +327,10 @@ void TimingLinkThread(std::string host, int32_t port, int32_t reconnectSeconds,
     ::close(fd);
     link.connected = false;
     if (!unanswered.empty()) PostUnanswered(std::move(unanswered));
-    PostState(kLinkEnded);
+    again = end == ReadEnd::kProtocolError && !link.stop;
+    PostState(kLinkEnded, again);
+    // A peer that answers out of order is not hammered: at least a second between attempts.
+    if (again) WaitBeforeNextAttempt(std::max(reconnectSeconds, 1));
   }
   link.running = false;
 }
@@ -314,7 +375,7 @@ bool SendTimingLinkLine(std::string_view text) {
     std::lock_guard lock(link.mutex);
     if (link.fd < 0) return false;
     // Before the first byte leaves: the answer may come back at once.
-    link.written.push_back({std::string(text), IsDetectionLine(text)});
+    link.written.push_back({std::string(text), IsDetectionLine(text), ++link.lastNumber});
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kLinkSendDeadlineMs);
     std::string_view rest(line);
@@ -370,5 +431,19 @@ bool IsTimingLinkConnected() { return Link().connected; }
 bool IsTimingLinkRetrying() { return Link().running && !Link().connected; }
 
 int32_t GetTimingLinkSendCount() { return Link().sendCount; }
+
+uint64_t GetOldestUnansweredLine() {
+  TimingLink& link = Link();
+  std::lock_guard lock(link.mutex);
+  return link.written.empty() ? 0 : link.written.front().number;
+}
+
+int32_t GetUnansweredDetectionCount() {
+  TimingLink& link = Link();
+  std::lock_guard lock(link.mutex);
+  return static_cast<int32_t>(
+      std::count_if(link.written.begin(), link.written.end(),
+                    [](const WrittenLine& line) { return line.detection; }));
+}
 
 }  // namespace vantorix

@@ -18,7 +18,9 @@ namespace vantorix {
 /// States the connection thread reports.
 inline constexpr int32_t kLinkAttemptStarts = 1;
 inline constexpr int32_t kLinkConnected = 2;
-inline constexpr int32_t kLinkEnded = 3;  ///< an attempt failed or the connection ended
+/// An attempt failed or the connection ended. A detection answered by an information line
+/// ("NFO:") is a fault of the peer: traced once, the connection is ended and made again.
+inline constexpr int32_t kLinkEnded = 3;
 
 /// A reply line longer than this (without its LF) is dropped; the link stays up.
 inline constexpr size_t kMaxLinkReplyLine = 4095;
@@ -31,6 +33,9 @@ inline constexpr int32_t kLinkSendDeadlineMs = 5000;
 inline constexpr int32_t kLinkUserTimeoutMs = 10000;
 /// The connect time-out used when the settings give none, or one below 1.
 inline constexpr int32_t kDefaultConnectTimeoutSeconds = 2;
+/// A line written and not answered within this time shows the link as not answering; the
+/// connection is kept and the line waits for its answer.
+inline constexpr int32_t kLinkAnswerLimitMs = 15000;
 
 /// Receives, on the user-interface thread, what the connection thread reports.
 class ITimingLinkWindow {
@@ -48,6 +53,12 @@ class ITimingLinkWindow {
   /// told before the state kLinkEnded of that connection), and one it answered "ERR:301"
   /// (detections suspended) or "ERR:102" (no competition yet), told before that answer.
   virtual void OnLinkUnanswered(std::vector<std::string> lines) { (void)lines; }
+  /// The detection line told next (OnLinkUnanswered) was refused because the competition has
+  /// no race yet ("ERR:102"): it may be sent again at any moment. Told just before.
+  virtual void OnLinkRefusedAsNoRace() {}
+  /// A detection line was answered by the server as taken or judged ("RES:", or "ERR:" but
+  /// 301 and 102); told before that answer.
+  virtual void OnLinkDetectionTaken() {}
 };
 
 /// The window that receives the reports (null: none); user-interface thread only.
@@ -70,5 +81,10 @@ bool IsTimingLinkConnected();
 bool IsTimingLinkRetrying();
 /// Lines sent since the program started.
 int32_t GetTimingLinkSendCount();
+/// The number of the oldest line written on the connection and not yet answered (the lines
+/// are numbered from 1 as they are written, over the program's life); 0 when none waits.
+uint64_t GetOldestUnansweredLine();
+/// Detection lines written on the connection and not yet answered.
+int32_t GetUnansweredDetectionCount();
 
 }  // namespace vantorix

@@ -1,6 +1,7 @@
 #include "timer/winkestrum_dlg.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "controls/balloon_help.h"
 #include "platform/files.h"
@@ -330,7 +331,7 @@ bool CWinKestrumDlg::OnInitDialog() {
 
   ui::ControlLook link = GetControlLook(IDC_DIRECT_CONNECTION);
   link.pushLike = true;
-  link.picture = ButtonPicture(135);
+  link.picture = ButtonPicture(kLinkOffBitmap);
   SetControlLook(IDC_DIRECT_CONNECTION, link);
   ui::ControlLook help = GetControlLook(IDC_HELP);
   help.picture = ButtonPicture(138);
@@ -439,6 +440,7 @@ void CWinKestrumDlg::UpdateRolloverIndicator() {
 }
 
 void CWinKestrumDlg::SetLinkImage(int32_t bitmap) {
+  m_nLinkImage = bitmap;
   ui::ControlLook look = GetControlLook(IDC_DIRECT_CONNECTION);
   look.picture = ButtonPicture(bitmap);
   SetControlLook(IDC_DIRECT_CONNECTION, look);
@@ -446,7 +448,7 @@ void CWinKestrumDlg::SetLinkImage(int32_t bitmap) {
 
 void CWinKestrumDlg::OnDirectConnection() {
   const bool checked = GetCheck(IDC_DIRECT_CONNECTION) != 0;
-  SetLinkImage(checked ? 134 : 135);
+  SetLinkImage(checked ? kLinkConnectedBitmap : kLinkOffBitmap);
   if (!checked) {
     CloseTimingLink();
     return;
@@ -481,18 +483,50 @@ void CWinKestrumDlg::SendRequests() {
 void CWinKestrumDlg::OnLinkLine(std::string line) {
   LogReceived(EscapeLinkText(line));
   DecodeReplyLine(line, this);
+  // A late answer: the link answers again.
+  if (m_bNotAnswering && GetOldestUnansweredLine() != m_nWatchedLine) WatchAnswers();
+}
+
+void CWinKestrumDlg::WatchAnswers() {
+  const uint64_t oldest = IsTimingLinkConnected() ? GetOldestUnansweredLine() : 0;
+  if (oldest == 0 || oldest != m_nWatchedLine) {
+    m_nWatchedLine = oldest;
+    m_nWatchedLooks = 0;
+    if (m_bNotAnswering) ShowLinkAnswering();
+    return;
+  }
+  if (m_bNotAnswering || ++m_nWatchedLooks * kAnswerWatchMs < kLinkAnswerLimitMs) return;
+  // The connection stays: what was written waits for its answer, and comes back to send again
+  // should the connection end.
+  m_bNotAnswering = true;
+  SetLinkImage(kLinkNotAnsweringBitmap);
+  m_tips.SetToolText(*this, IDC_DIRECT_CONNECTION, LinkNotAnsweringTipText());
+  const std::string waiting = std::to_string(GetUnansweredDetectionCount());
+  LogLine(0, LangText("$$$ Rimbo ne répond pas depuis 15 s (détections en attente de réponse : ",
+                      "$$$ Rimbo has not answered for 15 s (detections waiting for an answer: ") +
+                 waiting + ")");
+}
+
+void CWinKestrumDlg::ShowLinkAnswering() {
+  m_bNotAnswering = false;
+  m_tips.SetToolText(*this, IDC_DIRECT_CONNECTION, "");
+  SetLinkImage(IsTimingLinkConnected() ? kLinkConnectedBitmap : kLinkOffBitmap);
+  LogLine(80, LangText("+ Rimbo répond à nouveau", "+ Rimbo answers again"));
 }
 
 void CWinKestrumDlg::OnLinkState(int32_t state, bool retrying) {
   switch (state) {
     case kLinkAttemptStarts:
-      SetLinkImage(145);
+      SetLinkImage(kLinkConnectingBitmap);
       break;
     case kLinkConnected:
       LogLine(80, LangText("+ Connexion à Rimbo effectuée avec succès",
                            "+ Connection to Rimbo successful"));
-      SetLinkImage(134);
+      SetLinkImage(kLinkConnectedBitmap);
       static_cast<void>(PlayWaveResource(132));
+      m_nWatchedLine = 0;
+      m_nWatchedLooks = 0;
+      ui::SetTimer(this, IDT_ANSWER_WATCH, kAnswerWatchMs, [this] { WatchAnswers(); });
       ui::SetOneShotTimer(this, IDT_REQUESTS, 300, [this] { SendRequests(); });
       if (m_capture.FindPendingDetection() >= 0)
         ui::SetOneShotTimer(this, IDT_RESEND_QUESTION, 500, [this] { AskResend(); });
@@ -501,7 +535,13 @@ void CWinKestrumDlg::OnLinkState(int32_t state, bool retrying) {
       ui::KillTimer(this, IDT_REQUESTS);
       ui::KillTimer(this, IDT_RESEND_QUESTION);
       ui::KillTimer(this, IDT_RESEND);
-      SetLinkImage(135);
+      ui::KillTimer(this, IDT_REFUSED_RESEND);
+      ui::KillTimer(this, IDT_ANSWER_WATCH);
+      if (m_bNotAnswering) {
+        m_bNotAnswering = false;
+        m_tips.SetToolText(*this, IDC_DIRECT_CONNECTION, "");
+      }
+      SetLinkImage(kLinkOffBitmap);
       if (retrying) break;
       if (GetCheck(IDC_DIRECT_CONNECTION) != 0) {
         // The connection was lost: the timekeeper checks the box again.
@@ -523,13 +563,32 @@ void CWinKestrumDlg::OnLinkState(int32_t state, bool retrying) {
 }
 
 void CWinKestrumDlg::OnLinkUnanswered(std::vector<std::string> lines) {
+  const bool noRace = std::exchange(m_bRefusedAsNoRace, false);
   if (m_capture.ReturnUnsentLines(lines) == 0) return;
-  // Refused while connected (detections suspended, no competition): the resend stops; they
-  // wait for the next connection's question.
+  // Refused while connected (detections suspended, no race yet): the resend stops. Refused as
+  // "no race" (rimbo32 started again, its competition not open yet), the oldest is offered
+  // again every few seconds; once one is taken, the others follow. Those the timekeeper
+  // suspended, and those of a connection that ended, wait for the next connection's question.
   ui::KillTimer(this, IDT_RESEND);
+  if (noRace && IsTimingLinkConnected())
+    ui::SetTimer(this, IDT_REFUSED_RESEND, kRefusedResendMs, [this] { ResendOldestRefused(); });
   const int32_t selection = GetCurSel(IDC_TIMES);
   ShowTimeEntries(selection < m_capture.GetEntryCount() ? selection : -1);
   RefreshCaptureControls();
+}
+
+void CWinKestrumDlg::OnLinkDetectionTaken() {
+  if (!ui::KillTimer(this, IDT_REFUSED_RESEND)) return;
+  if (m_capture.FindPendingDetection() >= 0 && IsTimingLinkConnected())
+    ui::SetTimer(this, IDT_RESEND, 50, [this] { ResendNext(); });
+}
+
+void CWinKestrumDlg::ResendOldestRefused() {
+  if (m_capture.FindPendingDetection() < 0 || !IsTimingLinkConnected()) {
+    ui::KillTimer(this, IDT_REFUSED_RESEND);
+    return;
+  }
+  ResendNext();
 }
 
 void CWinKestrumDlg::AskResend() {

@@ -54,6 +54,19 @@ class CWinKestrumDlg : public CResizeDialog,
   static constexpr uint32_t IDT_REQUESTS = 34146;
   static constexpr uint32_t IDT_RESEND_QUESTION = 34144;
   static constexpr uint32_t IDT_RESEND = 34137;
+  /// Looks every kAnswerWatchMs at the oldest line waiting for its answer.
+  static constexpr uint32_t IDT_ANSWER_WATCH = 34151;
+  static constexpr int32_t kAnswerWatchMs = 500;
+  /// While detections refused because the competition has no race yet wait, the oldest is
+  /// sent again every kRefusedResendMs.
+  static constexpr uint32_t IDT_REFUSED_RESEND = 34152;
+  static constexpr int32_t kRefusedResendMs = 5000;
+  /// The looks of the direct connection's button: connecting, connected, off, and connected
+  /// with a line unanswered for kLinkAnswerLimitMs.
+  static constexpr int32_t kLinkConnectingBitmap = 145;
+  static constexpr int32_t kLinkConnectedBitmap = 134;
+  static constexpr int32_t kLinkOffBitmap = 135;
+  static constexpr int32_t kLinkNotAnsweringBitmap = 146;
   /// The window menu's "A propos de Vantorix...", and its text in the program's string table.
   static constexpr int32_t IDM_ABOUTBOX = 16;
   static constexpr int32_t IDS_ABOUTBOX = 101;
@@ -71,6 +84,10 @@ class CWinKestrumDlg : public CResizeDialog,
   void OnLinkLine(std::string line) override;
   void OnLinkState(int32_t state, bool retrying) override;
   void OnLinkUnanswered(std::vector<std::string> lines) override;
+  void OnLinkDetectionTaken() override;
+  void OnLinkRefusedAsNoRace() override { m_bRefusedAsNoRace = true; }
+  /// The picture the direct connection's button shows (one of the k...Bitmap).
+  int32_t GetLinkImage() const { return m_nLinkImage; }
 
   // ISummaryList: the summary list 1013.
   void AddSummaryRow(std::unique_ptr<CSummaryItem> item) override;
@@ -157,6 +174,9 @@ class CWinKestrumDlg : public CResizeDialog,
   void ShowTimeEntries(int32_t select);
   void AskResend();
   void ResendNext();
+  void ResendOldestRefused();
+  void WatchAnswers();
+  void ShowLinkAnswering();
 
   CWinKestrumApp& m_app;
   std::string m_strLastDetectionTemplate;
@@ -173,6 +193,12 @@ class CWinKestrumDlg : public CResizeDialog,
   int32_t m_nJoystickButton = 1;
   bool m_bJoystickWatched = false;
   bool m_bKeyboardHook = false;
+  int32_t m_nLinkImage = kLinkOffBitmap;
+  // The oldest line waiting for its answer when last looked at, and for how many looks.
+  uint64_t m_nWatchedLine = 0;
+  int32_t m_nWatchedLooks = 0;
+  bool m_bNotAnswering = false;
+  bool m_bRefusedAsNoRace = false;  // the lines told next were refused as "no race"
   class JoystickSink;
   std::unique_ptr<JoystickSink> m_pJoystickSink;
   std::unique_ptr<CJoystickPoller> m_pJoystick;  // last of the joystick: stopped first

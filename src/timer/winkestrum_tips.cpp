@@ -19,6 +19,16 @@ std::string DetectorTipText() {
 
 std::string HelpTipText() { return std::string(kTipStart) + LangText("Aide...", "Help...") + "}"; }
 
+std::string LinkNotAnsweringTipText() {
+  return std::string(kTipStart) + "{\\b " + LangText("Rimbo ne répond pas", "Rimbo is not answering") +
+         "}{\\par}" +
+         LangText("Connecté, mais sans réponse depuis 15 s : les détections envoyées attendent "
+                  "leur réponse et seront renvoyées si la connexion se perd.",
+                  "Connected, but no answer for 15 s: the detections sent wait for their answer "
+                  "and will be sent again if the connection is lost.") +
+         "}";
+}
+
 std::string RolloverTipText() {
   std::string text = kTipStart;
   for (const char* paragraph :

@@ -10,6 +10,8 @@ namespace vantorix {
 std::string DetectorTipText();
 /// The help button.
 std::string HelpTipText();
+/// The direct connection's button while rimbo32 leaves a line unanswered.
+std::string LinkNotAnsweringTipText();
 /// The midnight rollover icon: why 24 hours are added to every time (French only).
 std::string RolloverTipText();
 

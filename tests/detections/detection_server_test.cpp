@@ -18,6 +18,7 @@
 #include "detections/detection_commands.h"
 #include "detections/detection_queue.h"
 #include "detections/dlg_server_info.h"
+#include "detections/result_server.h"
 #include "document/rimbo_doc.h"
 #include "mainwindow/main_frame.h"
 #include "model/course.h"
@@ -27,6 +28,7 @@
 #include "model/runner.h"
 #include "platform/files.h"
 #include "platform/sockets.h"
+#include "platform/monotonic_clock.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/logging.h"
@@ -92,9 +94,11 @@ class DetectionServerTest : public ::testing::Test {
       race.GetDetector(static_cast<int>(i)).m_strId = detectors[i];
     race.m_wDetectorCount = static_cast<uint16_t>(detectors.size());
   }
-  std::unique_ptr<LinkClient> Connect() {
+  // Connects from 127.0.0.1, or from the loopback address `from` (another host).
+  std::unique_ptr<LinkClient> Connect(const std::string& from = {}) {
     const int32_t before = GetDetectionClientCount();
-    auto client = std::make_unique<LinkClient>(m_port);
+    auto client = from.empty() ? std::make_unique<LinkClient>(m_port)
+                               : std::make_unique<LinkClient>(m_port, from.c_str());
     EXPECT_TRUE(WaitFor([before] { return GetDetectionClientCount() == before + 1; }));
     return client;
   }
@@ -103,6 +107,8 @@ class DetectionServerTest : public ::testing::Test {
 
   testkit::DataRoot m_root;
   testkit::ScopedClock m_clock{2026, 5, 12, 10, 0, 0};
+  // Durations (idle times, unfinished lines, repeated log lines) run on this one.
+  platform::ScopedMonotonicClock m_steady;
   CapturedLog m_log;
   ui::headless::HeadlessBackend m_backend;
   ui::ScopedBackend m_scoped{m_backend};
@@ -225,6 +231,80 @@ TEST_F(DetectionServerTest, ACompetitionWithoutRunnersAnswersOnlyTheFirstCommand
   EXPECT_EQ(client->Ask("GetMode\n"), "NFO:24 DODORAVO");
   EXPECT_NE(m_log.Text().find("Command ignored. No race or runner defined. Cmd was: Hello"),
             std::string::npos);
+}
+
+// rimbo32 listens before a competition is open (the empty document of its start, or one whose
+// races are not made yet): every detection, in each of its forms, is refused as "no race" (the
+// timing program keeps it to send again), nothing is made and the competition stays unmodified.
+// Once a race is there, a bib nobody wears is made a runner as before.
+TEST_F(DetectionServerTest, WithoutARaceEveryDetectionIsRefusedAsNoRace) {
+  {
+    CDocLocker lock("test");
+    m_doc.GetRunnerList().clear();
+    m_doc.GetRaceList().clear();
+    m_doc.SetModifiedFlag(false);
+  }
+  auto client = Connect();
+  const char* const kLines[] = {
+      "AddDozClock 31 7 10:00:00\n",
+      "AddDozClock(0001\t31\t7\t10:00:00)\r\n",
+      "AddDozClock(0001\t31\t7\t01\t10:00:00)\r\n",
+      "AddDozTime 31 7 10:00:00\n",
+      "AddDozTime(0001 31 7 01 10:00:00)\n",
+      "adddozclock 31 0 10:00:00\n",
+  };
+  for (const char* line : kLines) {
+    SCOPED_TRACE(line);
+    const auto answer = client->Ask(line);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->rfind("ERR:102 ", 0), 0u) << *answer;
+  }
+  {
+    CDocLocker lock("test");
+    EXPECT_TRUE(m_doc.GetRunnerList().empty());
+    EXPECT_FALSE(m_doc.IsModified());
+  }
+  EXPECT_NE(m_log.Text().find("Detection kept out: no race in the competition: AddDozClock 31 7"),
+            std::string::npos)
+      << m_log.Text();
+
+  AddRace("10 km", {"31"});
+  const auto taken = client->Ask("AddDozClock 31 7 10:00:00\n");
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->rfind("RES:1 ", 0), 0u) << *taken;
+  CDocLocker lock("test");
+  ASSERT_EQ(m_doc.GetRunnerList().size(), 1u) << "a runner made for bib 7";
+  EXPECT_EQ(Runner(0).m_nBib, 7);
+  EXPECT_TRUE(m_doc.IsModified());
+}
+
+// A client pairs the answers with its lines in order: every detection is answered, also while
+// a result monitor is connected in a layout the live ranking does not write.
+TEST_F(DetectionServerTest, EveryDetectionIsAnsweredWhateverTheMonitorsLayout) {
+  ASSERT_TRUE(StartResultServer(0));
+  const uint16_t saved = g_wBDDFlags;
+  LinkClient monitor(GetResultServerPort());
+  ASSERT_TRUE(WaitFor([] { return GetResultMonitorCount() == 1; }));
+  auto client = Connect();
+  const struct {
+    uint16_t mode;
+    int bib;
+  } kCases[] = {{0, 1}, {3, 2}, {8, 3}};
+  for (const auto& [mode, bib] : kCases) {
+    SCOPED_TRACE(mode);
+    g_wBDDFlags = mode;
+    const std::string line =
+        "AddDozClock 31 " + std::to_string(bib) + " 10:0" + std::to_string(mode) + ":00\n";
+    // The Ping behind it proves the detection was not passed over.
+    ASSERT_TRUE(client->Send(line + "Ping\n"));
+    const auto answer = client->ReadLine();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->rfind("RES:1 ", 0), 0u) << *answer;
+    EXPECT_NE(answer->find("\\" + std::to_string(bib) + "\\"), std::string::npos) << *answer;
+    EXPECT_EQ(client->ReadLine(), "NFO:20 ");
+  }
+  g_wBDDFlags = saved;
+  StopResultServer();
 }
 
 TEST_F(DetectionServerTest, WhileSuspendedOnlyAddDozClockIsRefused) {
@@ -559,13 +639,13 @@ TEST_F(DetectionServerTest, AFloodingClientWaitsItsTurn) {
   EXPECT_EQ(steady->Ask("Ping\n"), "NFO:20 ");
 }
 
-// With every place taken by idle connections, a new client is answered: the longest idle
-// connection makes room, one that never sent a line before a timing program that did; the
-// others go on, and the line is logged once a second.
+// With every place taken by idle connections (from eight hosts, each its share), a new client
+// is answered: the longest idle connection makes room, one that never sent a line before one
+// that did; the others go on, and the line is logged once a second.
 TEST_F(DetectionServerTest, AtTheLimitTheLongestIdleConnectionMakesRoom) {
   std::vector<std::unique_ptr<LinkClient>> clients;
   for (int i = 0; i < kMaxDetectionClients; ++i) {
-    clients.push_back(Connect());
+    clients.push_back(Connect("127.0.0." + std::to_string(1 + i % 8)));
     // The first one is a timing program that spoke once, longest ago.
     if (i == 0) {
       ASSERT_EQ(clients[0]->Ask("Ping\n"), "NFO:20 ");
@@ -573,7 +653,7 @@ TEST_F(DetectionServerTest, AtTheLimitTheLongestIdleConnectionMakesRoom) {
   }
   std::vector<std::unique_ptr<LinkClient>> newcomers;
   for (size_t i = 1; i <= 3; ++i) {
-    newcomers.push_back(std::make_unique<LinkClient>(m_port));
+    newcomers.push_back(std::make_unique<LinkClient>(m_port, "127.0.0.9"));
     EXPECT_EQ(newcomers.back()->Ask("Ping\n"), "NFO:20 ") << i;
     EXPECT_TRUE(clients[i]->SeesEnd()) << "the longest idle of those that never sent a line";
     EXPECT_EQ(clients[i]->Buffer(), "");
@@ -589,7 +669,7 @@ TEST_F(DetectionServerTest, AtTheLimitTheLongestIdleConnectionMakesRoom) {
 
 // A timing program sits quiet between waves: however long nothing comes, its connection
 // stays and its next line is answered. Only a line begun and never ended closes a connection,
-// past its minute. The server's clock is the test's: eleven minutes pass at once.
+// past its minute. The server's steady clock is the test's: eleven minutes pass at once.
 TEST_F(DetectionServerTest, QuietClientsStayAndUnfinishedLinesAreClosed) {
   auto quiet = Connect();
   ASSERT_EQ(quiet->Ask("Ping\n"), "NFO:20 ");
@@ -600,7 +680,7 @@ TEST_F(DetectionServerTest, QuietClientsStayAndUnfinishedLinesAreClosed) {
   // (another client's answer proves nothing: its line may be read and answered first).
   ASSERT_EQ(trickle->Ask("Ping\nAddDozClock(1\t31"), "NFO:20 ");
   ASSERT_EQ(quiet->Ask("Ping\n"), "NFO:20 ");
-  m_clock.Clock().Advance(std::chrono::minutes(11));
+  m_steady.Clock().Advance(std::chrono::minutes(11));
   // The server looks at its clients at least once a second: a client that connects and is
   // answered after that look proves the quiet ones were looked at with the clock moved on.
   EXPECT_TRUE(trickle->SeesEnd()) << "a line unfinished for eleven minutes";
@@ -616,10 +696,89 @@ TEST_F(DetectionServerTest, QuietClientsStayAndUnfinishedLinesAreClosed) {
   EXPECT_EQ(log.find("idle"), std::string::npos) << log;
   // A line left unended for less than its minute is waited for.
   ASSERT_TRUE(quiet->Send("Pi"));
-  m_clock.Clock().Advance(std::chrono::seconds(50));
+  m_steady.Clock().Advance(std::chrono::seconds(50));
   EXPECT_EQ(barrier->Ask("Ping\n"), "NFO:20 ");
   ASSERT_TRUE(quiet->Send("ng\n"));
   EXPECT_EQ(quiet->ReadLine(), "NFO:20 ");
+}
+
+// The time of day stepped on race morning (NTP puts the computer's clock right) is no time
+// passed: a line being received is waited for, and a repeated log line is still held back.
+TEST_F(DetectionServerTest, ASteppedTimeOfDayClosesNobody) {
+  auto trickle = Connect();
+  ASSERT_EQ(trickle->Ask("Ping\nAddDozClock(1\t31"), "NFO:20 ");
+  auto talker = Connect();
+  ASSERT_EQ(talker->Ask("Same\n"), "ERR:103 Same");
+  std::vector<std::unique_ptr<LinkClient>> barriers;
+  for (const auto step : {std::chrono::minutes(11), -std::chrono::minutes(30)}) {
+    m_clock.Clock().Advance(step);
+    // The server looks at its clients at least once a second: a client answered after a new
+    // connection proves they were looked at with the time of day moved.
+    barriers.push_back(Connect());
+    EXPECT_EQ(barriers.back()->Ask("Ping\n"), "NFO:20 ");
+    EXPECT_EQ(talker->Ask("Same\n"), "ERR:103 Same");
+  }
+  EXPECT_EQ(CountOf(m_log.Text(), "Unknown command: Same"), 1u)
+      << "held back for a second of the steady clock, which stood still";
+  ASSERT_TRUE(trickle->Send("\t2\t10:00:00)\n"));
+  const auto answer = trickle->ReadLine();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->rfind("RES:1 ", 0), 0u) << *answer;
+  EXPECT_EQ(m_log.Text().find("a line unfinished"), std::string::npos) << m_log.Text();
+}
+
+// Strangers crowding the timing network never close a timing program: a quiet client that
+// sent a detection stays while 255 others, from eight addresses, connect and talk and one
+// more comes; one address holds at most its share, a newcomer from it closing its own longest
+// idle; and a newcomer for whom no place can be made is refused, logged once for its address.
+TEST_F(DetectionServerTest, ATimingProgramIsNeverClosedToMakeRoom) {
+  auto timing = Connect();
+  const auto taken = timing->Ask("AddDozClock 31 1 10:00:00\n");
+  ASSERT_TRUE(taken);
+  ASSERT_EQ(taken->rfind("RES:1 ", 0), 0u) << *taken;
+  m_steady.Clock().Advance(std::chrono::minutes(5));
+  std::vector<std::unique_ptr<LinkClient>> others;
+  for (int i = 0; i < kMaxDetectionClients - 1; ++i) {
+    const std::string from = "127.0.0." + std::to_string(2 + i % 8);
+    others.push_back(std::make_unique<LinkClient>(m_port, from.c_str()));
+    ASSERT_EQ(others.back()->Ask("Ping\n"), "NFO:20 ") << from;
+  }
+  ASSERT_TRUE(WaitFor([] { return GetDetectionClientCount() == kMaxDetectionClients; }));
+  // One more: the longest idle of the strangers goes (the first of 127.0.0.2).
+  LinkClient more(m_port, "127.0.0.10");
+  EXPECT_EQ(more.Ask("Ping\n"), "NFO:20 ");
+  EXPECT_TRUE(others[0]->SeesEnd());
+  EXPECT_EQ(timing->Ask("AddDozClock 31 2 10:00:01\n").value_or("").rfind("RES:1 ", 0), 0u)
+      << "the timing program is still connected";
+  ASSERT_TRUE(WaitFor([] { return GetDetectionClientCount() == kMaxDetectionClients; }));
+
+  // 127.0.0.10 fills its share: from then on its newcomers close its own connections.
+  std::vector<std::unique_ptr<LinkClient>> crowd;
+  for (int i = 1; i < kMaxDetectionClientsPerAddress; ++i) {
+    crowd.push_back(std::make_unique<LinkClient>(m_port, "127.0.0.10"));
+    ASSERT_EQ(crowd.back()->Ask("Ping\n"), "NFO:20 ") << i;
+  }
+  auto own = std::make_unique<LinkClient>(m_port, "127.0.0.10");
+  EXPECT_EQ(own->Ask("Ping\n"), "NFO:20 ");
+  EXPECT_TRUE(more.SeesEnd()) << "its own longest idle";
+  EXPECT_TRUE(others.back()->Ask("Ping\n")) << "the other hosts keep theirs";
+
+  // Every connection of an address a timing program: its next one is refused, logged once.
+  std::vector<std::unique_ptr<LinkClient>> programs;
+  for (int i = 0; i < kMaxDetectionClientsPerAddress; ++i) {
+    programs.push_back(std::make_unique<LinkClient>(m_port, "127.0.0.11"));
+    const auto answer = programs.back()->Ask("AddDozClock 31 3 10:00:0" + std::to_string(i % 10) +
+                                             "\n");
+    ASSERT_TRUE(answer) << i;
+  }
+  for (int i = 0; i < 2; ++i) {
+    LinkClient refused(m_port, "127.0.0.11");
+    EXPECT_TRUE(refused.SeesEnd()) << i;
+    EXPECT_EQ(refused.Buffer(), "");
+  }
+  EXPECT_EQ(CountOf(m_log.Text(), "Connection from 127.0.0.11 refused"), 1u) << m_log.Text();
+  EXPECT_EQ(programs.front()->Ask("Ping\n"), "NFO:20 ");
+  EXPECT_EQ(timing->Ask("Ping\n"), "NFO:20 ");
 }
 
 // The same faulty line sent over and over reaches the log once a second, with a count.
@@ -633,7 +792,7 @@ TEST_F(DetectionServerTest, RepeatedErrorsOfAClientAreLoggedOnceASecond) {
   EXPECT_EQ(other->Ask("Same\n"), "ERR:103 Same");
   EXPECT_EQ(CountOf(m_log.Text(), "Unknown command: Same"), 2u)
       << "once for each client while the clock stands still";
-  m_clock.Clock().Advance(std::chrono::milliseconds(1000));
+  m_steady.Clock().Advance(std::chrono::milliseconds(1000));
   EXPECT_EQ(client->Ask("Same\n"), "ERR:103 Same");
   EXPECT_NE(m_log.Text().find("Unknown command: Same [999 identical lines not written]"),
             std::string::npos)
@@ -715,7 +874,8 @@ TEST_F(DetectionServerTest, AnUnplaceableDetectionBeepsOnTheUserInterfaceThread)
 // Answers are built from the return code, the command code, the status and the reply.
 TEST(DetectionAnswerTest, AnswerForms) {
   EXPECT_EQ(BuildDetectionAnswer("AddDozTime x", kDetCmdDone, 1, 0, "RES:1 12\\"), "RES:1 12\\");
-  EXPECT_EQ(BuildDetectionAnswer("AddDozTime x", kDetCmdDone, 1, 0, ""), "") << "nothing sent";
+  EXPECT_EQ(BuildDetectionAnswer("AddDozTime x", kDetCmdDone, 1, -13, ""), "ERR:-13 AddDozTime x")
+      << "a detection that reached no runner is answered all the same";
   EXPECT_EQ(BuildDetectionAnswer("GetMode", kDetCmdDone, 24, -98, "X"), "NFO:24 X");
   EXPECT_EQ(BuildDetectionAnswer("a\tb\r", kDetCmdFailed, 0, 104, ""), "ERR:104 a<tab>b<CR>");
   EXPECT_EQ(BuildDetectionAnswer("a", kDetCmdFailed, 9, 202, "1"), "ERR:202 a : 1");

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <functional>
@@ -35,6 +38,22 @@ class LoopbackClient {
     std::error_code error;
     m_fd = std::make_unique<platform::UniqueFd>(platform::ConnectTcpLoopback(port, error));
     EXPECT_GE(m_fd->Get(), 0) << error.message();
+  }
+  /// Connected from the loopback address `from` (127.0.0.2, ...): another host as the server
+  /// sees it.
+  LoopbackClient(uint16_t port, const char* from) {
+    m_fd = std::make_unique<platform::UniqueFd>(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    EXPECT_EQ(::inet_pton(AF_INET, from, &local.sin_addr), 1) << from;
+    EXPECT_EQ(::bind(m_fd->Get(), reinterpret_cast<const sockaddr*>(&local), sizeof local), 0)
+        << from;
+    sockaddr_in server{};
+    server.sin_family = AF_INET;
+    server.sin_port = htons(port);
+    server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(m_fd->Get(), reinterpret_cast<const sockaddr*>(&server), sizeof server), 0)
+        << from;
   }
   /// The port of this end of the connection.
   uint16_t LocalPort() const { return platform::GetLocalPort(m_fd->Get()); }

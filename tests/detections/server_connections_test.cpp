@@ -98,10 +98,12 @@ class ServerConnectionsTest : public ::testing::TestWithParam<ServerUnderTest> {
     SetLogWindowOutput(nullptr);
   }
   const ServerUnderTest& Server() const { return GetParam(); }
-  // Connects a peer and waits until the server counts it.
-  std::unique_ptr<Peer> Connect() {
+  // Connects a peer (from the loopback address `from` when given: another host) and waits
+  // until the server counts it.
+  std::unique_ptr<Peer> Connect(const std::string& from = {}) {
     const int32_t before = Server().count();
-    auto peer = std::make_unique<Peer>(m_port);
+    auto peer = from.empty() ? std::make_unique<Peer>(m_port)
+                             : std::make_unique<Peer>(m_port, from.c_str());
     EXPECT_TRUE(WaitFor([&] { return Server().count() == before + 1; }));
     return peer;
   }
@@ -148,14 +150,16 @@ TEST_P(ServerConnectionsTest, APeerThatNeverReadsIsClosedAndTheOtherIsServed) {
   EXPECT_TRUE(Served(*other));
 }
 
-// Idle connections fill every place: the count stays at the cap, the peer in use goes on, and
-// a newcomer either takes the place of the longest idle one or is closed at once.
+// Idle connections from eight hosts fill every place: the count stays at the cap, the peer in
+// use goes on, and a newcomer either takes the place of the longest idle one or is closed at
+// once.
 TEST_P(ServerConnectionsTest, ConnectionsStayUnderTheCap) {
   std::vector<std::unique_ptr<Peer>> peers;
-  for (int32_t i = 0; i < Server().cap; ++i) peers.push_back(Connect());
+  for (int32_t i = 0; i < Server().cap; ++i)
+    peers.push_back(Connect("127.0.0." + std::to_string(1 + i % 8)));
   ASSERT_TRUE(Served(*peers[0]));
   for (size_t i = 1; i <= 3; ++i) {
-    auto newcomer = std::make_unique<Peer>(m_port);
+    auto newcomer = std::make_unique<Peer>(m_port, "127.0.0.9");
     if (Server().makesRoom) {
       EXPECT_TRUE(Served(*newcomer)) << i;
       EXPECT_TRUE(peers[i]->SeesEnd()) << "the longest idle of those that never sent a line";

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <time.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -12,9 +15,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "platform/files.h"
+#include "platform/sockets.h"
 #include "timer/capture.h"
 #include "timer/detection_host.h"
 #include "timer/kestrum_fixture.h"
@@ -28,6 +35,102 @@ using vantorix::CWinKestrumDlg;
 using D = CWinKestrumDlg;
 
 constexpr const char* kResendQuestion = "Désirez vous envoyer maintenant les détections stockées ?";
+
+// A detection server of the test's own on loopback, for one connection: it answers each line as
+// `answer` says (nothing: no answer yet, kept to answer when told), and records the lines.
+class ScriptedServer {
+ public:
+  explicit ScriptedServer(std::function<std::optional<std::string>(const std::string&)> answer)
+      : m_answer(std::move(answer)) {
+    std::error_code error;
+    m_listen = platform::ListenTcp(0, error);
+    m_port = platform::GetLocalPort(m_listen);
+    m_thread = std::thread([this] { Serve(); });
+  }
+  ~ScriptedServer() {
+    m_stop = true;
+    platform::ShutdownSocket(m_listen);
+    {
+      std::lock_guard lock(m_mutex);
+      if (m_fd >= 0) platform::ShutdownSocket(m_fd);
+    }
+    m_thread.join();
+    ::close(m_listen);
+  }
+  int Port() const { return m_port; }
+  // The lines received that start with `head`.
+  int Count(const std::string& head) {
+    std::lock_guard lock(m_mutex);
+    return static_cast<int>(std::count_if(m_lines.begin(), m_lines.end(), [&](const auto& line) {
+      return line.rfind(head, 0) == 0;
+    }));
+  }
+  // Answers the lines kept unanswered, in their order, as `answer` says now.
+  void AnswerKept() {
+    std::lock_guard lock(m_mutex);
+    std::string text;
+    for (const std::string& line : m_kept) text += m_answer(line).value_or("") + "\r\n";
+    m_kept.clear();
+    std::error_code error;
+    platform::SendAll(m_fd, text, error);
+  }
+  // Ends the connection.
+  void Close() {
+    std::lock_guard lock(m_mutex);
+    if (m_fd >= 0) platform::ShutdownSocket(m_fd);
+  }
+
+ private:
+  void Serve() {
+    std::error_code error;
+    platform::UniqueFd fd(platform::AcceptTcp(m_listen, false, error));
+    {
+      std::lock_guard lock(m_mutex);
+      m_fd = fd.Get();
+    }
+    std::string pending;
+    char block[4096];
+    while (!m_stop && fd.Get() >= 0) {
+      const ssize_t n = ::recv(fd.Get(), block, sizeof block, 0);
+      if (n <= 0) break;
+      pending.append(block, static_cast<size_t>(n));
+      for (size_t lf; (lf = pending.find('\n')) != std::string::npos; pending.erase(0, lf + 1)) {
+        std::string line = pending.substr(0, lf);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::lock_guard lock(m_mutex);
+        m_lines.push_back(line);
+        const std::optional<std::string> answer = m_answer(line);
+        if (!answer || !m_kept.empty()) {
+          m_kept.push_back(line);
+          continue;
+        }
+        platform::SendAll(fd.Get(), *answer + "\r\n", error);
+      }
+    }
+    std::lock_guard lock(m_mutex);
+    m_fd = -1;
+  }
+
+  std::function<std::optional<std::string>(const std::string&)> m_answer;
+  int m_listen = -1;
+  int m_port = 0;
+  std::atomic<bool> m_stop{false};
+  std::mutex m_mutex;
+  int m_fd = -1;
+  std::vector<std::string> m_lines;
+  std::vector<std::string> m_kept;
+  std::thread m_thread;
+};
+
+// rimbo32's answer taking the detection line `line` ("AddDozClock(n\t31\tbib\t1\ttime)").
+std::string TakenAnswer(const std::string& line) {
+  const size_t first = line.find('\t', line.find('\t') + 1) + 1;
+  const std::string bib = line.substr(first, line.find('\t', first) - first);
+  return "RES:1 07\\20261217-100000-" + bib + "\\1\\10.000\\FRA\\10 km\\1\\1\\1\\" + bib +
+         "\\DURAND\\Anne\\F\\SE\\Senior\\Club\\00:42:10\\31\\3\\\\\\";
+}
+
+bool IsDetection(const std::string& line) { return line.rfind("AddDozClock(", 0) == 0; }
 
 class CaptureLinkTest : public timer_test::KestrumTest {
  protected:
@@ -220,6 +323,110 @@ TEST_F(CaptureLinkTest, ADetectionRefusedWhileSuspendedStaysToSend) {
     const auto passings = Passings(*host);
     ASSERT_EQ(passings.count(9), 1u);
     EXPECT_EQ(passings.at(9).size(), 1u);
+  });
+}
+
+// rimbo32 started again before its competition is open answers "no race" (102): the two bibs
+// it refused stay to send, the oldest is offered again every five seconds, and once one is
+// taken (the timekeeper opened the competition) the other follows at once. Each once.
+TEST_F(CaptureLinkTest, RefusedAsNoRaceTheOldestIsOfferedAgainUntilOneIsTaken) {
+  std::atomic<bool> open{false};
+  ScriptedServer server([&](const std::string& line) -> std::optional<std::string> {
+    if (!IsDetection(line)) return "NFO:20 ";
+    if (!open) return "ERR:102 " + line;
+    return TakenAnswer(line);
+  });
+  WriteStartSettings(server.Port());
+  CWinKestrumApp app;
+  Run(app, [&](CWinKestrumDlg& main) {
+    ASSERT_TRUE(Connect(main));
+    EnterBib(main, "4");
+    EnterBib(main, "5");
+    ASSERT_TRUE(WaitFor([&] { return PendingBibs(main).size() == 2; }));
+    EXPECT_EQ(PendingBibs(main), (std::vector<std::string>{"4", "5"}));
+    m_ui.AdvanceTime(4999ms);
+    ASSERT_TRUE(WaitFor([] { return true; }));
+    EXPECT_EQ(server.Count("AddDozClock(1\t31\t4\t"), 1) << "not before five seconds";
+    m_ui.AdvanceTime(1ms);
+    ASSERT_TRUE(WaitFor([&] { return server.Count("AddDozClock(1\t31\t4\t") == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return PendingBibs(main).size() == 2; }));
+    EXPECT_EQ(server.Count("AddDozClock(2\t31\t5\t"), 1) << "only the oldest";
+    EXPECT_EQ(PendingBibs(main), (std::vector<std::string>{"4", "5"})) << "refused again";
+
+    open = true;
+    m_ui.AdvanceTime(5000ms);
+    ASSERT_TRUE(WaitFor([&] { return TakenRows(main).size() == 1; }));
+    m_ui.AdvanceTime(50ms);
+    ASSERT_TRUE(WaitFor([&] { return TakenRows(main).size() == 2; }));
+    EXPECT_EQ(TakenRows(main), (std::map<int32_t, int32_t>{{4, 1}, {5, 1}}));
+    EXPECT_EQ(PendingBibs(main), std::vector<std::string>{});
+    m_ui.AdvanceTime(20s);
+    ASSERT_TRUE(WaitFor([] { return true; }));
+    EXPECT_EQ(server.Count("AddDozClock(1\t31\t4\t"), 3);
+    EXPECT_EQ(server.Count("AddDozClock(2\t31\t5\t"), 2) << "nothing sent once taken";
+  });
+}
+
+// A server that takes the lines and answers nothing (a frozen rimbo32 whose computer still
+// acknowledges the bytes): after 15 s without the answer to the oldest line the trace tells it
+// once and the button shows the link as not answering, with its tooltip; the connection stays.
+// A late answer shows it connected again. What is unanswered when the connection ends is
+// offered again.
+TEST_F(CaptureLinkTest, ASilentServerShowsTheLinkNotAnswering) {
+  std::atomic<bool> silent{true};
+  ScriptedServer server([&](const std::string& line) -> std::optional<std::string> {
+    if (silent) return std::nullopt;
+    return IsDetection(line) ? TakenAnswer(line) : "NFO:20 ";
+  });
+  WriteStartSettings(server.Port());
+  CWinKestrumApp app;
+  Run(app, [&](CWinKestrumDlg& main) {
+    constexpr const char* kTrace = "$$$ Rimbo ne répond pas depuis 15 s";
+    ASSERT_TRUE(Connect(main));
+    EXPECT_EQ(main.GetLinkImage(), D::kLinkConnectedBitmap);
+    m_ui.AdvanceTime(300ms);  // the requests of a connection leave
+    EnterBib(main, "6");
+    ASSERT_TRUE(WaitFor([&] { return server.Count("AddDozClock(") == 1; }));
+    m_ui.AdvanceTime(14700ms);
+    ASSERT_TRUE(WaitFor([] { return true; }));
+    EXPECT_EQ(main.GetLinkImage(), D::kLinkConnectedBitmap) << "not before 15 s";
+    EXPECT_EQ(CountTraces(main, kTrace), 0);
+    m_ui.AdvanceTime(1000ms);
+    EXPECT_EQ(main.GetLinkImage(), D::kLinkNotAnsweringBitmap);
+    EXPECT_EQ(CountTraces(main, std::string(kTrace) + " (détections en attente de réponse : 1)"),
+              1);
+    // The pointer over the button: the tip says why.
+    ASSERT_TRUE(main.UserHover(D::IDC_DIRECT_CONNECTION, true, {600, 500}));
+    ASSERT_TRUE(main.GetToolTips().IsVisible());
+    ASSERT_FALSE(main.GetToolTips().GetText().paragraphs.empty());
+    EXPECT_EQ(main.GetToolTips().GetText().paragraphs[0].Text(), "Rimbo ne répond pas");
+    EXPECT_TRUE(main.UserHover(D::IDC_DIRECT_CONNECTION, false, {900, 500}));
+    m_ui.AdvanceTime(60s);
+    ASSERT_TRUE(WaitFor([] { return true; }));
+    EXPECT_EQ(CountTraces(main, kTrace), 1) << "traced once";
+    EXPECT_EQ(main.GetCheck(D::IDC_DIRECT_CONNECTION), 1);
+    EXPECT_TRUE(vantorix::IsTimingLinkConnected());
+    EXPECT_EQ(PendingBibs(main), std::vector<std::string>{});
+
+    // The late answers: the detection is taken, the link answers again.
+    silent = false;
+    server.AnswerKept();
+    ASSERT_TRUE(WaitFor([&] { return TakenRows(main).size() == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return main.GetLinkImage() == D::kLinkConnectedBitmap; }));
+    EXPECT_EQ(main.GetToolTips().GetToolText(main, D::IDC_DIRECT_CONNECTION), "");
+    EXPECT_EQ(CountTraces(main, "+ Rimbo répond à nouveau"), 1);
+
+    // Silent again, then the connection ends: the bib unanswered comes back to send.
+    silent = true;
+    EnterBib(main, "8");
+    ASSERT_TRUE(WaitFor([&] { return server.Count("AddDozClock(") == 2; }));
+    m_ui.AdvanceTime(16s);
+    EXPECT_EQ(main.GetLinkImage(), D::kLinkNotAnsweringBitmap);
+    EXPECT_EQ(CountTraces(main, kTrace), 2);
+    server.Close();
+    ASSERT_TRUE(WaitFor([&] { return main.GetCheck(D::IDC_DIRECT_CONNECTION) == 0; }));
+    EXPECT_EQ(main.GetLinkImage(), D::kLinkOffBitmap);
+    EXPECT_EQ(PendingBibs(main), std::vector<std::string>{"8"});
   });
 }
 

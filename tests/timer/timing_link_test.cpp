@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -37,17 +38,23 @@ using namespace vantorix;
 using timer_test::Host;
 using namespace std::chrono_literals;
 
-// A peer on loopback that runs `serve` on the one connection it accepts.
+// A peer on loopback that runs `serve` on the one connection it accepts (or on each of
+// `connections`, with its index).
 class Peer {
  public:
-  explicit Peer(std::function<void(int fd)> serve) {
+  explicit Peer(std::function<void(int fd)> serve)
+      : Peer(1, [serve = std::move(serve)](int fd, int) { serve(fd); }) {}
+  Peer(int connections, std::function<void(int fd, int index)> serve) {
     std::error_code error;
     m_listen = platform::ListenTcp(0, error);
     m_port = platform::GetLocalPort(m_listen);
-    m_thread = std::thread([this, serve = std::move(serve)] {
-      std::error_code acceptError;
-      platform::UniqueFd fd(platform::AcceptTcp(m_listen, false, acceptError));
-      if (fd.Get() >= 0) serve(fd.Get());
+    m_thread = std::thread([this, connections, serve = std::move(serve)] {
+      for (int i = 0; i < connections; ++i) {
+        std::error_code acceptError;
+        platform::UniqueFd fd(platform::AcceptTcp(m_listen, false, acceptError));
+        if (fd.Get() < 0) break;
+        serve(fd.Get(), i);
+      }
     });
   }
   ~Peer() {
@@ -94,6 +101,8 @@ class Recorder : public ITimingLinkWindow, public timer_test::TraceList {
   void OnLinkUnanswered(std::vector<std::string> back) override {
     unanswered.insert(unanswered.end(), back.begin(), back.end());
   }
+  void OnLinkDetectionTaken() override { ++taken; }
+  int taken = 0;
   std::vector<std::string> received;
   std::vector<int32_t> states;
   std::vector<bool> endsRetrying;  // with each kLinkEnded: another attempt follows
@@ -441,7 +450,8 @@ TEST_F(TimingLinkTest, AFloodWaitsForTheWindow) {
     std::string block;
     for (int i = 0; i < 1000; ++i) block += "NFO:20 \r\n";
     std::error_code error;
-    for (int i = 0; i < 2000 && !done; ++i) {
+    // Without end until told: a link that read it all would never hold it back.
+    while (!done) {
       if (!platform::SendAll(fd, block, error)) break;
       bytes += static_cast<int64_t>(block.size());
     }
@@ -449,15 +459,116 @@ TEST_F(TimingLinkTest, AFloodWaitsForTheWindow) {
   StartTimingLinkThread("127.0.0.1", peer.Port(), 10);
   // The window takes nothing for a while: the reports waiting stay bounded.
   ASSERT_TRUE(m_backend.WaitForPostedCalls(kMaxPostedLinkReports, 10s));
-  const int64_t sentBefore = bytes;
+  // The socket buffers fill, then the peer stands still: no block leaves in a whole second.
+  int64_t sentBefore = bytes;
+  for (int i = 0; i < 100; ++i) {
+    std::this_thread::sleep_for(1s);
+    if (bytes == sentBefore) break;
+    sentBefore = bytes;
+  }
   std::this_thread::sleep_for(300ms);
   const size_t waiting = m_backend.PendingPostedCalls();
   EXPECT_LE(waiting, static_cast<size_t>(kMaxPostedLinkReports) + 4096 / 9 + 8);
-  EXPECT_LT(bytes - sentBefore, 64LL * 1024 * 1024) << "the peer is held back, not read";
+  EXPECT_EQ(bytes, sentBefore) << "the peer is held back, not read";
+  EXPECT_LT(bytes, 64LL * 1024 * 1024);
   // Once the window takes them, the link reads on.
   const size_t before = m_rec.received.size();
   ASSERT_TRUE(WaitFor([&] { return m_rec.received.size() >= before + 5000; }));
   done = true;
+  CloseTimingLink();
+}
+
+// The reports of a connection that ended and that the window takes later never widen the
+// next connection's fill: after five short connections whose lines wait, a flood on the sixth
+// still stops at the window's fill.
+TEST_F(TimingLinkTest, EachConnectionCountsItsOwnReports) {
+  constexpr int kShort = 5;
+  std::atomic<bool> flood{false};
+  std::atomic<bool> done{false};
+  std::atomic<int> served{0};
+  Peer peer(kShort + 1, [&](int fd, int index) {
+    std::string block;
+    if (index < kShort) {
+      for (int i = 0; i < kMaxPostedLinkReports - 10; ++i) block += "NFO:20 \r\n";
+      SendText(fd, block);
+      ++served;
+      return;  // closed
+    }
+    for (int i = 0; i < 1000; ++i) block += "NFO:20 \r\n";
+    while (!flood && !done) std::this_thread::sleep_for(1ms);
+    std::error_code error;
+    while (!done && platform::SendAll(fd, block, error)) {
+    }
+  });
+  // The window takes nothing meanwhile: what the links report waits.
+  const auto wait = [](const std::function<bool()>& condition) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (!condition() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(1ms);
+    return condition();
+  };
+  for (int i = 0; i < kShort; ++i) {
+    StartTimingLinkThread("127.0.0.1", peer.Port(), 10);
+    // Served and closed, then the link's thread ends.
+    ASSERT_TRUE(wait([&] {
+      return served == i + 1 && !IsTimingLinkConnected() && !IsTimingLinkRetrying();
+    })) << i;
+  }
+  StartTimingLinkThread("127.0.0.1", peer.Port(), 10);
+  ASSERT_TRUE(wait([] { return IsTimingLinkConnected(); }));
+  // The window takes the earlier connections' lines; then the last one floods.
+  m_backend.RunPostedCalls();
+  ASSERT_EQ(m_rec.received.size(), static_cast<size_t>(kShort * (kMaxPostedLinkReports - 10)));
+  flood = true;
+  ASSERT_TRUE(m_backend.WaitForPostedCalls(kMaxPostedLinkReports, 10s));
+  std::this_thread::sleep_for(500ms);
+  EXPECT_LE(m_backend.PendingPostedCalls(), static_cast<size_t>(kMaxPostedLinkReports) + 4096 / 9 + 8);
+  done = true;
+  CloseTimingLink();
+}
+
+// A detection is answered by a result or a refusal. A peer that answers bibs 41 to 43 with an
+// information line has lost the order of its answers: the trace tells it once, the detections
+// stay to send, and the link connects again.
+TEST_F(TimingLinkTest, AnInformationLineAnswersNoDetection) {
+  const std::vector<std::string> sent = {TimingLinkDetection(1, 41), TimingLinkDetection(2, 42),
+                                         TimingLinkDetection(3, 43)};
+  Peer peer(3, [&](int fd, int index) {
+    if (index == 2) {
+      ReadLines(fd, 1);  // until the link closes
+      return;
+    }
+    const std::vector<std::string> lines = ReadLines(fd, index == 0 ? 4 : 1);
+    std::string answers = index == 0 ? "NFO:20 \r\n" : "";  // the Ping, first
+    for (size_t i = index == 0 ? 1 : 0; i < lines.size(); ++i) answers += "NFO:20 \r\n";
+    SendText(fd, answers);
+    ReadLines(fd, 1);  // until the link closes
+  });
+  StartTimingLinkThread("127.0.0.1", peer.Port(), 0);
+  ASSERT_TRUE(WaitForState(kLinkConnected));
+  ASSERT_TRUE(SendTimingLinkLine("Ping"));
+  for (const auto& line : sent) ASSERT_TRUE(SendTimingLinkLine(line));
+  ASSERT_TRUE(WaitFor([&] { return m_rec.unanswered.size() == sent.size(); }));
+  EXPECT_EQ(m_rec.unanswered, sent);
+  EXPECT_EQ(m_rec.taken, 0);
+  // Connected again; the first detection sent again is answered the same way.
+  ASSERT_TRUE(WaitFor([&] {
+    return std::count(m_rec.states.begin(), m_rec.states.end(), kLinkConnected) == 2 &&
+           IsTimingLinkConnected();
+  }));
+  ASSERT_FALSE(m_rec.endsRetrying.empty());
+  EXPECT_TRUE(m_rec.endsRetrying.front()) << "the link tries again by itself";
+  ASSERT_TRUE(SendTimingLinkLine(sent[0]));
+  ASSERT_TRUE(WaitFor([&] { return m_rec.unanswered.size() == sent.size() + 1; }));
+  EXPECT_EQ(m_rec.unanswered.back(), sent[0]);
+  ASSERT_TRUE(WaitFor([&] {
+    return std::count(m_rec.states.begin(), m_rec.states.end(), kLinkConnected) == 3;
+  }));
+  int traced = 0;
+  for (const auto& line : m_rec.traces)
+    if (line.find("réponse d'information à une détection") != std::string::npos) ++traced;
+  EXPECT_EQ(traced, 1) << "traced once";
+  EXPECT_EQ(m_rec.received, std::vector<std::string>{"NFO:20 "}) << "the Ping's answer";
   CloseTimingLink();
 }
 

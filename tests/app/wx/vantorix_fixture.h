@@ -66,6 +66,13 @@ class VantorixBeside : public Rimbo32Process {
     for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
     return count;
   }
+  // How many times the log holds `text`.
+  size_t KestrumLogCount(const std::string& text) const {
+    const std::string log = KestrumLog();
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+  }
   bool KestrumLogged(const std::string& text) const {
     return KestrumLog().find(text) != std::string::npos;
   }

@@ -49,6 +49,28 @@ class VantorixProcess : public VantorixBeside {
            RunTool({"xdotool", "click", "1"}, out, err) == 0;
   }
 
+  // The box clicked again until the link is made a second time (the balloon that told the loss
+  // may still stand over it: a click that did not connect is tried again); the question to send
+  // the stored detections, found among the windows of `timing`.
+  std::string ConnectAgainForTheQuestion(pid_t timing, const std::string& window) {
+    if (!Eventually([&] {
+          if (Connections() >= 2) return true;
+          static_cast<void>(ClickConnectionBox(window));
+          return Eventually([&] { return Connections() >= 2; }, 3s);
+        })) {
+      ADD_FAILURE() << KestrumLog();
+      return {};
+    }
+    std::string question;
+    if (!Eventually([&] {
+          for (const std::string& w : Windows(timing, "^Vantorix$"))
+            if (w != window && IsModalBox(w)) question = w;
+          return !question.empty();
+        }))
+      ADD_FAILURE() << "the question to send the stored detections";
+    return question;
+  }
+
   // Where a window stands among the top-level windows, from the bottom; -1 when not there.
   int StackPlace(const std::string& window) {
     const fs::path out = m_work / "stack.txt";
@@ -338,19 +360,8 @@ TEST_F(VantorixProcess, BibsReachRimbo32AcrossALostConnection) {
     rimbo = StartRimbo("rimbo-again", {copy.string()});
     ASSERT_GT(rimbo, 0);
     ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); })) << AllLogs();
-    // The balloon that told the loss may still stand over the box: a click that did not
-    // connect is tried again.
-    ASSERT_TRUE(Eventually([&] {
-      if (Connections() >= 2) return true;
-      static_cast<void>(ClickConnectionBox(window));
-      return Eventually([&] { return Connections() >= 2; }, 3s);
-    })) << KestrumLog();
-    std::string question;
-    ASSERT_TRUE(Eventually([&] {
-      for (const std::string& w : Windows(timing, "^Vantorix$"))
-        if (w != window && IsModalBox(w)) question = w;
-      return !question.empty();
-    })) << "the question to send the stored detections";
+    const std::string question = ConnectAgainForTheQuestion(timing, window);
+    ASSERT_FALSE(question.empty());
     EXPECT_TRUE(SavePainted(question, "vantorix-resend-question.png"));
     ASSERT_TRUE(PressKeys(question, "Return"));
     ASSERT_TRUE(Eventually([&] { return Accepted() == 3; })) << KestrumLog();
@@ -390,6 +401,78 @@ TEST_F(VantorixProcess, BibsReachRimbo32AcrossALostConnection) {
     ASSERT_FALSE(config.empty());
     EXPECT_TRUE(SavePainted(config, "vantorix-configuration.png"));
     ASSERT_TRUE(KeysCloseWindow(timing, config, "Escape", "^Configuration$"));
+  }
+  ExpectEndOnRequest(timing);
+}
+
+// A restart in the middle of a race: rimbo32 killed while Vantorix is connected, two bibs typed
+// while it is gone, rimbo32 started again with no file. The box checked again and the stored
+// bibs sent: rimbo32 refuses them as "no race" (its competition is not open yet), Vantorix keeps
+// them and offers the oldest again every five seconds; the timekeeper opens the competition
+// (Ctrl+O) and both bibs reach their runners, each once.
+TEST_F(VantorixProcess, BibsSentBeforeTheCompetitionIsOpenReachTheirRunnersOnce) {
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
+  const fs::path race = m_work.Path() / "race.zel";
+  InitStartupTables();
+  ASSERT_NO_FATAL_FAILURE(SaveRaceOnDetector31(race, "Course de la Vallée", 9, 20));
+  WriteKestrumSettings(m_detectPort);
+  pid_t rimbo = StartRimbo("rimbo", {race.string()});
+  ASSERT_GT(rimbo, 0);
+  ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); }));
+  const pid_t timing = StartProgram("Vantorix", "vantorix");
+  ASSERT_GT(timing, 0);
+  const std::string window = WaitWindow(timing, "^Vantorix$");
+  ASSERT_FALSE(window.empty());
+  {
+    SCOPED_TRACE("connected, 3 taken; rimbo32 killed; 7 and 12 typed meanwhile");
+    ASSERT_TRUE(ClickConnectionBox(window));
+    ASSERT_TRUE(Eventually([&] { return KestrumLogged("$$$ Liste des détecteurs"); }))
+        << KestrumLog();
+    ASSERT_TRUE(PressKeys(window, "3 Return"));
+    ASSERT_TRUE(Eventually([&] { return Accepted() == 1; })) << KestrumLog();
+    ASSERT_EQ(kill(rimbo, SIGKILL), 0);
+    EXPECT_EQ(WaitExit(rimbo, kDeadline), std::optional<int>(128 + SIGKILL));
+    ASSERT_TRUE(Eventually([&] { return KestrumLogged("Rimbo : Perte de connexion directe !"); }))
+        << KestrumLog();
+    ASSERT_TRUE(PressKeys(window, "7 Return"));
+    ASSERT_TRUE(PressKeys(window, "1 2 Return"));
+  }
+  pid_t again = -1;
+  std::string main;
+  {
+    SCOPED_TRACE("rimbo32 again with no file; the stored bibs refused as no race, kept");
+    again = StartRimbo("rimbo-again");
+    ASSERT_GT(again, 0);
+    main = MainWindowWithoutSplash(again);
+    ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "rimbo-again.err");
+    ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); })) << AllLogs();
+    const std::string question = ConnectAgainForTheQuestion(timing, window);
+    ASSERT_FALSE(question.empty());
+    ASSERT_TRUE(PressKeys(question, "Return"));
+    ASSERT_TRUE(Eventually([&] { return KestrumLogCount(">>> ERR:102 ") >= 3; }))
+        << "both refused, and the oldest offered again" << KestrumLog();
+    EXPECT_EQ(Accepted(), 1u);
+  }
+  {
+    SCOPED_TRACE("the competition opened: both bibs taken, each once");
+    const std::string open = KeysOpenWindow(again, main, "Escape ctrl+o", "^Ouvrir");
+    ASSERT_FALSE(open.empty()) << AllLogs();
+    ASSERT_TRUE(PressKeys(open, "ctrl+l"));
+    ASSERT_TRUE(EnterText(open, race.string()));
+    ASSERT_TRUE(KeysCloseWindow(again, open, "Return", "^Ouvrir"));
+    ASSERT_FALSE(WaitWindow(again, "^race.zel - Rimbo$").empty()) << AllLogs();
+    ASSERT_TRUE(Eventually([&] { return Accepted() == 3; }, 30s)) << KestrumLog();
+    ASSERT_NO_FATAL_FAILURE(ExpectEndOnRequest(again));
+    const fs::path copy = m_work.Path() / "race.recovered.zel";
+    ASSERT_TRUE(fs::exists(copy)) << AllLogs();
+    CRimboDoc reader;
+    std::unique_ptr<CRimboDoc> kept = reader.LoadDocument(copy.string());
+    ASSERT_NE(kept, nullptr);
+    std::map<int32_t, size_t> passings;
+    for (const auto& runner : kept->GetRunnerList())
+      if (!runner->m_passings.empty()) passings[runner->m_nBib] = runner->m_passings.size();
+    // 3 was taken by the killed instance after the last save: rimbo32 keeps no journal.
+    EXPECT_EQ(passings, (std::map<int32_t, size_t>{{7, 1}, {12, 1}}));
   }
   ExpectEndOnRequest(timing);
 }

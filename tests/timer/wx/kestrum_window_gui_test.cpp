@@ -3,6 +3,7 @@
 // Ctrl+click of the pointer, and a bib typed after the trace level was changed.
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <wx/image.h>
 #include <wx/uiaction.h>
 #include <wx/window.h>
@@ -12,12 +13,16 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kestrum_display_fixture.h"
 #include "screen_drawings.h"
 #include "timer/dlg_config.h"
 #include "timer/doz_result.h"
+#include "platform/files.h"
+#include "platform/sockets.h"
+#include "testkit/testkit.h"
 #include "timer/timing_link.h"
 #include "ui/services.h"
 #include "ui/wx/wx_backend.h"
@@ -143,6 +148,75 @@ TEST_F(KestrumWindowOnDisplay, TheLinkButtonShowsEachStateInItsPicture) {
       }
     }
   });
+}
+
+// rimbo32 froze after it took the connection: its computer takes the lines, nobody answers.
+// The box clicked with the pointer, a bib typed and Return: 15 s later the button shows its
+// fourth picture (an amber light), the trace says so once, and the pointer resting on the
+// button shows the tip that explains it. The box stays checked.
+TEST_F(KestrumWindowOnDisplay, AFrozenServerShowsTheLinkNotAnswering) {
+  std::error_code error;
+  platform::UniqueFd listen(platform::ListenTcp(0, error));
+  ASSERT_GE(listen.Get(), 0) << error.message();
+  const int port = platform::GetLocalPort(listen.Get());
+  std::thread server([&] {
+    std::error_code acceptError;
+    platform::UniqueFd fd(platform::AcceptTcp(listen.Get(), false, acceptError));
+    char block[4096];
+    while (fd.Get() >= 0 && ::recv(fd.Get(), block, sizeof block, 0) > 0) {
+    }
+  });
+  testkit::WriteFile(DataFolder() / "Vantorix.ini", "[DirectConnection]\r\nPort=" +
+                                                        std::to_string(port) +
+                                                        "\r\nReconnectSeconds=0\r\n");
+  Run([&](CWinKestrumDlg& main) {
+    ASSERT_TRUE(ClickControl(main, D::IDC_DIRECT_CONNECTION, false));
+    ASSERT_TRUE(ui::wx::ProcessEventsUntil([] { return vantorix::IsTimingLinkConnected(); }, 10s));
+    EXPECT_EQ(main.GetLinkImage(), D::kLinkConnectedBitmap);
+    main.SetFocusItem(D::IDC_BIB);
+    Settle();
+    wxUIActionSimulator user;
+    ASSERT_TRUE(user.Text("7"));
+    ASSERT_TRUE(user.Char(WXK_RETURN));
+    ASSERT_TRUE(ui::wx::ProcessEventsUntil(
+        [&] { return vantorix::GetUnansweredDetectionCount() == 1; }, 5s));
+    ASSERT_TRUE(ui::wx::ProcessEventsUntil(
+        [&] { return main.GetLinkImage() == D::kLinkNotAnsweringBitmap; }, 30s));
+    // The amber light on the button as the window shows it.
+    bool amber = false;
+    ui::wx::ProcessEventsUntil(
+        [&] {
+          const std::optional<wxImage> picture =
+              ControlPicture(main, D::IDC_DIRECT_CONNECTION, "vantorix-link-not-answering.png");
+          for (int y = 0; picture && y < picture->GetHeight() && !amber; ++y)
+            for (int x = 0; x < picture->GetWidth() && !amber; ++x)
+              amber = picture->GetRed(x, y) == 255 && picture->GetGreen(x, y) == 150 &&
+                      picture->GetBlue(x, y) == 0;
+          return amber;
+        },
+        5s);
+    EXPECT_TRUE(amber);
+    int traced = 0;
+    for (int32_t i = 0; i < main.GetCount(D::IDC_TRACES); ++i)
+      if (main.GetString(D::IDC_TRACES, i).find("Rimbo ne répond pas depuis 15 s") !=
+          std::string::npos)
+        ++traced;
+    EXPECT_EQ(traced, 1);
+    EXPECT_EQ(main.GetCheck(D::IDC_DIRECT_CONNECTION), 1);
+    // The pointer rests on the button.
+    wxWindow* button = WidgetOf(main, D::IDC_DIRECT_CONNECTION);
+    ASSERT_NE(button, nullptr);
+    const wxRect rect = button->GetScreenRect();
+    ASSERT_TRUE(user.MouseMove(rect.x + rect.width / 3, rect.y + rect.height / 3));
+    ui::PumpMessages();
+    ASSERT_TRUE(user.MouseMove(rect.x + rect.width / 2, rect.y + rect.height / 2));
+    ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return main.GetToolTips().IsVisible(); }, 5s));
+    ASSERT_FALSE(main.GetToolTips().GetText().paragraphs.empty());
+    EXPECT_EQ(main.GetToolTips().GetText().paragraphs[0].Text(), "Rimbo ne répond pas");
+    vantorix::CloseTimingLink();
+  });
+  platform::ShutdownSocket(listen.Get());
+  server.join();
 }
 
 // Ctrl and a click of the pointer on the offset label: five minutes more on the next time taken,
