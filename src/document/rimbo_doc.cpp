@@ -565,13 +565,15 @@ bool CRimboDoc::SaveDocument(const std::string& path, bool refresh) {
     // competition all along writes at the moment of the copy. The modified flag is cleared
     // before the copy: a change after that sets it again, whether the copy holds the change or
     // not, and the competition stays modified; a save that fails sets it back.
+    // The copy too is taken, and freed, on the save's thread: the window answers throughout.
     const bool wasModified = m_bModified.exchange(false);
-    std::unique_ptr<CRimboDoc> copy;
+    uint16_t version = 0;
     try {
-      copy = TakeFileCopy("SaveDocument");
       ui::RunWhileWindowAnswers([&] {
+        const std::unique_ptr<CRimboDoc> copy = TakeFileCopy("SaveDocument");
         const CWorkingCopyScope scope(*copy);
         ok = copy->SaveDocumentLocked(path, false, failure);
+        version = copy->m_wFileVersion;
       });
     } catch (...) {
       if (wasModified) m_bModified = true;
@@ -580,7 +582,7 @@ bool CRimboDoc::SaveDocument(const std::string& path, bool refresh) {
     const CDocLocker lock("SaveDocument");
     if (ok) {
       m_strPathName = path;
-      m_wFileVersion = copy->m_wFileVersion;
+      m_wFileVersion = version;
     } else if (wasModified) {
       m_bModified = true;
     }
