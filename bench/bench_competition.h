@@ -93,6 +93,19 @@ class Competition {
   CRimboDoc m_doc;
 };
 
+/// Gives the competition `clubs` clubs in all (named on from its own) and spreads the runners
+/// that have a club over all of them, with a fixed seed.
+inline void SpreadOverClubs(CRimboDoc& doc, int clubs) {
+  while (doc.GetTeamList().size() < static_cast<size_t>(clubs)) {
+    doc.GetTeamList().push_back(std::make_unique<CTeam>());
+    doc.GetTeamList().back()->m_strName = "CLUB " + std::to_string(doc.GetTeamList().size());
+  }
+  std::mt19937 random(2000);
+  for (const auto& runner : doc.GetRunnerList()) {
+    if (runner->m_pTeam) runner->m_pTeam = doc.GetTeamList()[random() % clubs].get();
+  }
+}
+
 inline Competition& TheCompetition() {
   static Competition competition;  // built once for every run
   return competition;

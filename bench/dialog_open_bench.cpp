@@ -126,14 +126,7 @@ bool WriteBenchFileHere(const std::string& path) {
   bench::Competition competition;
   CRimboDoc& doc = competition.m_doc;
   doc.m_strCompetitionName = "Bench 60000";
-  while (doc.GetTeamList().size() < kClubs) {
-    doc.GetTeamList().push_back(std::make_unique<CTeam>());
-    doc.GetTeamList().back()->m_strName = "CLUB " + std::to_string(doc.GetTeamList().size());
-  }
-  std::mt19937 random(2000);
-  for (const auto& runner : doc.GetRunnerList()) {
-    if (runner->m_pTeam) runner->m_pTeam = doc.GetTeamList()[random() % kClubs].get();
-  }
+  bench::SpreadOverClubs(doc, kClubs);
   std::string error;
   if (!WriteCompetitionFile(doc, path, error)) {
     std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), error.c_str());

@@ -1,5 +1,6 @@
 // Scripts run through the interpreter's entry point beside the same work in C++ and in
-// `python3` (run as a separate process in the same run, timing its own loop), each figure the
+// `python3` (the system's, /usr/bin/python3, when there is one; run as a separate process in the
+// same run, timing its own loop), each figure the
 // loop alone, without start-up:
 // - Loop: a million turns of arithmetic, a number joined to a text and a comparison of texts
 //   (goal: under 2 s, within 40 times the C++ loop);
@@ -13,6 +14,7 @@
 // holding a string and a list, built and released at each node.
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -64,8 +66,11 @@ std::optional<double> PythonOnce(const std::string& body) {
   if (!file) return std::nullopt;
   std::fputs(program.c_str(), file);
   std::fclose(file);
-  // The path is ours, made by mkstemps: no text of another's reaches the command.
-  const std::string command = std::string("python3 ") + path + " 2>/dev/null";
+  // The system's python3 when there is one: a python3 first on the PATH may be a local build
+  // of another speed. The path is ours, made by mkstemps: no text of another's reaches the
+  // command.
+  const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+  const std::string command = python + " " + path + " 2>/dev/null";
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> pipe(popen(command.c_str(), "r"), pclose);
   std::optional<double> seconds;
   std::array<char, 128> line{};

@@ -347,9 +347,16 @@ int main(int argc, char** argv) {
   }
   setenv("RIMBO_DATA_ROOT", root.c_str(), 1);
   setenv("XDG_RUNTIME_DIR", (work / "run").c_str(), 1);
-  // TMPDIR sets the folder of the file (another disk); it goes in the bench's folder otherwise.
+  // TMPDIR sets the disk of the file (a folder of its own there, for the file, its ".bak" and
+  // whatever a save leaves beside them); it goes in the bench's folder otherwise.
   const char* tmp = std::getenv("TMPDIR");
-  g_file = ((tmp != nullptr && *tmp != 0) ? fs::path(tmp) : work) / "window_file_bench.zel";
+  fs::path fileFolder = work;
+  if (tmp != nullptr && *tmp != 0) {
+    std::string own = (fs::path(tmp) / "rimbo_window_file_bench_XXXXXX").string();
+    if (mkdtemp(own.data()) == nullptr) return 1;
+    fileFolder = own;
+  }
+  g_file = fileFolder / "window_file_bench.zel";
   if (!WriteCompetitionFileOnce(g_file)) return 1;
 
   benchmark::Initialize(&argc, argv);
@@ -412,6 +419,6 @@ int main(int argc, char** argv) {
 #endif
   std::error_code ignored;
   fs::remove_all(work, ignored);
-  if (tmp != nullptr && *tmp != 0) fs::remove(g_file, ignored);
+  fs::remove_all(fileFolder, ignored);
   return code;
 }

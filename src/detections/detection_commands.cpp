@@ -1,6 +1,7 @@
 #include "detections/detection_commands.h"
 
 #include <array>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -410,7 +411,25 @@ bool HasRaceForDetections(const std::string& line) {
   return hasRace;
 }
 
+std::atomic<int64_t> g_wideChanges{0};
+
+// Counts, once it is done, a command that may change runners beyond the one of a detection
+// (the push tells the windows which runner a detection changed).
+struct WideChangeNote {
+  explicit WideChangeNote(Cmd cmd)
+      : wide(cmd == Cmd::SetDnf || cmd == Cmd::StartRace || cmd == Cmd::SetRaceTime ||
+             cmd == Cmd::EnableDetections || cmd == Cmd::DisableDetections) {}
+  ~WideChangeNote() {
+    if (wide) ++g_wideChanges;
+  }
+  WideChangeNote(const WideChangeNote&) = delete;
+  WideChangeNote& operator=(const WideChangeNote&) = delete;
+  bool wide;
+};
+
 }  // namespace
+
+int64_t GetCompetitionWideDetectionChangeCount() { return g_wideChanges.load(); }
 
 int ExecuteDetectionCommand(std::string& command, std::string& reply, int32_t& code,
                             int32_t& status, bool bibNumbers) {
@@ -443,6 +462,7 @@ int ExecuteDetectionCommand(std::string& command, std::string& reply, int32_t& c
     }
     const std::string_view arguments = std::string_view(command).substr(entry.word.size());
     if (entry.cmd != Cmd::AddDozClock) code = entry.code;
+    const WideChangeNote note(entry.cmd);
     switch (entry.cmd) {
       case Cmd::AddDozClock:
         if (IsDetectionServerSuspended()) return kDetCmdSuspended;

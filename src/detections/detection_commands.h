@@ -27,6 +27,11 @@ constexpr int32_t kDetStatusChipNotFound = 202;
 int ExecuteDetectionCommand(std::string& command, std::string& reply, int32_t& code,
                             int32_t& status, bool bibNumbers = false);
 
+/// How many commands of the link changed more than the runner of one detection (a runner
+/// stopped, a race started or re-timed, its detections switched on or off), each counted once
+/// done: the windows drop what they kept of the runners when it moves.
+int64_t GetCompetitionWideDetectionChangeCount();
+
 /// The detection record of "AddDozTime" and "AddDozClock" pushed into the competition; 1 when
 /// handled, 0 when refused (`status` says why). With `bibNumbers` the runner token is a bib
 /// (a positive 32-bit number), not a chip code.

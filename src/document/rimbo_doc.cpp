@@ -545,6 +545,9 @@ std::string CRimboDoc::MakeFailedSaveMessage(const std::string& path, const std:
   return text;
 }
 
+// The open competition is held for a short copy only; the file is made and written from the
+// copy on a thread of its own while the window answers. The path is the document's after a
+// save, and the competition stays modified if it changed after the copy.
 bool CRimboDoc::SaveDocument(const std::string& path, bool refresh) {
   // The save replaces the file and its ".bak": the backup of the open ends first.
   WaitForOpenBackup();
@@ -552,9 +555,37 @@ bool CRimboDoc::SaveDocument(const std::string& path, bool refresh) {
   // Told once the competition is free again: the file on disk is as it was, and the
   // competition stays modified.
   std::string failure;
-  {
+  if (!m_bPublished) {
+    // A working copy: saved as it is.
     CDocLocker lock("SaveDocument");
     ok = SaveDocumentLocked(path, refresh, failure);
+  } else {
+    // The bytes are made and written from a copy taken in one short hold, the lock left to the
+    // detections and the window answering meanwhile; the file is the one a save holding the
+    // competition all along writes at the moment of the copy. The modified flag is cleared
+    // before the copy: a change after that sets it again, whether the copy holds the change or
+    // not, and the competition stays modified; a save that fails sets it back.
+    // The copy too is taken, and freed, on the save's thread: the window answers throughout.
+    const bool wasModified = m_bModified.exchange(false);
+    uint16_t version = 0;
+    try {
+      ui::RunWhileWindowAnswers([&] {
+        const std::unique_ptr<CRimboDoc> copy = TakeFileCopy("SaveDocument");
+        const CWorkingCopyScope scope(*copy);
+        ok = copy->SaveDocumentLocked(path, false, failure);
+        version = copy->m_wFileVersion;
+      });
+    } catch (...) {
+      if (wasModified) m_bModified = true;
+      throw;
+    }
+    const CDocLocker lock("SaveDocument");
+    if (ok) {
+      m_strPathName = path;
+      m_wFileVersion = version;
+    } else if (wasModified) {
+      m_bModified = true;
+    }
   }
   if (!ok) AppMessageBox(failure, ui::MB_ICONEXCLAMATION);
   return ok;

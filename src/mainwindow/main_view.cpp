@@ -739,8 +739,10 @@ void CRimboView::MarkItemChanged(CItem& item) {
   {
     std::scoped_lock lock(m_markMutex);
     m_marked.insert(&item);
+    m_errorChanged.insert(&item);
   }
-  BumpDataVersion();
+  // The runner alone changed: the rows and the other runners' answers stay.
+  ++m_nDataVersion;
 }
 
 void CRimboView::OnRowRepaintTimer() { m_timers.OnRacePass(); }

@@ -77,10 +77,11 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost, public IListM
   /// error answers once for each direction: the menus' rules, then the navigation commands, take
   /// the same answer, where a detection that came in between would otherwise start a second
   /// search through every runner.
-  void BeginCommandPass() {
-    ++m_nCommandPass;
-    m_bInCommandPass = true;
-  }
+  /// The pass begins with the competition free: the changes the detections made to runners are
+  /// applied to the kept answers, and any search still due runs then, in short holds of the lock
+  /// with the detections let in between, so that the rules read under the pass's hold find their
+  /// answer ready.
+  void BeginCommandPass();
   void EndCommandPass() { m_bInCommandPass = false; }
 
   // Context menus.
@@ -97,7 +98,10 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost, public IListM
   void OnNextDozRunnerInError();
   void OnPreviousDozRunnerInError();
   /// Whether the commands above would find a runner; the answer is kept for the selected row
-  /// and the data version, so that repeated updates look at no runner.
+  /// and the rows, and each runner's own answer is kept until that runner changes (a detection
+  /// tells which one), so that repeated updates look at no runner but the changed ones. Asked
+  /// while the competition is held, a question without a kept answer gets "where a search may
+  /// find one" (the runner list, one row selected): no search runs inside a hold.
   bool OnUpdateNextDozRunnerInError();
   bool OnUpdatePreviousDozRunnerInError();
   void OnViewListTop();
@@ -232,9 +236,13 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost, public IListM
   /// -1 when none or when the rule does not apply. `reason` receives its check text.
   int32_t FindRunnerInError(bool forward, std::string& reason) const;
   bool CachedRunnerInError(bool forward);
-  /// Whether a runner after (before) the only selected row is in error, through the rows'
-  /// answers kept for the data's version.
+  /// Whether a runner after (before) the only selected row is in error, through the runners'
+  /// answers kept; the others are checked in short holds of the lock. Never inside a hold.
   bool HasRunnerInError(bool forward);
+  /// Brings the runners' kept answers up to date: those a detection changed are checked again
+  /// (a short hold); all are dropped after an edit, a command that changes many runners, a race
+  /// started or re-timed, or a runner added or removed. User-interface thread, in a hold or not.
+  void ApplyRunnerChanges();
   void GoToRunnerInError(bool forward);
   /// Shows a built menu at the click; true with the chosen operation's code and text.
   bool ChooseMenuOp(const ui::Menu& menu, bool built, platform::Point at, int32_t& code,
@@ -243,10 +251,14 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost, public IListM
   /// The runners' data may have changed (and with it the rows).
   void BumpDataVersion() {
     ++m_nDataVersion;
+    ++m_nRowsVersion;
     ++m_nRunnerDataVersion;
   }
   /// The rows changed (a fill for another race or list), not the runners.
-  void BumpRowsVersion() { ++m_nDataVersion; }
+  void BumpRowsVersion() {
+    ++m_nDataVersion;
+    ++m_nRowsVersion;
+  }
   /// Changes whenever the runners' data may have changed.
   uint64_t GetRunnerDataVersion() const;
 
@@ -259,15 +271,28 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost, public IListM
   CCourse* m_pRaceFilter = nullptr;
   std::mutex m_markMutex;
   std::unordered_set<const CItem*> m_marked;  // under m_markMutex
+  // The runners a detection changed since their kept answers were last brought up to date.
+  std::unordered_set<const CItem*> m_errorChanged;  // under m_markMutex
   std::atomic<uint64_t> m_nDataVersion{0};
   std::atomic<uint64_t> m_nRunnerDataVersion{0};
+  // The rows' own changes (fills, sorts, rows added or removed), not a detection's changes.
+  std::atomic<uint64_t> m_nRowsVersion{0};
+  // Change whenever a runner's kept answer turns to an error (to none), or the answers are
+  // dropped: a search that found a runner in error holds until an error goes, one that found
+  // none until an error comes.
+  uint64_t m_nErrorsCome = 0;
+  uint64_t m_nErrorsGone = 0;
+  // The races' starts and detectors, and the runner list, as the kept answers were checked.
+  uint64_t m_nRaceSignature = 0;
   // The last answers of the detection-error updates (forward, backward) and what they held for.
   struct ErrorSearchCache {
     bool valid = false;
     int32_t viewType = -1;
     int32_t row = -1;
     int32_t rows = -1;
-    uint64_t version = 0;
+    uint64_t rowsVersion = 0;
+    uint64_t errorsCome = 0;
+    uint64_t errorsGone = 0;
     uint64_t pass = 0;
     bool found = false;
   };
@@ -289,6 +314,8 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost, public IListM
   uint64_t m_checkedVersion = 0;
   /// The runner's place in the table; a new place has `item` set and `added` true.
   CheckedItem& CheckedSlot(const CItem* item, bool& added);
+  /// The runner's place in the table when it has one; else null.
+  CheckedItem* FindCheckedSlot(const CItem* item);
   CViewTimers m_timers;  // last: its timers stop before the members they use go
 };
 

@@ -4,16 +4,21 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controls/balloon_help.h"
+#include "detections/detection_commands.h"
 #include "detections/servers.h"
 #include "document/rimbo_doc.h"
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_view.h"
+#include "model/chrono.h"
 #include "model/course.h"
+#include "model/doz_detector.h"
 #include "model/item.h"
 #include "model/runner.h"
+#include "services/doc_lock_rules.h"
 #include "services/doc_locker.h"
 #include "ui/frame.h"
 #include "ui/services.h"
@@ -21,6 +26,12 @@
 namespace {
 
 constexpr uint32_t kErrorBalloonMs = 500;
+
+// Whether the calling thread holds the competition lock now.
+bool HoldsDocLock() {
+  const std::optional<DocLockHolder> holder = GetDocLockHolder();
+  return holder && holder->thread == std::this_thread::get_id();
+}
 
 // A menu is shown a little below and to the right of the click.
 platform::Point MenuPoint(platform::Point at) { return {at.x + 4, at.y + 5}; }
@@ -147,23 +158,122 @@ int32_t CRimboView::FindRunnerInError(bool forward, std::string& reason) const {
 }
 
 bool CRimboView::CachedRunnerInError(bool forward) {
+  ApplyRunnerChanges();
   ErrorSearchCache& cache = m_errorCache[forward ? 0 : 1];
   const int32_t row = GetSelectedCount() == 1 ? m_list.GetFirstSelectedRow() : -1;
   const int32_t rows = m_list.GetRowCount();
-  const uint64_t version = GetDataVersion();
+  const uint64_t rowsVersion = m_nRowsVersion.load();
   const bool samePass = m_bInCommandPass && cache.pass == m_nCommandPass;
+  const bool sameErrors =
+      cache.found ? cache.errorsGone == m_nErrorsGone : cache.errorsCome == m_nErrorsCome;
   if (cache.valid && cache.viewType == m_nViewType && cache.row == row && cache.rows == rows &&
-      (cache.version == version || samePass)) {
+      ((cache.rowsVersion == rowsVersion && sameErrors) || samePass)) {
     return cache.found;
   }
-  bool found = false;
-  if (m_nViewType == kViewRunners && row >= 0) found = HasRunnerInError(forward);
-  cache = {true, m_nViewType, row, rows, version, m_bInCommandPass ? m_nCommandPass : 0, found};
+  const bool searchable = m_nViewType == kViewRunners && row >= 0;
+  // Inside a hold the search would keep the detections out for all of it: the command stays
+  // enabled where a search may find a runner, and the search runs at the next pass.
+  if (searchable && HoldsDocLock()) return true;
+  const bool found = searchable && HasRunnerInError(forward);
+  cache = {true,         m_nViewType,   row,
+           rows,         rowsVersion,   m_nErrorsCome,
+           m_nErrorsGone, m_bInCommandPass ? m_nCommandPass : 0, found};
   return found;
 }
 
+void CRimboView::BeginCommandPass() {
+  ++m_nCommandPass;
+  m_bInCommandPass = true;
+  if (HoldsDocLock()) return;
+  static_cast<void>(CachedRunnerInError(true));
+  static_cast<void>(CachedRunnerInError(false));
+}
+
 uint64_t CRimboView::GetRunnerDataVersion() const {
-  return m_nRunnerDataVersion.load() + static_cast<uint64_t>(GetProcessedDetectionCommandCount());
+  return m_nRunnerDataVersion.load() +
+         static_cast<uint64_t>(GetCompetitionWideDetectionChangeCount());
+}
+
+namespace {
+
+// What a runner's check reads beyond the runner: its race's start and detectors; and the
+// runner list, whose length and place change when runners come or go or another file is open.
+uint64_t RaceSignature(const CRimboDoc& doc) {
+  uint64_t hash = 0xcbf29ce484222325ULL;
+  const auto mix = [&hash](uint64_t value) {
+    hash ^= value;
+    hash *= 0x100000001b3ULL;
+  };
+  const auto mixTime = [&mix](const CChrono& time) {
+    mix(static_cast<uint32_t>(time.GetSecondsField()));
+    mix(time.GetMilliseconds());
+    mix(static_cast<uint32_t>(time.GetDayCount()));
+    mix(time.IsNegative() ? 1 : 0);
+  };
+  mix(reinterpret_cast<uintptr_t>(doc.GetRunnerList().data()));
+  mix(doc.GetRunnerList().size());
+  for (const auto& race : doc.GetRaceList()) {
+    mix(reinterpret_cast<uintptr_t>(race.get()));
+    mixTime(race->m_startTime);
+    mix(static_cast<uint32_t>(race->GetDetectorCount()));
+    for (int32_t d = 0; d < race->GetDetectorCount(); ++d) {
+      const CDozDetector& detector = race->GetDetector(d);
+      mixTime(detector.m_referenceTime);
+      mix(detector.m_wRole);
+      mix(static_cast<uint32_t>(detector.m_nMinPassings));
+      mix(static_cast<uint32_t>(detector.m_nMaxPassings));
+    }
+  }
+  return hash;
+}
+
+}  // namespace
+
+void CRimboView::ApplyRunnerChanges() {
+  std::unordered_set<const CItem*> changed;
+  {
+    std::scoped_lock lock(m_markMutex);
+    changed.swap(m_errorChanged);
+  }
+  CRimboDoc* doc = GetDocument();
+  CDocLocker lock("RunnerErrorChanges");
+  const uint64_t version = GetRunnerDataVersion();
+  const uint64_t races = doc != nullptr ? RaceSignature(*doc) : 0;
+  if (version != m_checkedVersion || races != m_nRaceSignature) {
+    // Every runner may have changed, or gone: no kept answer is followed, all are dropped.
+    std::fill(m_checkedItems.begin(), m_checkedItems.end(), CheckedItem{});
+    m_checkedCount = 0;
+    m_checkedVersion = version;
+    m_nRaceSignature = races;
+    ++m_nErrorsCome;
+    ++m_nErrorsGone;
+    return;
+  }
+  // A runner with a kept answer was a row of the list since the answers were last dropped, and
+  // is one still: a runner leaves the list and the competition on this thread only, which drops
+  // every answer. One without a kept answer was never looked at, and leaves the answers as they
+  // are (a search that found none looked at every runner it passed).
+  std::string reason;
+  for (const CItem* item : changed) {
+    CheckedItem* slot = FindCheckedSlot(item);
+    if (slot == nullptr) continue;
+    const bool error = item->GetItemKind() == CItem::kRunner &&
+                       static_cast<const CRunner*>(item)->CheckDetections(reason) != 0;
+    if (error == slot->error) continue;
+    slot->error = error;
+    ++(error ? m_nErrorsCome : m_nErrorsGone);
+  }
+}
+
+CRimboView::CheckedItem* CRimboView::FindCheckedSlot(const CItem* item) {
+  if (m_checkedItems.empty()) return nullptr;
+  const size_t mask = m_checkedItems.size() - 1;
+  size_t at = static_cast<size_t>((reinterpret_cast<uintptr_t>(item) * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+  while (m_checkedItems[at].item != nullptr) {
+    if (m_checkedItems[at].item == item) return &m_checkedItems[at];
+    at = (at + 1) & mask;
+  }
+  return nullptr;
 }
 
 CRimboView::CheckedItem& CRimboView::CheckedSlot(const CItem* item, bool& added) {
@@ -194,13 +304,9 @@ CRimboView::CheckedItem& CRimboView::CheckedSlot(const CItem* item, bool& added)
 
 bool CRimboView::HasRunnerInError(bool forward) {
   if (m_nViewType != kViewRunners || GetSelectedCount() != 1) return false;
+  // Inside an outer hold the short holds below would be one hold over every runner.
+  RequireDocLockFree("The search for a runner in error");
   const int32_t count = m_list.GetRowCount();
-  const uint64_t version = GetRunnerDataVersion();
-  if (m_checkedVersion != version) {
-    std::fill(m_checkedItems.begin(), m_checkedItems.end(), CheckedItem{});
-    m_checkedCount = 0;
-    m_checkedVersion = version;
-  }
   const int32_t step = forward ? 1 : -1;
   std::string reason;
   // The runners are read in short holds of the lock, the detections let in between: the list's

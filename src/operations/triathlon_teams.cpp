@@ -191,14 +191,22 @@ void SaveTriathlonTeamCsv(const std::string& lines) {
 }
 
 void ExportTriathlonTeamCsv(CRimboDoc& doc, CCourse* race, std::string_view organisationFilter) {
+  const auto listed = [&] {
+    const auto& races = doc.GetRaceList();
+    return std::any_of(races.begin(), races.end(),
+                       [&](const auto& each) { return each.get() == race; });
+  };
+  {
+    CDocLocker lock("ExportTriathlonTeamCsv");
+    if (!listed()) return;
+  }
+  // The runners are copied in short holds, the detections let in between; races and runners
+  // go on this thread only, so the race is still there after the copy.
+  CTeamRankingWork work(doc);
   std::string lines;
   {
     CDocLocker lock("ExportTriathlonTeamCsv");
-    const auto& races = doc.GetRaceList();
-    if (std::none_of(races.begin(), races.end(),
-                     [&](const auto& listed) { return listed.get() == race; }))
-      return;
-    CTeamRankingWork work(doc);
+    if (!listed()) return;
     std::vector<CRunner*> ranked;
     static_cast<void>(BuildTriathlonTeamRanking(doc, race, work.Runners(), work.Teams(), ranked,
                                                 organisationFilter));

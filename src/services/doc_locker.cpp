@@ -4,7 +4,10 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
+
+#include "services/doc_lock_rules.h"
 
 namespace {
 
@@ -80,6 +83,18 @@ void LetDocLockWaitersIn() {
   while ((g_waiting.load() > 0 || (probe != nullptr && probe())) &&
          std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::microseconds(100));
+}
+
+void RequireDocLockFree(const char* routine) {
+  if (t_depth == 0) return;
+  std::string outer;
+  {
+    std::scoped_lock lock(g_holderMutex);
+    if (g_holder) outer = g_holder->operation;
+  }
+  throw std::logic_error(std::string(routine) +
+                         " lets the detections in between its holds of the competition, and runs "
+                         "inside the hold of " + outer);
 }
 
 void SetDocLockWorkProbe(DocLockWorkProbe probe) { g_workProbe = probe; }

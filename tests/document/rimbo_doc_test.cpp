@@ -374,30 +374,36 @@ TEST_F(RimboDocTest, SaveArchivesTheExistingFileWhenAsked) {
   EXPECT_TRUE(std::filesystem::exists(m_dir / "E-20260420-140509.zip"));
 }
 
-// The file holds full-race results; afterwards the races are timed on their section again.
-TEST_F(RimboDocTest, SaveWritesFullRaceResultsAndPutsTheSectionBack) {
+// The file holds full-race results and the section the race is timed on; the open competition
+// stays timed on its section all along: the file is made from a copy of it.
+TEST_F(RimboDocTest, SaveWritesFullRaceResultsAndKeepsTheSection) {
   CCourse& race = AddRace("Trail");
   CDozDetector& d = race.GetDetector(race.m_wDetectorCount++);
   d.m_strId = "31";
   d.m_wRole = CDozDetector::kRoleArrival;
   race.m_timedSection = CIntermDesc(0, 1, -1, 1);
   CIntermDesc seenByWriter(7, 7, 7, 7);
+  CIntermDesc savedByWriter(7, 7, 7, 7);
+  CIntermDesc openWhileWritten(7, 7, 7, 7);
   m_doc.SetCompetitionFile(&StubRead, [&](CRimboDoc& doc, platform::Archive& ar) {
-    seenByWriter = race.m_timedSection;
+    seenByWriter = doc.GetCourseList().front()->m_timedSection;
+    savedByWriter = doc.GetCourseList().front()->m_savedTimedSection;
+    openWhileWritten = race.m_timedSection;
     return StubWrite(doc, ar);
   });
   ASSERT_TRUE(m_doc.SaveDocument(PathOf("Trail.zel"), true));
   EXPECT_EQ(seenByWriter, CIntermDesc());
+  EXPECT_EQ(savedByWriter, CIntermDesc(0, 1, -1, 1));
+  EXPECT_EQ(openWhileWritten, CIntermDesc(0, 1, -1, 1));
   EXPECT_EQ(race.m_timedSection, CIntermDesc(0, 1, -1, 1));
-  EXPECT_EQ(race.m_savedTimedSection, CIntermDesc(0, 1, -1, 1));
-  EXPECT_EQ(m_windows.refreshes.size(), 1u);
+  EXPECT_TRUE(m_windows.refreshes.empty()) << "the list shows what it showed";
 
-  // Timed on the whole race: the file takes the results as they are, the list stays as it is.
+  // Timed on the whole race: the file takes the results as they are.
   race.m_timedSection = CIntermDesc();
   ASSERT_TRUE(m_doc.SaveDocument(PathOf("Trail.zel"), true));
   EXPECT_EQ(seenByWriter, CIntermDesc());
-  EXPECT_EQ(race.m_savedTimedSection, CIntermDesc());
-  EXPECT_EQ(m_windows.refreshes.size(), 1u);
+  EXPECT_EQ(savedByWriter, CIntermDesc());
+  EXPECT_TRUE(m_windows.refreshes.empty());
 }
 
 // Open, then two saves at once: each save keeps the file it replaces as the ".bak", whole, and

@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
+#include <optional>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <vector>
 
@@ -26,6 +29,7 @@
 #include "mainwindow/main_view.h"
 #include "model/category_table.h"
 #include "model/course.h"
+#include "model/doz_detector.h"
 #include "model/interm_chrono.h"
 #include "model/reference_lists.h"
 #include "model/runner.h"
@@ -65,6 +69,10 @@ CChrono ListMenusTime(int h, int m, int s, int ms = 0) {
   time.SetTime(h, m, s, ms);
   return time;
 }
+
+// A detection queued for the competition lock, and whether it got in.
+std::atomic<bool> g_detectionQueued{false};
+std::atomic<bool> g_detectionIn{false};
 
 class ListMenuTest : public ::testing::Test {
  protected:
@@ -886,7 +894,8 @@ TEST_F(NavigationTest, TheCachedAnswerFollowsTheData) {
     CDocLocker lock("test");
     for (size_t i : {2u, 4u}) Runner(i).m_passings.pop_back();
   }
-  View().MarkItemChanged(Runner(4));
+  // As the detections' push does: each runner it changed is marked.
+  for (size_t i : {2u, 4u}) View().MarkItemChanged(Runner(i));
   EXPECT_FALSE(Enabled(ID_NEXT_RUNNER_IN_ERROR));
   EXPECT_FALSE(Enabled(ID_PREVIOUS_RUNNER_IN_ERROR));
   // An error appears again, after the row and then before it: each opening of a menu sees it,
@@ -917,7 +926,7 @@ TEST_F(NavigationTest, TheCachedAnswerFollowsTheData) {
     CDocLocker lock("test");
     for (size_t i : {1u, 5u}) Runner(i).m_passings.pop_back();
   }
-  View().MarkItemChanged(Runner(1));
+  for (size_t i : {1u, 5u}) View().MarkItemChanged(Runner(i));
   EXPECT_FALSE(Enabled(ID_NEXT_RUNNER_IN_ERROR));
   EXPECT_FALSE(Enabled(ID_PREVIOUS_RUNNER_IN_ERROR));
 }
@@ -975,7 +984,7 @@ TEST_F(NavigationTest, TheAnswersFollowTheRunnersThroughTheRaceFilter) {
     CDocLocker lock("test");
     for (size_t i : {2u, 4u}) Runner(i).m_passings.pop_back();
   }
-  View().MarkItemChanged(Runner(2));
+  for (size_t i : {2u, 4u}) View().MarkItemChanged(Runner(i));
   filter(nullptr);
   SelectRowOnly(0);
   EXPECT_FALSE(Enabled(ID_NEXT_RUNNER_IN_ERROR));
@@ -992,6 +1001,85 @@ TEST_F(NavigationTest, TheAnswersFollowTheRunnersThroughTheRaceFilter) {
   SelectRowOnly(5);
   EXPECT_FALSE(Enabled(ID_NEXT_RUNNER_IN_ERROR));
   EXPECT_FALSE(Enabled(ID_PREVIOUS_RUNNER_IN_ERROR)) << "bib 6 itself is not looked at";
+}
+
+// The commands' states are updated every second while detections arrive: the search through
+// the runners lets a waiting detection in between its holds, so that one coming during the
+// search is seen by it, rather than waiting for the search's end.
+TEST_F(NavigationTest, ADetectionGetsInWhileTheCommandsLookForARunnerInError) {
+  // Runners without an error after bib 6: the search from bib 6 looks through all of them.
+  constexpr int32_t kMore = 60000;
+  for (int32_t bib = 7; bib < 7 + kMore; ++bib) {
+    CRunner& runner = AddRunner(bib);
+    runner.m_passings.push_back(std::make_unique<CIntermChrono>(ListMenusTime(9, 0, 0), "S", 1));
+  }
+  CRunner& last = *m_doc.GetRunnerList().back();
+  Open();
+  SelectRowOnly(5);  // bib 6
+  ASSERT_EQ(static_cast<CRunner*>(View().GetSelectedObject())->m_nBib, 6);
+  std::atomic<bool> inUpdate{true};
+  std::atomic<bool> during{false};
+  g_detectionQueued = false;
+  g_detectionIn = false;
+  // The detection is queued work for the lock, as the link's processing thread tells it.
+  SetDocLockWorkProbe([] {
+    g_detectionQueued = true;
+    return !g_detectionIn.load();
+  });
+  const std::thread::id window = std::this_thread::get_id();
+  // A detection that comes once the window holds the competition: the last runner's second
+  // arrival, marked as the push marks it.
+  std::thread detection([&] {
+    while (inUpdate && !g_detectionQueued) {
+      const std::optional<DocLockHolder> holder = GetDocLockHolder();
+      if (holder && holder->thread == window) break;
+      std::this_thread::yield();
+    }
+    if (!inUpdate) return;
+    CDocLocker lock("AddDozTime");
+    during = inUpdate.load();
+    last.m_passings.push_back(std::make_unique<CIntermChrono>(ListMenusTime(10, 0, 0), "A", 1));
+    last.m_passings.push_back(std::make_unique<CIntermChrono>(ListMenusTime(10, 5, 0), "A", 1));
+    View().MarkItemChanged(last);
+    g_detectionIn = true;
+  });
+  m_frame->UserMenuOpen();
+  const bool next = m_frame->IsCommandEnabled(ID_NEXT_RUNNER_IN_ERROR);
+  inUpdate = false;
+  detection.join();
+  SetDocLockWorkProbe(nullptr);
+  ASSERT_TRUE(g_detectionIn) << "the detection never got the competition";
+  EXPECT_TRUE(during) << "the detection waited for the whole update";
+  EXPECT_TRUE(next) << "the search did not see the runner the detection changed";
+  std::string reason;
+  EXPECT_NE(last.CheckDetections(reason), 0);
+}
+
+// A race started or re-timed changes what its runners' checks say without a detection naming
+// them: the answers follow at the next update.
+TEST_F(NavigationTest, TheAnswersFollowARaceStartedWithoutAMark) {
+  CCourse& race = *m_doc.GetCourseList()[0];
+  race.GetDetector(2).m_strId = "I";
+  race.GetDetector(2).m_wRole = CDozDetector::kRoleIntermediate;
+  race.GetDetector(2).m_nMinPassings = 2;
+  race.m_wDetectorCount = 3;
+  race.m_startTime = CChrono();
+  for (size_t i : {2u, 4u}) Runner(i).m_passings.pop_back();
+  // Bib 6 passed the intermediate once of twice: an error once its race has started.
+  Runner(5).m_passings.push_back(std::make_unique<CIntermChrono>(ListMenusTime(9, 30, 0), "I", 1));
+  Open();
+  SelectRowOnly(0);
+  EXPECT_FALSE(Enabled(ID_NEXT_RUNNER_IN_ERROR));
+  {
+    CDocLocker lock("StartRace");
+    race.m_startTime = ListMenusTime(9, 0, 0);
+  }
+  EXPECT_TRUE(Enabled(ID_NEXT_RUNNER_IN_ERROR));
+  {
+    CDocLocker lock("StartRace");
+    race.m_startTime = CChrono();
+  }
+  EXPECT_FALSE(Enabled(ID_NEXT_RUNNER_IN_ERROR));
 }
 
 TEST_F(NavigationTest, PodiumsOfEveryCategorySelected) {

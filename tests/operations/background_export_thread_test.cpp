@@ -1,6 +1,7 @@
 #include "operations/background_export_thread.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <chrono>
@@ -105,6 +106,8 @@ class BackgroundExportThreadTest : public optest::ExportTest {
     g_bExportBgSoundActive = false;
     g_bExportAsZelFile = false;
     g_strZelCopyPath.clear();
+    g_dMinDetectionDelta = m_savedMinDelta;
+    g_wDefaultChipBib = m_savedChipBib;
     m_ui.RunPostedCalls();
     ExportTest::TearDown();
   }
@@ -118,6 +121,48 @@ class BackgroundExportThreadTest : public optest::ExportTest {
     ticks = made.get();
     return made;
   }
+
+  // A race timed on a section (the file holds full-race results and the section), with what
+  // the file holds beyond what a writer reads: pushed times and their reserved numbers, exit
+  // lanes, the competition's own prints, the values the program holds for the open competition
+  // (put back at the end of the test), club and marker lists swapped on screen.
+  CCourse* AddEverythingTheFileHolds() {
+    CCourse* race = AddRace("Trail", Hms(8, 0, 0));
+    optest::AddDetectors(*race, 1);
+    CTeam* club = AddClub("  CLUB\\DU NORD ");
+    m_doc.GetMarkerList().push_back(std::make_unique<CTeam>());
+    CTeam* marker = m_doc.GetMarkerList().back().get();
+    marker->m_strName = "Rouge";
+    for (int32_t bib = 10; bib < 14; ++bib) {
+      CRunner* runner = AddRunner(race, bib, "Coureur " + std::to_string(bib), "P", bib % 2);
+      runner->m_pTeam = club;
+      runner->m_pMarker = marker;
+      EXPECT_EQ(optest::PushFromAnotherThread(m_doc, bib, "CP1", Hms(8, 20, bib)),
+                std::optional<int32_t>(1));
+      if (bib != 13) {
+        EXPECT_EQ(optest::PushFromAnotherThread(m_doc, bib, "ARR", Hms(8, 50, 60 - bib)),
+                  std::optional<int32_t>(1));
+      }
+    }
+    // Timed from the start to the checkpoint, as the split-time commands leave a race.
+    race->m_timedSection = CIntermDesc(-1, 1, 1, 1);
+    race->RecomputeRunnerResults(m_doc.GetRunnerList());
+    m_doc.m_pushedTimes.push_back(std::make_unique<CPushedTime>(Hms(9, 1, 2), 12));
+    m_doc.m_pushedTimes.push_back(std::make_unique<CPushedTime>(Hms(9, 1, 3), 0));
+    m_doc.m_reservedTimes.push_back(
+        std::make_unique<CReservedChrono>(7, m_doc.m_pushedTimes.back().get()));
+    m_doc.m_laneItems.push_back(std::make_unique<CCoulItem>());
+    m_doc.m_laneItems.back()->m_wLane = 3;
+    m_doc.m_laneItems.back()->m_wBib = 11;
+    m_doc.m_customPrints.push_back(std::make_unique<CPrPerso>());
+    m_doc.m_customPrints.back()->m_strTitle = "Podiums";
+    g_dMinDetectionDelta = 7.5;
+    g_wDefaultChipBib = 77;
+    m_doc.InvertTeamsAndMarkers();
+    return race;
+  }
+  double m_savedMinDelta = g_dMinDetectionDelta;
+  uint16_t m_savedChipBib = g_wDefaultChipBib;
 
   RecordingSound m_sound;
   ManualTicks* m_ticks = nullptr;  // owned by the thread
@@ -300,53 +345,57 @@ TEST_F(BackgroundExportThreadTest, TheCopysBytesAreMadeWithTheCompetitionFree) {
 // holds for the open competition, a race timed on a section (the file holds full-race results
 // and the section), club and marker lists swapped on screen (the file holds them unswapped).
 TEST_F(BackgroundExportThreadTest, TheCopyIsByteForByteWhatASaveWrites) {
-  CCourse* race = AddRace("Trail", Hms(8, 0, 0));
-  optest::AddDetectors(*race, 1);
-  CTeam* club = AddClub("  CLUB\\DU NORD ");
-  m_doc.GetMarkerList().push_back(std::make_unique<CTeam>());
-  CTeam* marker = m_doc.GetMarkerList().back().get();
-  marker->m_strName = "Rouge";
-  for (int32_t bib = 10; bib < 14; ++bib) {
-    CRunner* runner = AddRunner(race, bib, "Coureur " + std::to_string(bib), "P", bib % 2);
-    runner->m_pTeam = club;
-    runner->m_pMarker = marker;
-    ASSERT_EQ(optest::PushFromAnotherThread(m_doc, bib, "CP1", Hms(8, 20, bib)),
-              std::optional<int32_t>(1));
-    if (bib != 13) {
-      ASSERT_EQ(optest::PushFromAnotherThread(m_doc, bib, "ARR", Hms(8, 50, 60 - bib)),
-                std::optional<int32_t>(1));
-    }
-  }
-  // Timed from the start to the checkpoint, as the split-time commands leave a race.
-  race->m_timedSection = CIntermDesc(-1, 1, 1, 1);
-  race->RecomputeRunnerResults(m_doc.GetRunnerList());
-  m_doc.m_pushedTimes.push_back(std::make_unique<CPushedTime>(Hms(9, 1, 2), 12));
-  m_doc.m_pushedTimes.push_back(std::make_unique<CPushedTime>(Hms(9, 1, 3), 0));
-  m_doc.m_reservedTimes.push_back(
-      std::make_unique<CReservedChrono>(7, m_doc.m_pushedTimes.back().get()));
-  m_doc.m_laneItems.push_back(std::make_unique<CCoulItem>());
-  m_doc.m_laneItems.back()->m_wLane = 3;
-  m_doc.m_laneItems.back()->m_wBib = 11;
-  m_doc.m_customPrints.push_back(std::make_unique<CPrPerso>());
-  m_doc.m_customPrints.back()->m_strTitle = "Podiums";
-  const double minDelta = g_dMinDetectionDelta;
-  const uint16_t chipBib = g_wDefaultChipBib;
-  g_dMinDetectionDelta = 7.5;
-  g_wDefaultChipBib = 77;
-  m_doc.InvertTeamsAndMarkers();
-
+  CCourse* race = AddEverythingTheFileHolds();
   std::string failure;
   ASSERT_TRUE(m_doc.SaveCopyOutsideLock(PathOf("copy.zel"), "ExportThreadSaveDoc", failure))
       << failure;
   EXPECT_EQ(m_doc.GetTeamSwapMode(), 0) << "the lists are put back as a save puts them back";
   EXPECT_EQ(race->m_timedSection, CIntermDesc(-1, 1, 1, 1));
   ASSERT_TRUE(m_doc.SaveCopy(PathOf("saved.zel"), failure)) << failure;
-  g_dMinDetectionDelta = minDelta;
-  g_wDefaultChipBib = chipBib;
   const std::string saved = Read("saved.zel");
   EXPECT_EQ(Read("copy.zel"), saved);
   for (const char* part : {"Podiums", "Rouge", "CLUB DU NORD"})
     EXPECT_NE(saved.find(part), std::string::npos) << part;
+}
+
+// The save (Ctrl+S) makes its bytes from a copy taken in one short hold and writes them with the
+// competition free: the detections go in meanwhile. The file is byte for byte what the save
+// holding the competition all along writes; the file it replaces goes to the ".bak", its mode
+// stays, the competition takes the path, and stays modified only if it changed after the copy.
+TEST_F(BackgroundExportThreadTest, ASaveIsWrittenWithTheCompetitionFree) {
+  CCourse* race = AddEverythingTheFileHolds();
+  const std::string path = PathOf("Trail.zel");
+  for (const bool changedMeanwhile : {false, true}) {
+    SCOPED_TRACE(changedMeanwhile ? "a detection while the file is written" : "a quiet link");
+    testkit::WriteFile(path, "the previous file");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    m_doc.SetModifiedFlag(true);
+    std::optional<bool> freeWhileWritten;
+    m_doc.SetBeforeReplaceHook([&](const std::string& /*temp*/) {
+      std::thread detections([&] {
+        CDocLocker lock("PushDetection", std::chrono::seconds(2));
+        freeWhileWritten = lock.OwnsLock();
+        if (lock.OwnsLock() && changedMeanwhile) m_doc.SetModifiedFlag(true);
+      });
+      detections.join();
+      return true;
+    });
+    ASSERT_TRUE(m_doc.SaveDocument(path, true));
+    m_doc.SetBeforeReplaceHook({});
+    ASSERT_TRUE(freeWhileWritten.has_value());
+    EXPECT_TRUE(*freeWhileWritten) << "the detections waited for the whole save";
+    EXPECT_EQ(Read("Trail.bak"), "the previous file");
+    struct stat status {};
+    ASSERT_EQ(::stat(path.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_EQ(m_doc.GetPathName(), path);
+    EXPECT_EQ(m_doc.IsModified(), changedMeanwhile);
+    EXPECT_EQ(race->m_timedSection, CIntermDesc(-1, 1, 1, 1));
+    // The bytes of the save that holds the competition all along, on the same competition.
+    std::string failure;
+    ASSERT_TRUE(m_doc.SaveCopy(PathOf("held.zel"), failure)) << failure;
+    EXPECT_EQ(Read("Trail.zel"), Read("held.zel"));
+  }
 }
 
 // A copy saved while detections arrive is a save of one moment between two of them: it loads,

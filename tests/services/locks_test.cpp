@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "platform/named_mutex.h"
+#include "services/doc_lock_rules.h"
 #include "services/doc_locker.h"
 #include "services/varno_mutex.h"
 #include "testkit/testkit.h"
@@ -281,6 +283,31 @@ TEST(CDocLocker, BetweenTheHoldsOfALongJobTheWholeQueueGoesIn) {
   SetDocLockWorkProbe(nullptr);
   SetDocLockLetInBound(std::chrono::milliseconds(20));
   g_queuedWork = nullptr;
+}
+
+// A routine of short holds run inside an outer hold would hold the lock for the whole routine:
+// such a caller is a fault, told at once rather than making one long hold.
+TEST(CDocLocker, ARoutineOfShortHoldsRefusesAnOuterHold) {
+  {
+    CDocLocker outer("UpdateCommandUI");
+    CDocLocker inner("Search");
+    try {
+      RequireDocLockFree("The search");
+      ADD_FAILURE() << "no fault told inside a hold";
+    } catch (const std::logic_error& fault) {
+      EXPECT_NE(std::string(fault.what()).find("UpdateCommandUI"), std::string::npos)
+          << fault.what();
+    }
+    // The holds stay as they were.
+    ASSERT_TRUE(GetDocLockHolder().has_value());
+    EXPECT_EQ(GetDocLockHolder()->operation, "UpdateCommandUI");
+  }
+  EXPECT_NO_THROW(RequireDocLockFree("The search"));
+  // The lock is free again for another thread.
+  std::thread([] {
+    CDocLocker other("AddDozTime", std::chrono::milliseconds(5000));
+    EXPECT_TRUE(other.OwnsLock());
+  }).join();
 }
 
 TEST(CDocLocker, GuardsWorkAcrossThreads) {
