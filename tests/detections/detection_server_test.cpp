@@ -776,11 +776,14 @@ TEST_F(DetectionServerTest, DetectionRulesApplyToTheNextLine) {
   }
   SetDetectorSubstitution({"21", "31"});
   auto client = Connect();
-  for (const char* line : {"AddDozClock 31 1 01:59:59\n", "AddDozClock 31 2 02:00:00\n",
-                           "AddDozClock 21 3 10:00:00\n"}) {
+  // 02:00:00 is not shifted: on the detector, which counts from the race's start at 8:57, it
+  // is a time before the start, kept without a race time.
+  for (const auto& [line, taken] : {std::pair{"AddDozClock 31 1 01:59:59\n", true},
+                                    std::pair{"AddDozClock 31 2 02:00:00\n", false},
+                                    std::pair{"AddDozClock 21 3 10:00:00\n", true}}) {
     const auto answer = client->Ask(line);
     ASSERT_TRUE(answer) << line;
-    EXPECT_EQ(answer->rfind("RES:", 0), 0u) << *answer;
+    EXPECT_EQ(answer->rfind("RES:", 0) == 0, taken) << *answer;
   }
   SetDetectorSubstitution({});
   g_bAutoCreateRunners = false;
