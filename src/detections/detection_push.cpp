@@ -126,15 +126,14 @@ int32_t CRimboDoc::AcceptDetection(CDozResultItem& item, CRunner*& runner, int32
   }
   CCourse* race = who.m_pCourse;
   if (race == nullptr) return discard(IR_RUNNER_COURSE_NULL);
-  if (FillUnsetReferences(*race) != 0) {
-    // A detector added after the start counts from the start, as those the start set: the
-    // race's passings already there are counted again from it.
+  if (context.m_bDirect != 0 && FillUnsetReferences(*race) != 0) {
+    // A live detection is a time of day: a detector added after the start counts from the
+    // start, as those the start set. A detection file keeps the times as its detectors wrote
+    // them.
     LogMessage(LOG_WINDOW | LOG_WARNING,
                "Race [%s]: the detectors without reference time count from the start %s",
                "Course [%s] : les détecteurs sans heure de référence comptent depuis le départ %s",
                race->m_strName.c_str(), GetStartReference(race->m_startTime).Format().c_str());
-    RecomputeRaceResults(*race);
-    if (m_pWindows != nullptr) m_pWindows->RestartRecomputeTimer(g_nDirectRecomputeInactive * 1000);
   }
   const CDozDetector* inRace = race->FindDetector(item.m_strDetectorId);
   if (g_bRefuseDetectionsForDNS && inRace != nullptr &&

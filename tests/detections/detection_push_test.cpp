@@ -302,11 +302,8 @@ TEST_F(DetectionPushTest, ADetectorAddedAfterTheStartCountsFromTheStart) {
     CDozDetector& arrival = race.GetDetector(1);
     arrival.m_referenceTime.Clear();
     if (c.referenceSet) arrival.m_referenceTime = Hms(9, 5, 0);
-    // A passing that came while the arrival had no reference: a time of day, not a race time.
-    CRunner& earlier = AddRunner(13, &race);
-    earlier.m_passings.push_back(std::make_unique<CIntermChrono>(Hms(9, 50, 0), "A", 13));
-    earlier.RecomputeResults();
     CRunner& runner = AddRunner(12, &race);
+    m_context.m_bDirect = 1;  // a live detection, a time of day
     CChrono raceTime;
     ASSERT_EQ(Accept(Detection(12, "A", Hms(9, 40, 0)), nullptr, nullptr, &raceTime), 3);
     EXPECT_EQ(raceTime, c.raceTime);
@@ -314,8 +311,6 @@ TEST_F(DetectionPushTest, ADetectorAddedAfterTheStartCountsFromTheStart) {
     EXPECT_EQ(race.GetDetector(0).m_referenceTime, Hms(9, 0, 0)) << "the start's own is kept";
     runner.RecomputeResults();
     EXPECT_EQ(runner.GetOfficialTime() - race.m_startTime, c.raceTime);
-    EXPECT_EQ(earlier.GetOfficialTime() - race.m_startTime, c.raceTime + Hms(0, 10, 0))
-        << "the race's runners count from the reference at once";
   }
 }
 
