@@ -19,6 +19,7 @@
 #include "model/doz_detector.h"
 #include "model/doz_result_item.h"
 #include "model/runner.h"
+#include "platform/clock.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/logging.h"
@@ -146,16 +147,60 @@ CCourse* FindRaceNoCase(CRimboDoc& doc, std::string_view name) {
 }
 
 // The detector's whole hours below the limit hour get the after-midnight shift.
-void ShiftAfterMidnight(const CRimboDoc& doc, CChrono& time) {
-  if (!doc.m_bAfterMidnight) return;
+bool IsBelowMidnightLimit(const CRimboDoc& doc, const CChrono& time) {
   const int64_t hours =
       static_cast<int64_t>(std::floor(static_cast<double>(time.GetSignedMilliseconds()) / 3.6e6));
-  if (hours < doc.m_nMidnightLimitHour) {
-    CChrono shift;
-    shift.SetTime(24, 0, 0, 0);
-    time = time + shift;
-  }
+  return hours < doc.m_nMidnightLimitHour;
 }
+
+CChrono OneDay() {
+  CChrono day;
+  day.SetTime(24, 0, 0, 0);
+  return day;
+}
+
+void ShiftAfterMidnight(const CRimboDoc& doc, CChrono& time) {
+  if (doc.m_bAfterMidnight && IsBelowMidnightLimit(doc, time)) time = time + OneDay();
+}
+
+}  // namespace
+
+int32_t ShiftEarlyPassingsOverMidnight(CRimboDoc& doc, bool apply) {
+  int32_t count = 0;
+  for (const auto& runner : doc.GetRunnerList()) {
+    const CCourse* race = runner->m_pCourse;
+    if (race == nullptr || !race->HasStartTime()) continue;
+    bool shifted = false;
+    for (const auto& passing : runner->m_passings) {
+      const CDozDetector* detector = race->FindDetector(passing->m_strDetector);
+      if (detector == nullptr || !detector->IsBeforeRaceStart(passing->m_time) ||
+          !IsBelowMidnightLimit(doc, passing->m_time) ||
+          detector->IsBeforeRaceStart(passing->m_time + OneDay()))
+        continue;
+      ++count;
+      if (!apply) continue;
+      LogMessage(LOG_WINDOW | LOG_WARNING,
+                 "Runner #%d (%s %s): passing %s at %s taken after midnight, at %s",
+                 "Coureur %d (%s %s) : passage %s à %s pris après minuit, à %s", runner->m_nBib,
+                 runner->m_strLastName.c_str(), runner->m_strFirstName.c_str(),
+                 passing->m_strDetector.c_str(), passing->m_time.Format().c_str(),
+                 (passing->m_time + OneDay()).Format().c_str());
+      passing->m_time = passing->m_time + OneDay();
+      shifted = true;
+    }
+    if (!shifted) continue;
+    runner->SortPassings();
+    runner->RecomputeResults();
+    static_cast<void>(runner->UpdatePersonalRecordFlag());
+  }
+  if (apply && count != 0) {
+    doc.RecomputeRunnerRanks();
+    doc.SetModifiedFlag(true);
+  }
+  return count;
+}
+
+namespace {
 
 // StartRace and SetRaceTime differ in their texts and in how they set the times.
 int StartOrRetimeRace(std::string_view arguments, bool start, std::string& reply,
@@ -205,6 +250,13 @@ int StartOrRetimeRace(std::string_view arguments, bool start, std::string& reply
     for (int32_t i = 0; i < race->GetDetectorCount(); ++i)
       race->GetDetector(i).m_referenceTime = reference;
   }
+  // The race's runners count from the new start at once, ranks and saved file alike, as after
+  // the start window's commands.
+  doc->RecomputeRaceResults(*race);
+  doc->ComputeRaceSplitTimes(race, &doc->GetRunnerList(), true);
+  doc->RecomputeRunnerRanks();
+  race->m_dwChangeStamp = platform::TickCount();
+  if (IDocumentWindows* windows = doc->GetWindows()) windows->RestartRecomputeTimer(0);
   LogMessage(LOG_WINDOW, "%s: Done", "%s: Terminé", name);
   status = kDetCmdDone;
   BroadcastProgramInfo();
@@ -346,6 +398,13 @@ int SetDnfCommand(std::string_view arguments, std::string& reply, int32_t& statu
   CRunner* runner = doc->FindRunnerWithBib(translated);
   if (!runner) return 0;
   runner->m_bStopped = 1;
+  // Stopped, the runner leaves the ranking now: the list and a save never keep his old rank.
+  runner->RecomputeResults();
+  doc->RecomputeRunnerRanks();
+  if (IDocumentWindows* windows = doc->GetWindows()) {
+    windows->MarkItemChanged(*runner);
+    windows->RestartRecomputeTimer(0);
+  }
   return 1;
 }
 

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+class CRimboDoc;
+
 // The detection command interpreter: gives one line of the detection link its meaning, runs it
 // on the open competition and hands back what the answer is built from.
 
@@ -43,6 +45,11 @@ int SetDnfCommand(std::string_view arguments, std::string& reply, int32_t& statu
 int StartRace(std::string_view arguments, std::string& reply, int32_t& status);
 /// "SetRaceTime": a race name in double quotes and the time the race has been running.
 int SetRaceTime(std::string_view arguments, std::string& reply, int32_t& status);
+/// The passings held as earlier than their started race's start that the after-midnight shift
+/// (a time of day below the competition's limit hour, 24 hours added) would have taken: their
+/// number; with `apply` they are shifted, their runners recomputed and the competition ranked.
+/// The caller holds the competition.
+int32_t ShiftEarlyPassingsOverMidnight(CRimboDoc& doc, bool apply);
 /// "EnableDetections" / "DisableDetections" (the word given) on a race named in double quotes.
 int EnableOrDisableDetections(std::string_view arguments, std::string_view word,
                               std::string& reply, int32_t& status);

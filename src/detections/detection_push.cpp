@@ -18,7 +18,9 @@
 #include "model/detection_status.h"
 #include "model/doz_detector.h"
 #include "model/doz_result_item.h"
+#include "model/passings_aside.h"
 #include "model/runner.h"
+#include "model/start_reference.h"
 #include "platform/clock.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
@@ -95,24 +97,44 @@ int32_t CRimboDoc::AcceptDetection(CDozResultItem& item, CRunner*& runner, int32
     return discard(IR_RUNNER_NOT_FOUND);
   }
   CRunner& who = *runner;
+  // A detection the runner's mark refuses is kept, counted nowhere: clearing the mark (a
+  // wrong DNF) gives it back.
+  const auto keepAside = [&]() {
+    SetPassingAside(who, std::make_unique<CIntermChrono>(item.m_time, item.m_strDetectorId,
+                                                     item.m_nStoredNumber));
+    SetModifiedFlag(true);
+    if (m_pWindows != nullptr) m_pWindows->MarkItemChanged(who);
+    return discard(IR_RUNNER_DOES_NOT_ACCEPT);
+  };
   if (who.m_bRefusesDetections != 0) {
     status(LogMessage(base | LOG_ERROR,
-                      "Detection refused for runner #%d. Runner does not accept detections",
+                      "Detection refused for runner #%d. Runner does not accept detections: "
+                      "kept, not counted",
                       "Détection refusée pour le coureur #%d. Le coureur n'accepte pas les "
-                      "détections",
+                      "détections : conservée, non comptée",
                       who.m_nBib));
-    return discard(IR_RUNNER_DOES_NOT_ACCEPT);
+    return keepAside();
   }
   if (who.m_bStopped != 0 || who.m_bDisqualified != 0) {
     status(LogMessage(base | LOG_ERROR,
-                      "Detection refused for runner #%d. Runner stopped (DNF) or disqualified (DSQ)",
+                      "Detection refused for runner #%d. Runner stopped (DNF) or disqualified "
+                      "(DSQ): kept, not counted",
                       "Détection refusée pour le coureur #%d. Coureur ayant abandonné (DNF) ou "
-                      "disqualifié (DSQ)",
+                      "disqualifié (DSQ) : conservée, non comptée",
                       who.m_nBib));
-    return discard(IR_RUNNER_DOES_NOT_ACCEPT);
+    return keepAside();
   }
   CCourse* race = who.m_pCourse;
   if (race == nullptr) return discard(IR_RUNNER_COURSE_NULL);
+  if (context.m_bDirect != 0 && FillUnsetReferences(*race) != 0) {
+    // A live detection is a time of day: a detector added after the start counts from the
+    // start, as those the start set. A detection file keeps the times as its detectors wrote
+    // them.
+    LogMessage(LOG_WINDOW | LOG_WARNING,
+               "Race [%s]: the detectors without reference time count from the start %s",
+               "Course [%s] : les détecteurs sans heure de référence comptent depuis le départ %s",
+               race->m_strName.c_str(), GetStartReference(race->m_startTime).Format().c_str());
+  }
   const CDozDetector* inRace = race->FindDetector(item.m_strDetectorId);
   if (g_bRefuseDetectionsForDNS && inRace != nullptr &&
       (inRace->m_wRole & CDozDetector::kRoleStartMark) == 0 && !who.IsMarkedStarted()) {

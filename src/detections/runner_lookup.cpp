@@ -14,6 +14,7 @@
 #include "model/detection_status.h"
 #include "model/doz_result_item.h"
 #include "model/interm_chrono.h"
+#include "model/passings_aside.h"
 #include "model/runner.h"
 #include "services/globals.h"
 #include "services/logging.h"
@@ -98,17 +99,23 @@ int32_t CRimboDoc::ChangeRunnerRaceForDetection(CDozResultItem& item, CRunner& r
                                       runner.m_nBib, name.c_str());
   if (context.m_bDirect != 0) ShowDetectionStatus(context.m_strStatusPrefix + line);
   // Passings on detectors the new race does not have would make every later detection of the
-  // runner unjudgeable (a start detection is checked against all of them): they leave the
-  // runner, and the log keeps each one so that nothing is lost.
-  std::erase_if(runner.m_passings, [&](const std::unique_ptr<CIntermChrono>& passing) {
-    if (race->FindDetector(passing->m_strDetector) != nullptr) return false;
+  // runner unjudgeable (a start detection is checked against all of them): they are set aside,
+  // counted nowhere until a race that has their detector is chosen again, and each is logged.
+  for (size_t i = 0; i < runner.m_passings.size();) {
+    if (race->FindDetector(runner.m_passings[i]->m_strDetector) != nullptr) {
+      ++i;
+      continue;
+    }
+    std::unique_ptr<CIntermChrono> passing = std::move(runner.m_passings[i]);
+    runner.m_passings.erase(runner.m_passings.begin() + static_cast<std::ptrdiff_t>(i));
     LogMessage(base | LOG_WARNING,
-               "Runner %d (%s) changes race: passing removed, detector %s, time %s",
-               "Changement de course du coureur %d (%s) : passage retiré, détecteur %s, temps %s",
+               "Runner %d (%s) changes race: passing kept, not counted, detector %s, time %s",
+               "Changement de course du coureur %d (%s) : passage conservé, non compté, "
+               "détecteur %s, temps %s",
                runner.m_nBib, name.c_str(), passing->m_strDetector.c_str(),
                passing->m_time.Format().c_str());
-    return true;
-  });
+    SetPassingAside(runner, std::move(passing));
+  }
   const uint16_t category = runner.GetCategory();
   static_cast<void>(runner.UpdateCategoryFromBirthYear(m_categories));
   if (runner.GetCategory() != category) {

@@ -12,6 +12,7 @@
 #include "model/doz_detector.h"
 #include "model/doz_result_item.h"
 #include "model/interm_chrono.h"
+#include "model/passings_aside.h"
 #include "model/runner.h"
 #include "model/runner_bib_index.h"
 #include "model/runner_sort.h"
@@ -333,20 +334,17 @@ CItem* CRimboDoc::NewObject(int32_t kind) {
 }
 
 void CRimboDoc::ReplayPassings(CRunner& runner) {
-  // Each passing is offered again as a detection, so that the new race's detectors decide.
-  std::vector<std::unique_ptr<CIntermChrono>> old = std::move(runner.m_passings);
-  runner.m_passings.clear();
-  for (const auto& passing : old) {
-    CDozResultItem detection;
-    detection.m_nNumber = runner.m_nBib;
-    detection.m_nStoredNumber = runner.m_nBib;
-    detection.m_time = passing->m_time;
-    detection.m_strDetectorId = passing->m_strDetector;
-    CIntermChrono* added = nullptr;
-    const CDozDetector* detector = nullptr;
-    CChrono replaced;
-    int32_t count = 0;
-    static_cast<void>(runner.AddDetection(detection, &added, &detector, replaced, count));
+  // Each passing is offered again as a detection, so that the new race's detectors decide; what
+  // they refuse stays with the runner, counted nowhere, until a race that takes it is chosen.
+  const std::vector<CIntermChrono> aside = ReplayPassingsForRace(runner);
+  for (const CIntermChrono& passing : aside) {
+    LogMessage(LOG_WINDOW | LOG_WARNING,
+               "Race change of runner #%d (%s %s): passing %s at %s kept, not counted in race %s",
+               "Changement de course du coureur %d (%s %s) : passage %s à %s conservé, non "
+               "compté dans la course %s",
+               runner.m_nBib, runner.m_strLastName.c_str(), runner.m_strFirstName.c_str(),
+               passing.m_strDetector.c_str(), passing.m_time.Format().c_str(),
+               runner.m_pCourse != nullptr ? runner.m_pCourse->m_strName.c_str() : "");
   }
 }
 
@@ -371,6 +369,7 @@ void CRimboDoc::EditObject(CItem& object) {
       const bool wasClassified = runner.IsClassified();
       const int32_t oldDisqualified = runner.m_bDisqualified;
       const int32_t oldStopped = runner.m_bStopped;
+      const uint8_t oldRefuses = runner.m_bRefusesDetections;
       if (m_pDialogs == nullptr || !m_pDialogs->EditRunner(*this, &runner, nullptr)) return;
       static_cast<void>(runner.UpdatePersonalRecordFlag());
       CDocLocker lock("EditObject");
@@ -389,8 +388,12 @@ void CRimboDoc::EditObject(CItem& object) {
           (wasClassified || runner.IsClassified())) {
         recompute = true;
       }
-      if (runner.m_bDisqualified != oldDisqualified || runner.m_bStopped != oldStopped)
+      if (runner.m_bDisqualified != oldDisqualified || runner.m_bStopped != oldStopped ||
+          runner.m_bRefusesDetections != oldRefuses) {
         recompute = true;
+        // A mark cleared gives back the passings it kept aside.
+        runner.RecomputeResults();
+      }
       if (newRace != oldRace) {
         recompute = true;
         if (oldRace != nullptr && newRace != nullptr && oldRace->HasDetectors() &&

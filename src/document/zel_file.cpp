@@ -20,6 +20,7 @@
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/doz_detector.h"
+#include "model/passings_aside.h"
 #include "model/runner.h"
 #include "model/runner_bib_index.h"
 #include "model/team.h"
@@ -40,6 +41,8 @@ using platform::Archive;
 constexpr uint16_t kVersion = CCompetitionContents::kCurrentFileVersion;
 constexpr std::string_view kIdentifierMark = "20260420-MARK";
 constexpr std::string_view kNoTeam = "<NoTeam>";
+/// In place of a passing's second detector text: the passing is kept, not counted.
+constexpr std::string_view kSetAsideMark = "<NotCounted>";
 constexpr std::string_view kNoCourse = "<NoCourse>";
 constexpr char kPartSeparator = '\xA7';    // "§"
 constexpr char kRecordSeparator = '\xB5';  // "µ"
@@ -490,10 +493,17 @@ void WriteRunner(Archive& ar, CRunner& runner) {
   ar << AsByte(runner.m_bMedicalCertificate) << AsByte(runner.m_bStarted)
      << AsByte(runner.m_bDisqualified) << AsByte(runner.m_bStopped);
   WriteTime(ar, runner.m_handicap);
-  ar << static_cast<int32_t>(runner.m_passings.size());
+  // The passings kept aside follow the counted ones, their detector's second copy replaced by
+  // a mark: a reader that skips that copy counts them as passings, none is lost.
+  const std::vector<CIntermChrono> aside = GetPassingsAside(runner);
+  ar << static_cast<int32_t>(runner.m_passings.size() + aside.size());
   for (const auto& passing : runner.m_passings) {
     ar << passing->m_strDetector.str() << passing->m_strDetector.str() << passing->m_nNumber;
     WriteTime(ar, passing->m_time);
+  }
+  for (const CIntermChrono& passing : aside) {
+    ar << passing.m_strDetector.str() << kSetAsideMark << passing.m_nNumber;
+    WriteTime(ar, passing.m_time);
   }
   ar << runner.m_wGeneralRank << runner.m_wCategoryRank << runner.m_wSexRank;
   if (runner.m_pTeam != nullptr) {
@@ -1327,14 +1337,18 @@ void ZelReader::ReadPassings(CRunner& runner) {
       auto passing = std::make_unique<CIntermChrono>();
       m_ar >> detector;
       passing->m_strDetector = detector;
+      bool aside = false;
       if (m_has(Has::PassingSecondText)) {
-        std::string again;
-        m_ar >> again;
+        m_ar >> m_text;
+        aside = m_text == kSetAsideMark;
       }
       passing->m_nNumber = runner.m_nBib;
       if (m_has(Has::PassingBib)) m_ar >> passing->m_nNumber;
       passing->m_time.Serialize(m_ar);
-      runner.m_passings.push_back(std::move(passing));
+      if (aside)
+        SetPassingAside(runner, std::move(passing));
+      else
+        runner.m_passings.push_back(std::move(passing));
     }
     return;
   }

@@ -657,7 +657,11 @@ ListMenuOutcome ExecuteRunnerMenuOp(CRimboDoc& doc, IListMenuTarget& target, int
       CloseA(doc, target);
     } else if (code >= kMarkFirst && code <= kMarkLast) {
       const MarkRow& row = kMarks[code - kMarkFirst];
-      each([&row](CRunner& r) { row.set(r, row.value); });
+      // A mark against detections cleared gives back the passings it kept aside.
+      each([&row](CRunner& r) {
+        row.set(r, row.value);
+        r.RecomputeResults();
+      });
       CloseA(doc, target);
     } else if (fieldValue) {
       const int f = (code - kUserFieldFirst) / 1000;

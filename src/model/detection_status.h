@@ -27,3 +27,7 @@ constexpr int32_t IR_GAL_RESULT = 105;
 constexpr int32_t IR_GAL_NORESULT = 106;
 constexpr int32_t IR_DET_UNKNOWN_DETECTOR = 201;
 constexpr int32_t IR_DET_UNKNOWN_RUNNER = 202;
+
+/// CRunner::CheckDetections beyond its codes 0 to 3: a passing held as earlier than the
+/// started race's start (a race over midnight timed without the after-midnight setting).
+constexpr int32_t kCheckBeforeRaceStart = 4;

@@ -5,6 +5,7 @@
 
 #include "model/category_table.h"
 #include "model/course.h"
+#include "model/passings_aside.h"
 #include "model/runner_bib_index.h"
 #include "model/serial_classes.h"
 #include "model/team.h"
@@ -189,6 +190,7 @@ CRunner::CRunner(bool keepEmpty) : CItem(kRunner) {
 
 CRunner::~CRunner() {
   if (m_nBibIndexGeneration != 0) ForgetIndexedRunner(*this);
+  ForgetPassingsAside(*this);
   // Head first, as the list was built.
   while (!m_passings.empty()) m_passings.erase(m_passings.begin());
 }
@@ -246,6 +248,7 @@ void CRunner::CopyFrom(const CRunner& other, bool withoutStages,
       m_passings.push_back(std::make_unique<CIntermChrono>(*passing));
     }
   }
+  CopyPassingsAside(*this, other);
   m_bRefusesDetections = other.m_bRefusesDetections;
   m_bRankingMark = other.m_bRankingMark;
   m_bOfInterest = other.m_bOfInterest;
@@ -581,6 +584,7 @@ bool CRunner::HasOfficialTime() const { return m_pCourse != nullptr && GetOffici
 void CRunner::ClearTimes() {
   m_rawTime.Clear();
   m_passings.clear();
+  ForgetPassingsAside(*this);
   m_wholeCumulation.Reset();
   m_stageResults.Clear();
   m_stageCounters.Clear();

@@ -7,10 +7,12 @@
 
 #include "model/competition_options.h"
 #include "model/course.h"
+#include "model/detection_status.h"
 #include "model/doz_detector.h"
 #include "model/runner.h"
 #include "model/sponsor.h"
 #include "model/team.h"
+#include "services/globals.h"
 #include "services/res_strings.h"
 #include "services/text_utils.h"
 
@@ -237,7 +239,7 @@ int32_t CRunner::CheckDetections(std::string& reason) const {
     if (code != 0) return code;
   }
 
-  return detectors([](const CDozDetector& d) { return d.IsStart(); },
+  code = detectors([](const CDozDetector& d) { return d.IsStart(); },
                    [&](const CDozDetector& d) -> int32_t {
                      if (CountDetections(d.m_strId, true) > 1) {
                        reason = WithDetector(33455, "Trop de détections de départ...", d.m_strId);
@@ -245,6 +247,22 @@ int32_t CRunner::CheckDetections(std::string& reason) const {
                      }
                      return 0;
                    });
+  if (code != 0) return code;
+
+  // A passing refused as earlier than the race's start (a race over midnight timed without the
+  // after-midnight setting) leaves the runner without time or rank: it must be seen.
+  if (started) {
+    for (const auto& passing : m_passings) {
+      const CDozDetector* detector = FindPassingDetector(*passing);
+      if (detector != nullptr && detector->IsBeforeRaceStart(passing->m_time)) {
+        reason = std::string(g_bLangFR ? "Détection antérieure au départ sur un détecteur..."
+                                        : "Detection before the race's start on a detector...") +
+                 " [" + detector->m_strId + "]";
+        return kCheckBeforeRaceStart;
+      }
+    }
+  }
+  return 0;
 }
 
 std::string CRunner::GetFieldByKeyword(std::string_view keyword) const {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "model/course.h"
+#include "model/passings_aside.h"
 #include "model/delta_chronos.h"
 #include "model/doz_detector.h"
 #include "model/full_ranges.h"
@@ -212,6 +213,8 @@ bool CRunner::ComputeSplitExpression(std::string_view expression, CChrono& plus,
 
 void CRunner::RecomputeResults() {
   if (m_pCourse == nullptr || !m_pCourse->HasDetectors()) return;
+  // Passings set aside under another race or mark may count now.
+  static_cast<void>(ReconsiderPassingsAside(*this));
   if (!ArePassingsSorted()) SortPassings();
 
   CChrono plus, minus;

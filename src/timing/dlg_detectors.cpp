@@ -17,6 +17,7 @@
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/runner.h"
+#include "model/start_reference.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/res_strings.h"
@@ -237,6 +238,15 @@ void CDlgDetectors::SetDetectors(const std::vector<CDozDetector>& detectors, int
     m_work[static_cast<size_t>(i)].CopyFrom(detectors[static_cast<size_t>(i)]);
     m_given[static_cast<size_t>(i)].CopyFrom(detectors[static_cast<size_t>(i)]);
     ids.insert(m_work[static_cast<size_t>(i)].m_strId);
+  }
+  m_startReference.Clear();
+  if (m_pRace != nullptr) {
+    CDocLocker lock("OnDefineDetectors");
+    if (m_pRace->HasStartTime()) m_startReference = GetStartReference(m_pRace->m_startTime);
+  }
+  for (CDozDetector& d : m_work) {
+    if (!d.m_referenceTime.IsSet() && (d.m_wRole & CDozDetector::kRoleStartMark) == 0)
+      d.m_referenceTime = m_startReference;
   }
   // One pass over the runners finds every identifier the race already has passings at.
   if (m_pDoc != nullptr && m_pRace != nullptr && count > 0) {
@@ -580,6 +590,7 @@ void CDlgDetectors::OnAdd() {
     d.m_wRole = CDozDetector::kRoleIntermediate;
   }
   d.m_nPoints = 0;
+  d.m_referenceTime = m_startReference;
   m_work.push_back(d);
   const int32_t entry = static_cast<int32_t>(m_work.size()) - 1;
   SortLines();

@@ -115,6 +115,9 @@ class CDlgDetectors : public ui::Dialog {
   /// The entry of each line, in list order.
   std::vector<int32_t> m_lines;
   double m_dDistance = 0.0;
+  /// In a started race, the reference its start gives: a detector without one (added after the
+  /// start) counts from it and shows it. Unset before the start.
+  CChrono m_startReference;
   bool m_bModified = false;
   bool m_bFilling = false;
   bool m_bSelecting = false;

@@ -3,6 +3,9 @@
 #include <optional>
 
 #include "controls/app_message_box.h"
+#include "detections/detection_commands.h"
+#include "document/doc_format.h"
+#include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
@@ -119,11 +122,34 @@ bool RunOverMidnightCommand(CRimboDoc& doc, ui::Window* parent) {
     dlg.m_nLimitHour = doc.m_nMidnightLimitHour;
   }
   if (dlg.DoModal(parent) != ui::IDOK) return false;
-  CDocLocker lock("OverMidnight");
-  doc.m_bAfterMidnight = dlg.m_nShiftHours == 24;
-  // No hour chosen leaves the competition's limit as it was.
-  if (dlg.m_nLimitHour > 0) doc.m_nMidnightLimitHour = dlg.m_nLimitHour;
-  doc.SetModifiedFlag(true);
+  int32_t early = 0;
+  {
+    CDocLocker lock("OverMidnight");
+    doc.m_bAfterMidnight = dlg.m_nShiftHours == 24;
+    // No hour chosen leaves the competition's limit as it was.
+    if (dlg.m_nLimitHour > 0) doc.m_nMidnightLimitHour = dlg.m_nLimitHour;
+    doc.SetModifiedFlag(true);
+    if (doc.m_bAfterMidnight) early = ShiftEarlyPassingsOverMidnight(doc, false);
+  }
+  // The setting shifts the detections to come; those already held as earlier than their race's
+  // start, which it would have taken, are offered too.
+  if (early == 0) return true;
+  const std::string question = FormatString(
+      g_bLangFR ? "%d détection(s) déjà reçue(s) sont antérieures au départ de leur course.\n"
+                  "Avec 24h de plus, elles seraient prises après minuit.\n\n"
+                  "Ajouter 24h à ces détections et recalculer les temps ?"
+                : "%d detection(s) already received are earlier than their race's start.\n"
+                  "With 24h more, they would be taken after midnight.\n\n"
+                  "Add 24h to these detections and recompute the times?",
+      static_cast<int>(early));
+  if (AppMessageBoxOwned(parent, question, ui::MB_YESNO | ui::MB_ICONQUESTION) != ui::IDYES)
+    return true;
+  {
+    CDocLocker lock("OverMidnight");
+    static_cast<void>(ShiftEarlyPassingsOverMidnight(doc, true));
+  }
+  if (IDocumentWindows* windows = doc.GetWindows(); windows && windows->HasMainView())
+    windows->RefreshView(true);
   return true;
 }
 

@@ -8,7 +8,9 @@
 #include "controls/app_message_box.h"
 #include "detections/chip_table.h"
 #include "model/course.h"
+#include "model/passings_aside.h"
 #include "model/runner.h"
+#include "services/doc_locker.h"
 #include "services/res_strings.h"
 #include "services/settings.h"
 #include "services/text_utils.h"
@@ -130,6 +132,7 @@ RIMBO_DIALOG_TEMPLATE(CorrectionTemplate);
 
 // The text of a line's lap: "+" before a gap that is not negative, "*" after the best lap.
 std::string LapText(const CIntermDetectionItem& line) {
+  if (line.bNotCounted) return line.strLap;
   char text[64];
   std::snprintf(text, sizeof text, line.strLap.rfind('-', 0) == 0 ? "%s%c" : "+%s%c",
                 line.strLap.c_str(), line.bBest ? '*' : ' ');
@@ -275,6 +278,13 @@ CDlgRunnerDetections::~CDlgRunnerDetections() {
 void CDlgRunnerDetections::SetRunner(const CRunner& runner,
                                      const std::vector<CIntermChrono>& passings) {
   m_model = std::make_unique<CRunnerDetectionsModel>(runner, passings);
+  std::vector<CIntermChrono> notCounted;
+  {
+    // The detection thread sets passings aside: copied under the lock.
+    CDocLocker lock("OnRunnerDetections");
+    notCounted = GetPassingsAside(runner);
+  }
+  m_model->SetNotCounted(std::move(notCounted));
   m_model->SetShowRunnerTimes(m_bShowRunnerTimes);
   m_model->SetUseHandicap(m_bUseHandicap);
 }

@@ -1,13 +1,13 @@
 #include "timing/race_start.h"
 
 #include <algorithm>
-#include <chrono>
 #include <unordered_set>
 
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/doz_detector.h"
 #include "model/runner.h"
+#include "model/start_reference.h"
 #include "platform/clock.h"
 #include "services/globals.h"
 #include "services/logging.h"
@@ -131,18 +131,7 @@ CChrono RaceStartCore::ReadClock() {
 }
 
 CChrono RaceStartCore::GetDetectorReference(const CChrono& start) {
-  // The midnight of the start's own day: a race started before midnight and re-aligned after
-  // it keeps a reference of the evening, not one of minus a few minutes.
-  const auto at =
-      std::chrono::system_clock::time_point(std::chrono::seconds(start.GetSecondsField()));
-  platform::LocalTime day = platform::ToLocalTime(at);
-  day.hour = 0;
-  day.minute = 0;
-  day.second = 0;
-  day.millisecond = 0;
-  CChrono midnight;
-  midnight.SetTime(0, 0, static_cast<int32_t>(platform::FromLocalTime(day)), 0);
-  return start - midnight;
+  return GetStartReference(start);
 }
 
 std::vector<CCourse*> RaceStartCore::KeepPresent(const std::vector<CCourse*>& races) const {

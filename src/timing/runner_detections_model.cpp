@@ -7,6 +7,7 @@
 #include "model/course.h"
 #include "model/doz_detector.h"
 #include "model/runner.h"
+#include "services/globals.h"
 #include "services/text_utils.h"
 
 bool CIntermDetectionItem::IsStartLine() const { return (wFlags & CDozDetector::kRoleStart) != 0; }
@@ -84,6 +85,16 @@ std::vector<CIntermDetectionItem> CRunnerDetectionsModel::BuildLines() const {
         }
       }
     }
+    lines.push_back(std::move(line));
+  }
+  for (const CIntermChrono& passing : m_notCounted) {
+    CIntermDetectionItem line;
+    line.nIndex = static_cast<int32_t>(lines.size()) + 1;
+    line.strDetector = passing.m_strDetector;
+    line.strTime = passing.m_time.Format();
+    line.strLap = g_bLangFR ? "non compté" : "not counted";
+    line.bWarning = true;
+    line.bNotCounted = true;
     lines.push_back(std::move(line));
   }
   return lines;

@@ -35,6 +35,9 @@ struct CIntermDetectionItem {
   bool bActsAsFinish = false;
   /// Suspicious: before the race start, a second finish, or a pass above the maximum.
   bool bWarning = false;
+  /// A passing the runner keeps without counting it (refused by its race or its mark): shown
+  /// after the others, its lap column saying so; no clean-up or deletion reaches it.
+  bool bNotCounted = false;
 
   bool IsStartLine() const;
   bool IsFinishLine() const;
@@ -77,8 +80,11 @@ class CRunnerDetectionsModel {
   void SetUseHandicap(bool use) { m_bUseHandicap = use; }
   bool GetUseHandicap() const { return m_bUseHandicap; }
 
+  /// The passings the runner keeps without counting them, shown after the working list.
+  void SetNotCounted(std::vector<CIntermChrono> passings) { m_notCounted = std::move(passings); }
+
   LapStatistics ComputeLapStatistics() const;
-  /// One line per passing of the working list, in its order.
+  /// One line per passing of the working list, in its order, then one per passing not counted.
   std::vector<CIntermDetectionItem> BuildLines() const;
 
   /// More than one start-line passing.
@@ -110,6 +116,7 @@ class CRunnerDetectionsModel {
 
   const CRunner& m_runner;
   std::vector<CIntermChrono> m_passings;
+  std::vector<CIntermChrono> m_notCounted;
   bool m_bFirstReference = false;
   bool m_bShowRunnerTimes = true;
   bool m_bUseHandicap = true;

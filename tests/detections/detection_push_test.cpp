@@ -7,6 +7,7 @@
 
 #include "detection_fixture.h"
 #include "model/detection_status.h"
+#include "model/passings_aside.h"
 #include "platform/clock.h"
 #include "services/logging.h"
 
@@ -279,6 +280,79 @@ TEST_F(DetectionPushTest, HandicapComesOffTheRaceTime) {
   CChrono raceTime;
   ASSERT_EQ(Accept(Detection(12, "A", Hms(9, 40, 0)), nullptr, nullptr, &raceTime), 3);
   EXPECT_EQ(raceTime, Hms(0, 38, 0));
+}
+
+// A detector added to a started race has no reference time yet: it counts from the race's
+// start, as the detectors the start gave one; a reference typed in is kept.
+TEST_F(DetectionPushTest, ADetectorAddedAfterTheStartCountsFromTheStart) {
+  struct Case {
+    const char* why;
+    bool referenceSet;
+    CChrono reference;  // the arrival's, once the detection is in
+    CChrono raceTime;
+  };
+  const Case kCases[] = {
+      {"no reference: the race's start", false, Hms(9, 0, 0), Hms(0, 40, 0)},
+      {"a reference typed as the handicap stays", true, Hms(9, 5, 0), Hms(0, 35, 0)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    StartAgain();
+    CCourse& race = AddRace("10 km", {"S:S", "A:A"});
+    CDozDetector& arrival = race.GetDetector(1);
+    arrival.m_referenceTime.Clear();
+    if (c.referenceSet) arrival.m_referenceTime = Hms(9, 5, 0);
+    CRunner& runner = AddRunner(12, &race);
+    m_context.m_bDirect = 1;  // a live detection, a time of day
+    CChrono raceTime;
+    ASSERT_EQ(Accept(Detection(12, "A", Hms(9, 40, 0)), nullptr, nullptr, &raceTime), 3);
+    EXPECT_EQ(raceTime, c.raceTime);
+    EXPECT_EQ(arrival.m_referenceTime, c.reference);
+    EXPECT_EQ(race.GetDetector(0).m_referenceTime, Hms(9, 0, 0)) << "the start's own is kept";
+    runner.RecomputeResults();
+    EXPECT_EQ(runner.GetOfficialTime() - race.m_startTime, c.raceTime);
+  }
+}
+
+// A wrong mark (a DNF sent for the wrong bib) refuses the runner's detections: they stay with
+// him, counted nowhere, and count once the mark is cleared.
+TEST_F(DetectionPushTest, DetectionsRefusedByAMarkAreKeptAndCountOnceItIsCleared) {
+  struct Case {
+    const char* why;
+    void (*mark)(CRunner&, int32_t);
+  };
+  const Case kCases[] = {
+      {"stopped (DNF)", [](CRunner& r, int32_t on) { r.m_bStopped = on; }},
+      {"disqualified (DSQ)", [](CRunner& r, int32_t on) { r.m_bDisqualified = on; }},
+      {"refusing detections",
+       [](CRunner& r, int32_t on) { r.m_bRefusesDetections = static_cast<uint8_t>(on); }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    StartAgain();
+    CRunner& runner = AddRunner(29, &AddRace("10 km", {"S:S", "I:I", "A:A"}));
+    c.mark(runner, 1);
+    for (const CDozResultItem& item :
+         {Detection(29, "I", Hms(9, 25, 10)), Detection(29, "A", Hms(9, 54, 36, 250)),
+          Detection(29, "A", Hms(9, 54, 36, 250))}) {
+      int32_t passings = -1;
+      EXPECT_EQ(Accept(item, nullptr, &passings), IR_RUNNER_DOES_NOT_ACCEPT);
+      EXPECT_EQ(passings, 0);
+    }
+    runner.RecomputeResults();
+    EXPECT_TRUE(runner.m_passings.empty());
+    EXPECT_EQ(GetPassingsAside(runner).size(), 2u) << "the same detection twice is kept once";
+    EXPECT_EQ(runner.CountDetections("A", false), 0);
+    EXPECT_FALSE(runner.GetOfficialTime().IsSet());
+    EXPECT_TRUE(m_doc.IsModified());
+
+    c.mark(runner, 0);
+    runner.RecomputeResults();
+    EXPECT_TRUE(GetPassingsAside(runner).empty());
+    ASSERT_EQ(runner.m_passings.size(), 2u);
+    EXPECT_EQ(runner.CountDetections("I", false), 1);
+    EXPECT_EQ(runner.GetOfficialTime() - runner.m_pCourse->m_startTime, Hms(0, 54, 36, 250));
+  }
 }
 
 // The start of a race that nobody started comes from the detection itself: a file imported

@@ -25,6 +25,7 @@
 #include "model/doz_detector.h"
 #include "model/competition_options.h"
 #include "model/interm_chrono.h"
+#include "model/passings_aside.h"
 #include "model/runner.h"
 #include "platform/files.h"
 #include "platform/sockets.h"
@@ -174,6 +175,43 @@ TEST_F(DetectionServerTest, EveryCommandGetsItsExactAnswer) {
       << "running for 30 minutes at 10:00";
   EXPECT_EQ(Race(0).GetDetector(0).m_referenceTime, DetectionServerTime(9, 30, 0));
   EXPECT_TRUE(m_doc.IsModified());
+}
+
+// The race commands of the link leave no stale time or rank behind them: a race re-timed counts
+// its runners from its new start, a runner marked as having abandoned leaves the ranking, at
+// the answer, for the list and for a save alike.
+TEST_F(DetectionServerTest, RaceCommandsLeaveNoStaleTimeOrRank) {
+  {
+    CDocLocker lock("test");
+    Race(0).GetDetector(0).m_wRole = CDozDetector::kRoleArrival;
+    for (CDozDetector* d : {&Race(0).GetDetector(0), &Race(0).GetDetector(1)})
+      d->m_referenceTime = DetectionServerTime(8, 57, 56, 550);
+    Runner(0).m_passings.push_back(
+        std::make_unique<CIntermChrono>(DetectionServerTime(9, 58, 0), "31", 1));
+    Runner(1).m_passings.push_back(
+        std::make_unique<CIntermChrono>(DetectionServerTime(10, 0, 4, 400), "31", 2));
+    for (size_t i : {0u, 1u}) Runner(i).RecomputeResults();
+    m_doc.RecomputeRunnerRanks();
+    ASSERT_EQ(Runner(0).m_wGeneralRank, 1);
+    ASSERT_EQ(Runner(1).m_wGeneralRank, 2);
+  }
+  auto client = Connect();
+  // At 10:00 the race has run 30 minutes: it started at 9:30.
+  EXPECT_EQ(client->Ask("SetRaceTime(\"10 km\" 00:30:00)\n"), "NFO:14 1");
+  {
+    CDocLocker lock("test");
+    EXPECT_EQ(Runner(1).GetOfficialTime() - Race(0).m_startTime, DetectionServerTime(0, 30, 4, 400));
+    EXPECT_EQ(Runner(0).GetOfficialTime() - Race(0).m_startTime, DetectionServerTime(0, 28, 0));
+  }
+  EXPECT_EQ(client->Ask("SetDNF 1 31 x\n"), "NFO:9 1");
+  // The ranking orders the list: the runners are found by their bibs.
+  CDocLocker lock("test");
+  const CRunner* stopped = m_doc.FindRunnerWithBib(1);
+  const CRunner* second = m_doc.FindRunnerWithBib(2);
+  ASSERT_TRUE(stopped != nullptr && second != nullptr);
+  EXPECT_EQ(stopped->m_bStopped, 1);
+  EXPECT_EQ(stopped->m_wGeneralRank, 0) << "no rank for a runner who abandoned";
+  EXPECT_EQ(second->m_wGeneralRank, 1);
 }
 
 // The race commands carry the logged message in their error answer, without the log line's
@@ -553,8 +591,8 @@ TEST_F(DetectionServerTest, TheSameDetectionAgainIsOnePassing) {
   EXPECT_EQ(Runner(1).m_passings.size(), 2u);
 }
 
-// A runner who changes race keeps no passing on a detector the new race lacks: the start of
-// the new race is taken, and the log keeps each passing that left.
+// A runner who changes race counts no passing on a detector the new race lacks: the start of
+// the new race is taken, and the passings that left are kept aside, each one logged.
 TEST_F(DetectionServerTest, AStartAfterARaceChangeIsTaken) {
   {
     CDocLocker lock("test");
@@ -571,13 +609,19 @@ TEST_F(DetectionServerTest, AStartAfterARaceChangeIsTaken) {
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->rfind("RES:", 0), 0u) << *answer;
   const std::string log = m_log.Text();
-  EXPECT_NE(log.find("passing removed, detector 31, time 09:10:00.00"), std::string::npos) << log;
-  EXPECT_NE(log.find("passing removed, detector A, time 09:20:00.00"), std::string::npos) << log;
+  EXPECT_NE(log.find("passing kept, not counted, detector 31, time 09:10:00.00"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("passing kept, not counted, detector A, time 09:20:00.00"), std::string::npos)
+      << log;
   CDocLocker lock("test");
   EXPECT_EQ(Runner(0).m_pCourse, &Race(2));
   ASSERT_EQ(Runner(0).m_passings.size(), 1u);
   EXPECT_EQ(Runner(0).m_passings[0]->m_strDetector, "S");
   EXPECT_EQ(Runner(0).m_passings[0]->m_time, DetectionServerTime(9, 30, 0));
+  // The passings that left count nowhere, but the runner keeps them.
+  ASSERT_EQ(GetPassingsAside(Runner(0)).size(), 2u);
+  EXPECT_EQ(GetPassingsAside(Runner(0))[0].m_strDetector, "31");
+  EXPECT_EQ(GetPassingsAside(Runner(0))[1].m_strDetector, "A");
 }
 
 // A client that sends faster than its commands run is held back by TCP beyond its fill of
@@ -892,11 +936,14 @@ TEST_F(DetectionServerTest, DetectionRulesApplyToTheNextLine) {
   }
   SetDetectorSubstitution({"21", "31"});
   auto client = Connect();
-  for (const char* line : {"AddDozClock 31 1 01:59:59\n", "AddDozClock 31 2 02:00:00\n",
-                           "AddDozClock 21 3 10:00:00\n"}) {
+  // 02:00:00 is not shifted: on the detector, which counts from the race's start at 8:57, it
+  // is a time before the start, kept without a race time.
+  for (const auto& [line, taken] : {std::pair{"AddDozClock 31 1 01:59:59\n", true},
+                                    std::pair{"AddDozClock 31 2 02:00:00\n", false},
+                                    std::pair{"AddDozClock 21 3 10:00:00\n", true}}) {
     const auto answer = client->Ask(line);
     ASSERT_TRUE(answer) << line;
-    EXPECT_EQ(answer->rfind("RES:", 0), 0u) << *answer;
+    EXPECT_EQ(answer->rfind("RES:", 0) == 0, taken) << *answer;
   }
   SetDetectorSubstitution({});
   g_bAutoCreateRunners = false;

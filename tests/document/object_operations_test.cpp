@@ -11,11 +11,13 @@
 #include "model/course.h"
 #include "model/doz_detector.h"
 #include "model/interm_chrono.h"
+#include "model/passings_aside.h"
 #include "model/runner.h"
 #include "model/sponsor.h"
 #include "model/team.h"
 #include "operations/settings_commands.h"
 #include "services/globals.h"
+#include "services/logging.h"
 #include "testkit/testkit.h"
 #include "ui/services.h"
 
@@ -29,6 +31,21 @@ CChrono ObjectOperationsAt(int h, int m, int s = 0) {
   time.SetTime(h, m, s, 0);
   return time;
 }
+
+// The log window's race-change lines while it lives.
+class RaceChangeLog : public ILogWindowOutput {
+ public:
+  RaceChangeLog() { SetLogWindowOutput(this); }
+  ~RaceChangeLog() override { SetLogWindowOutput(nullptr); }
+  void EnsureCreated() override {}
+  void PostLine(uint16_t, std::string line) override {
+    if (line.find("Changement de course") == std::string::npos) return;
+    ++lines;
+    text += line;
+  }
+  int lines = 0;
+  std::string text;
+};
 
 class ObjectOperationsTest : public ::testing::Test {
  protected:
@@ -392,6 +409,89 @@ TEST_F(ObjectOperationsTest, ARaceChangeReplaysThePassings) {
   EXPECT_EQ(runner.m_passings[0]->m_time, ObjectOperationsAt(9, 41));
   EXPECT_TRUE(m_doc.IsModified());
   EXPECT_EQ(m_windows.resorts, 1);
+}
+
+// A finisher moved to the wrong race and back: what the other race refuses stays with him,
+// counted nowhere and logged, and counts again in his own race, down to his finish time.
+TEST_F(ObjectOperationsTest, ARaceChangeAndBackGivesEveryPassingBack) {
+  struct Case {
+    const char* why;
+    const char* otherArrival;
+    size_t countedThere;  // passings counted in the other race
+  };
+  const Case kCases[] = {
+      {"the 5 km shares the finish detector", "ARR", 1},
+      {"a trail with a finish detector of its own", "TRAILF", 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    m_doc.GetRunnerList().clear();
+    m_doc.GetCourseList().clear();
+    CCourse& ten = AddRace("10 km", "ARR");
+    AddDetector(ten, "KM5", CDozDetector::kRoleIntermediate);
+    CCourse& other = AddRace("Autre", c.otherArrival);
+    CRunner& runner = AddRunner(&ten, 7);
+    runner.m_passings.push_back(std::make_unique<CIntermChrono>(ObjectOperationsAt(0, 20), "KM5", 7));
+    runner.m_passings.push_back(std::make_unique<CIntermChrono>(ObjectOperationsAt(0, 41), "ARR", 7));
+    runner.RecomputeResults();
+    ASSERT_EQ(runner.GetOfficialTime() - ten.m_startTime, ObjectOperationsAt(0, 41));
+    RaceChangeLog log;
+    const bool french = g_bLangFR;
+    g_bLangFR = true;
+
+    CCourse* race = &other;
+    m_dialogs.runnerAnswer = [&race](CRunner* r) {
+      r->m_pCourse = race;
+      return true;
+    };
+    m_doc.EditObject(runner);
+    EXPECT_EQ(runner.m_passings.size(), c.countedThere);
+    EXPECT_EQ(GetPassingsAside(runner).size(), 2u - c.countedThere);
+    EXPECT_EQ(runner.CountDetections("KM5", false), 0);
+    g_bLangFR = french;
+    EXPECT_EQ(log.lines, 2 - static_cast<int>(c.countedThere)) << "each passing set aside is logged";
+    EXPECT_NE(log.text.find("Changement de course du coureur 7 (X Y) : passage KM5 à "
+                            "00:20:00.00 conservé, non compté dans la course Autre"),
+              std::string::npos)
+        << log.text;
+
+    race = &ten;
+    m_doc.EditObject(runner);
+    EXPECT_TRUE(GetPassingsAside(runner).empty());
+    ASSERT_EQ(runner.m_passings.size(), 2u);
+    EXPECT_EQ(runner.CountDetections("KM5", false), 1);
+    EXPECT_EQ(runner.GetOfficialTime() - ten.m_startTime, ObjectOperationsAt(0, 41));
+  }
+}
+
+// A runner marked as having abandoned who changes race keeps his counted passings to the new
+// race's judgement; the passings his mark kept aside wait for the mark to be cleared.
+TEST_F(ObjectOperationsTest, AMarkedRunnerChangingRaceKeepsWhatTheMarkSetAside) {
+  CCourse& ten = AddRace("10 km", "ARR");
+  AddDetector(ten, "KM5", CDozDetector::kRoleIntermediate);
+  CCourse& five = AddRace("5 km", "ARR");
+  AddDetector(five, "KM5", CDozDetector::kRoleIntermediate);
+  CRunner& runner = AddRunner(&ten, 7);
+  runner.m_passings.push_back(std::make_unique<CIntermChrono>(ObjectOperationsAt(0, 20), "KM5", 7));
+  runner.m_bStopped = 1;
+  SetPassingAside(runner, std::make_unique<CIntermChrono>(ObjectOperationsAt(0, 41), "ARR", 7));
+  m_dialogs.runnerAnswer = [&five](CRunner* r) {
+    r->m_pCourse = &five;
+    return true;
+  };
+  m_doc.EditObject(runner);
+  ASSERT_EQ(runner.m_passings.size(), 1u);
+  EXPECT_EQ(runner.m_passings[0]->m_strDetector, "KM5");
+  ASSERT_EQ(GetPassingsAside(runner).size(), 1u);
+
+  m_dialogs.runnerAnswer = [](CRunner* r) {
+    r->m_bStopped = 0;
+    return true;
+  };
+  m_doc.EditObject(runner);
+  EXPECT_TRUE(GetPassingsAside(runner).empty());
+  EXPECT_EQ(runner.m_passings.size(), 2u);
+  EXPECT_EQ(runner.GetOfficialTime() - five.m_startTime, ObjectOperationsAt(0, 41));
 }
 
 TEST_F(ObjectOperationsTest, ATypedFinishTimeMovesTheArrivalPassing) {

@@ -15,6 +15,7 @@
 #include "zel_test_fixture.h"
 #include "model/course.h"
 #include "model/doz_detector.h"
+#include "model/passings_aside.h"
 #include "model/runner.h"
 #include "model/team.h"
 #include "services/doc_locker.h"
@@ -335,6 +336,36 @@ TEST_F(ZelFileTest, SaveLoadSaveGivesTheSameBytes) {
   const std::string second = BuildCompetitionBytes(copy);
   EXPECT_EQ(first.size(), second.size());
   EXPECT_TRUE(first == second) << "the second save differs from the first";
+}
+
+// A runner's passings kept without counting (set aside by a race change or a mark) are read
+// from their own mark, stay out of the counted ones, and are written back as they were read.
+TEST_F(ZelFileTest, PassingsKeptWithoutCountingReadAndSaveAsTheyWere) {
+  zelfixture::Options options;
+  options.runners.front().passings = 2;
+  options.runners.front().notCounted = 2;
+  const zelfixture::Fixture fixture = zelfixture::Build(options);
+  CRimboDoc doc;
+  std::string error;
+  ASSERT_TRUE(Read(doc, fixture.bytes, error)) << error;
+  const CRunner& jean = *doc.m_runners[0];
+  ASSERT_EQ(jean.m_passings.size(), 2u);
+  EXPECT_EQ(jean.m_passings[0]->m_strDetector, "LAP");
+  ASSERT_EQ(GetPassingsAside(jean).size(), 2u);
+  EXPECT_EQ(GetPassingsAside(jean)[1].m_strDetector, "KM5");
+  EXPECT_EQ(GetPassingsAside(jean)[1].m_time.GetSecondsField(), 35060);
+  EXPECT_EQ(GetPassingsAside(jean)[1].m_nNumber, 1);
+  EXPECT_EQ(jean.CountPassingsAtDetector("KM5"), 0);
+  const std::string saved = BuildCompetitionBytes(doc);
+  for (int32_t seconds : {35000, 35060}) {
+    const std::string record =
+        Bytes().Text("KM5").Text("<NotCounted>").I32(1).Time(seconds).Str();
+    EXPECT_NE(saved.find(record), std::string::npos) << seconds;
+  }
+  CRimboDoc again;
+  ASSERT_TRUE(Read(again, saved, error)) << error;
+  EXPECT_EQ(again.m_runners[0]->m_passings.size(), 2u);
+  EXPECT_EQ(GetPassingsAside(*again.m_runners[0]).size(), 2u);
 }
 
 // A save tells how far it is on the status line, the runners by their share written, then

@@ -129,6 +129,8 @@ struct RunnerSpec {
   std::string marker;
   std::string sponsor;
   int32_t passings = 1;
+  /// Passings kept without counting: after the others, the detector's second text "<NotCounted>".
+  int32_t notCounted = 0;
 };
 
 inline void Runner(Bytes& b, const RunnerSpec& r) {
@@ -140,8 +142,10 @@ inline void Runner(Bytes& b, const RunnerSpec& r) {
   b.R(0, 0, 8).Text("COMP").Text("ST").Text("FR").Text("0102");
   b.Text("Marathon 2019");
   b.U8(1).U8(1).U8(0).U8(0).Time(30);
-  b.I32(r.passings);
+  b.I32(r.passings + r.notCounted);
   for (int i = 0; i < r.passings; ++i) b.Text("LAP").Text("LAP").I32(r.bib).Time(36000 + 60 * i);
+  for (int i = 0; i < r.notCounted; ++i)
+    b.Text("KM5").Text("<NotCounted>").I32(r.bib).Time(35000 + 60 * i);
   b.U16(3).U16(2).U16(1);
   b.Text(r.club).Text(r.race).U8(1).Text(r.marker).Text(r.sponsor);
   b.Text("a@b.fr").Text("PASS").R(0, 0, 4).U8(1).U8(0).Text("BEL");

@@ -865,6 +865,24 @@ TEST_F(NavigationTest, NextStopsAtTheFirstErrorAndShowsItsCheckText) {
   EXPECT_EQ(View().GetSelectedCount(), 1);
 }
 
+// A race over midnight timed without the after-midnight setting: bib 2's finish came as a time
+// of day earlier than the start and is held aside from his race time. He has no time, and the
+// next-error key stops at him before bib 3, telling why.
+TEST_F(NavigationTest, APassingBeforeTheStartIsAnErrorTheNextKeyFinds) {
+  CCourse& race = *m_doc.GetCourseList()[0];
+  race.m_startTime = ListMenusTime(9, 0, 0);
+  for (int i = 0; i < 2; ++i) race.GetDetector(i).m_referenceTime = ListMenusTime(9, 0, 0);
+  Runner(1).m_passings.back()->m_time = ListMenusTime(0, 0, 10);
+  Open();
+  SelectRowOnly(0);
+  ASSERT_TRUE(m_frame->UserKey(ui::ACC_CTRL, ui::KEY_F1 + 7));
+  EXPECT_EQ(static_cast<CRunner*>(View().GetSelectedObject())->m_nBib, 2);
+  ASSERT_FALSE(m_backend.Popups().empty());
+  EXPECT_EQ(m_backend.Popups().back().text, "Détection antérieure au départ sur un détecteur... [A]");
+  ASSERT_TRUE(m_frame->UserKey(ui::ACC_CTRL, ui::KEY_F1 + 7));
+  EXPECT_EQ(static_cast<CRunner*>(View().GetSelectedObject())->m_nBib, 3);
+}
+
 // The rows' answers are kept while the data stays as it is: a sort moves the runners to other
 // rows without changing them, and the answers follow the runners, not the rows.
 TEST_F(NavigationTest, TheAnswersFollowTheRunnersWhenTheListIsSorted) {

@@ -338,7 +338,8 @@ TEST_F(DetectionExportsTest, DetectionArrivingWhileTheFileIsWrittenIsStoredAtOnc
           {[&] {
              if (const auto holder = GetDocLockHolder()) copiedUnder = holder->operation;
            },
-           [&] { pushed = optest::PushFromAnotherThread(m_doc, c.bib, c.detector, Minutes(40)); }});
+           // A live detection is a time of day: 40 minutes after the 9:00 start.
+           [&] { pushed = optest::PushFromAnotherThread(m_doc, c.bib, c.detector, Hms(9, 40, 0)); }});
       during = write("during", c.linesBefore);
     }
     EXPECT_EQ(copiedUnder, c.lockLabel) << "the copy is taken under the export's lock";

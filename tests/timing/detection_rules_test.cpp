@@ -19,6 +19,9 @@
 #include "model/runner.h"
 #include "timing/dlg_refuse_race_detections.h"
 #include "model/course.h"
+#include "model/detection_status.h"
+#include "model/doz_detector.h"
+#include "model/interm_chrono.h"
 #include "model/race_refusal.h"
 #include "platform/clock.h"
 #include "ui/headless/headless_backend.h"
@@ -104,6 +107,76 @@ TEST_F(DetectionRulesTest, CancelLeavesTheCompetitionAsItWas) {
   EXPECT_FALSE(m_doc.m_bAfterMidnight);
   EXPECT_EQ(m_doc.m_nMidnightLimitHour, 24);
   EXPECT_FALSE(m_doc.IsModified());
+}
+
+// A race started at 23:59:17 whose finishers came after midnight before the setting was on:
+// their passings are held as earlier than the start, each runner flagged. Turning the setting
+// on offers to take those it would have taken; the runners get their race times and ranks. A
+// passing of the evening is no finisher after midnight: it stays as it was.
+TEST_F(DetectionRulesTest, TurningTheShiftOnOffersToTakeThePassingsHeldBeforeTheStart) {
+  for (const bool yes : {true, false}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    m_doc.GetRunnerList().clear();
+    m_doc.GetCourseList().clear();
+    m_doc.m_bAfterMidnight = false;
+    m_doc.m_nMidnightLimitHour = 24;
+    const auto at = [](int h, int m, int s) {
+      CChrono time;
+      time.SetTime(h, m, s, 0);
+      return time;
+    };
+    auto race = std::make_unique<CCourse>();
+    race->m_strName = "Nocturne";
+    CChrono midnight;
+    midnight.SetToStartOfToday();
+    race->m_startTime = midnight + at(23, 59, 17);
+    race->GetDetector(0).m_strId = "A";
+    race->GetDetector(0).m_wRole = CDozDetector::kRoleArrival;
+    race->GetDetector(0).m_referenceTime = at(23, 59, 17);
+    race->m_wDetectorCount = 1;
+    CCourse* nocturne = race.get();
+    m_doc.GetCourseList().push_back(std::move(race));
+    for (const auto& [bib, time] : {std::pair{1, at(0, 0, 15)}, std::pair{2, at(0, 0, 10)},
+                                    std::pair{3, at(23, 50, 0)}}) {
+      auto runner = std::make_unique<CRunner>(true);
+      runner->m_nBib = bib;
+      runner->m_pCourse = nocturne;
+      runner->m_passings.push_back(std::make_unique<CIntermChrono>(time, "A", bib));
+      runner->RecomputeResults();
+      m_doc.GetRunnerList().push_back(std::move(runner));
+    }
+    std::string reason;
+    for (const auto& runner : m_doc.GetRunnerList()) {
+      EXPECT_FALSE(runner->GetOfficialTime().IsSet());
+      EXPECT_EQ(runner->CheckDetections(reason), kCheckBeforeRaceStart);
+      EXPECT_EQ(reason, "Détection antérieure au départ sur un détecteur... [A]");
+    }
+    m_ui.QueueDialog(CDlgOverMidnight::IDD, [](ui::Dialog& d) {
+      ASSERT_TRUE(d.UserClick(CDlgOverMidnight::IDC_ADD_HOURS));
+      ASSERT_TRUE(d.UserSelect(CDlgOverMidnight::IDC_LIMIT, 1));  // 2h00
+      ASSERT_TRUE(d.UserClick(ui::IDOK));
+    });
+    m_ui.QueueAnswer(yes ? ui::IDYES : ui::IDNO,
+                     "2 détection(s) déjà reçue(s) sont antérieures au départ de leur course.");
+    ASSERT_TRUE(RunOverMidnightCommand(m_doc));
+    EXPECT_TRUE(m_doc.m_bAfterMidnight);
+    CRunner& second = *m_doc.FindRunnerWithBib(2);
+    CRunner& first = *m_doc.FindRunnerWithBib(1);
+    CRunner& evening = *m_doc.FindRunnerWithBib(3);
+    if (yes) {
+      EXPECT_EQ(second.m_passings[0]->m_time, at(24, 0, 10));
+      EXPECT_EQ(second.GetOfficialTime() - nocturne->m_startTime, at(0, 0, 53));
+      EXPECT_EQ(first.GetOfficialTime() - nocturne->m_startTime, at(0, 0, 58));
+      EXPECT_EQ(second.CheckDetections(reason), 0) << reason;
+      EXPECT_EQ(second.m_wGeneralRank, 1);
+      EXPECT_EQ(first.m_wGeneralRank, 2);
+    } else {
+      EXPECT_EQ(second.m_passings[0]->m_time, at(0, 0, 10));
+      EXPECT_EQ(second.CheckDetections(reason), kCheckBeforeRaceStart);
+    }
+    EXPECT_EQ(evening.m_passings[0]->m_time, at(23, 50, 0));
+    EXPECT_EQ(evening.CheckDetections(reason), kCheckBeforeRaceStart);
+  }
 }
 
 // --- Detector substitution ---

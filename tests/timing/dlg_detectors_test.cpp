@@ -172,6 +172,36 @@ TEST_F(DlgDetectorsTest, EmptiedReferenceTimeWritesZeroBack) {
   });
 }
 
+// In a started race, a detector without reference time (added after the start) counts from the
+// start: the dialog shows the start's time of day for it and for a detector added now, and OK
+// writes it; a reference already set stays.
+TEST_F(DlgDetectorsTest, ADetectorWithoutReferenceInAStartedRaceShowsTheStart) {
+  SetRaceDetectors(*m_race, {{"31", kDetectorsFinish, 10.0}, {"5", kDetectorsInter, 5.0}});
+  m_race->GetDetector(1).m_referenceTime = timingtest::At(3, 31, 0);
+  CChrono midnight;
+  midnight.SetToStartOfToday();
+  m_race->m_startTime = midnight + timingtest::At(3, 30, 21);
+  DetectorsDialogValues values;
+  EXPECT_EQ(Open(
+                [&](CDlgDetectors& dlg) {
+                  dlg.GetList(DlgDetectors::IDC_LIST).UserClickRow(LineOf(dlg, "31"));
+                  EXPECT_EQ(dlg.GetItemText(DlgDetectors::IDC_HANDICAP), "03:30:21.00");
+                  dlg.GetList(DlgDetectors::IDC_LIST).UserClickRow(LineOf(dlg, "5"));
+                  EXPECT_EQ(dlg.GetItemText(DlgDetectors::IDC_HANDICAP), "03:31:00.00");
+                  dlg.UserClick(DlgDetectors::IDC_ADD);
+                  EXPECT_EQ(dlg.GetItemText(DlgDetectors::IDC_HANDICAP), "03:30:21.00");
+                  dlg.UserClick(ui::IDOK);
+                },
+                &values),
+            ui::IDOK);
+  ASSERT_EQ(values.nCount, 3);
+  for (int i = 0; i < 3; ++i) {
+    const CDozDetector& d = values.detectors[static_cast<size_t>(i)];
+    EXPECT_EQ(d.m_referenceTime, timingtest::At(3, d.m_strId == "5" ? 31 : 30, d.m_strId == "5" ? 0 : 21))
+        << d.m_strId;
+  }
+}
+
 // A detector the race already has passings at keeps its identifier, role and line; its time
 // and points stay editable. Its line is grey, and grey when selected; others navy.
 TEST_F(DlgDetectorsTest, DetectorWithPassingsKeepsItsIdentity) {

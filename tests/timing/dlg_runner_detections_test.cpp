@@ -7,6 +7,7 @@
 
 #include "../detections/command_fixture.h"
 #include "detections/chip_table.h"
+#include "model/passings_aside.h"
 #include "services/settings.h"
 #include "ui/recording_surface.h"
 
@@ -170,6 +171,24 @@ TEST_F(DlgRunnerDetectionsTest, APassingBeforeTheStartGivesNoNegativeBestLap) {
     EXPECT_TRUE(dlg.UserClick(ui::IDCANCEL));
   });
   EXPECT_FALSE(RunRunnerDetectionsDialog(*m_runner, passings));
+}
+
+// Passings the runner keeps without counting them (here those of race B, where he was before)
+// are shown after the others, in red, saying so; they are no part of the list OK gives back.
+TEST_F(DlgRunnerDetectionsTest, PassingsKeptWithoutCountingShowAfterTheOthers) {
+  std::vector<CIntermChrono> passings = Passings({{"F", At(10, 0, 0)}});
+  SetPassingAside(*m_runner, std::make_unique<CIntermChrono>(At(9, 30, 0), "Q", 12));
+  m_ui.QueueDialog(DlgRunnerDetections::IDD, [](ui::Dialog& dlg) {
+    ui::ListControl& list = dlg.GetList(DlgRunnerDetections::IDC_LIST);
+    EXPECT_EQ(Rows(list), (std::vector<std::string>{"1> F : 00:59:40.00 +00:59:40.00*",
+                                                    "2> Q : 09:30:00.00 non compté"}));
+    ui::Color text = 0, back = 0;
+    ASSERT_TRUE(list.GetRowSource()->GetCellColors(1, 0, false, text, back));
+    EXPECT_EQ(text, DlgRunnerDetections::kWarningColor);
+    EXPECT_TRUE(dlg.UserClick(ui::IDOK));
+  });
+  ASSERT_TRUE(RunRunnerDetectionsDialog(*m_runner, passings));
+  EXPECT_EQ(PassingsText(passings), "F@10:00:00 ");
 }
 
 // The start-line clean-up keeps the latest start; the list is drawn by its painter (marks,

@@ -534,6 +534,37 @@ class Rimbo32Process : public ProgramProcess {
     return found.front();
   }
 
+  // The runner dialog of the list's first runner, its row double-clicked with the pointer,
+  // changed by `change` (keys and clicks in the dialog, given the dialog and its picture once
+  // painted), then closed with a click on "OK".
+  void EditFirstRunner(pid_t pid, const std::string& main,
+                       const std::function<void(const std::string&, const Picture&)>& change) {
+    std::string dialog;
+    for (int attempt = 0; attempt < 3 && dialog.empty(); ++attempt) {
+      ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", main, "150", "104", "click",
+                         "--repeat", "2", "--delay", "80", "1"},
+                        m_work / "click.out", m_work / "click.err"),
+                0);
+      Eventually(
+          [&] {
+            const std::vector<std::string> found = Windows(pid, "^Coureur$");
+            if (!found.empty()) dialog = found.front();
+            return !dialog.empty();
+          },
+          10s);
+    }
+    ASSERT_FALSE(dialog.empty()) << AllLogs();
+    std::optional<Picture> drawn;
+    ASSERT_TRUE(Eventually([&] { return (drawn = Grab(dialog)) && drawn->DarkPixels(0) > 3000; }));
+    WaitIdle(pid);
+    ASSERT_NO_FATAL_FAILURE(change(dialog, *drawn));
+    WaitIdle(pid);
+    // "OK", as drawn at 1000 x 955 pixels for a runner of the list.
+    ASSERT_TRUE(ClickIn(dialog, 564 * drawn->width / 1000, 929 * drawn->height / 955));
+    ASSERT_TRUE(Eventually([&] { return Windows(pid, "^Coureur$").empty(); })) << AllLogs();
+    WaitIdle(pid);
+  }
+
   // The message box a process of rimbo32 shows (captioned "Rimbo"); empty when there is none.
   std::string ModalBox(pid_t pid) {
     for (const std::string& w : Windows(pid, "^Rimbo$"))

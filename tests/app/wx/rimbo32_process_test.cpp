@@ -2535,7 +2535,8 @@ TEST_F(Rimbo32Process, CertificateStationWithCtrlPrintsTheTypedBib) {
 
 // A runner file that lists bib 7 twice, imported from the menu, then the finish of bib 7 over the
 // detection link: the runner of the second line comes without a bib, the import names the line
-// and counts it, and the passing goes to the runner of the first line, who is ranked with it.
+// and counts it, and the passing goes to the runner of the first line, who is ranked with it on
+// his race time.
 TEST_F(Rimbo32Process, ABibTwiceInTheRunnerFileGivesThePassingToItsFirstWearer) {
   const fs::path file = m_work.Path() / "corrida.zel";
   {
@@ -2600,7 +2601,8 @@ TEST_F(Rimbo32Process, ABibTwiceInTheRunnerFileGivesThePassingToItsFirstWearer) 
   ASSERT_EQ(byName.count("MOREAU"), 1u);
   EXPECT_EQ(byName["MARTIN"]["Numéro"], "7");
   EXPECT_EQ(byName["MARTIN"]["Classement"], "1");
-  EXPECT_FALSE(byName["MARTIN"]["Temps Arrondi"].empty());
+  // The arrival has no reference time of its own: it counts from the race's start at 9:00.
+  EXPECT_EQ(byName["MARTIN"]["Temps Arrondi"], "00:40:00");
   EXPECT_EQ(byName["MOREAU"]["Numéro"], "0");
   EXPECT_NE(byName["MOREAU"]["Classement"], "1");
   ExpectEndOnRequest(pid);
@@ -2679,6 +2681,177 @@ TEST_F(Rimbo32Process, ASavedCompetitionClosesCleanlyWithTheBackgroundExportOn) 
   EXPECT_TRUE(ModalBox(again).empty()) << AllLogs();
   EXPECT_FALSE(Logged("Copie de récupération de la dernière session proposée")) << AllLogs();
   ExpectCleanEnd(again, "export-on-again");
+}
+
+// A competition of a 10 km (an intermediate "KM5" and a finish "ARR") and a trail with a finish
+// of its own ("TF"), both started at 9:00 today, their detectors counting from it; one runner of
+// the 10 km, bib `bib`, with the passings given (times of day).
+void SaveTwoRacesWithRunner(const fs::path& file, int32_t bib,
+                            const std::vector<std::pair<const char*, CChrono>>& passings) {
+  CRimboDoc doc;
+  doc.m_strCompetitionName = "Corrida";
+  CChrono midnight;
+  midnight.SetToStartOfToday();
+  CChrono nine;
+  nine.SetTime(9, 0, 0, 0);
+  const auto race = [&](const char* name, std::vector<std::pair<const char*, uint16_t>> lines) {
+    CCourse& added = AddRace(doc, name);
+    added.m_dDistance = 10.0;
+    added.m_startTime = midnight + nine;
+    for (const auto& [id, role] : lines) {
+      CDozDetector& d = added.GetDetector(added.m_wDetectorCount++);
+      d.m_strId = id;
+      d.m_wRole = role;
+      d.m_referenceTime = nine;
+      d.m_dFirstDistance = role == CDozDetector::kRoleArrival ? 10.0 : 5.0;
+    }
+    return &added;
+  };
+  CCourse* ten =
+      race("10 km", {{"KM5", CDozDetector::kRoleIntermediate}, {"ARR", CDozDetector::kRoleArrival}});
+  race("Trail", {{"TF", CDozDetector::kRoleArrival}});
+  CRunner& runner = AddRunner(doc, ten, bib, "MARTIN");
+  runner.m_strFirstName = "Paul";
+  for (const auto& [id, time] : passings)
+    runner.m_passings.push_back(std::make_unique<CIntermChrono>(time, id, bib));
+  runner.RecomputeResults();
+  ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+}
+
+CChrono TimeOfDay(int h, int m, int s, int ms = 0) {
+  CChrono time;
+  time.SetTime(h, m, s, ms);
+  return time;
+}
+
+// A finisher of the 10 km moved to the trail and back from his runner dialog: the trail has
+// none of his detectors, so his passings count nowhere there, and the change logs each one
+// kept aside; back in the 10 km both count again, and the export gives his finish time.
+TEST_F(Rimbo32Process, ARaceChangeAndBackFromTheRunnerDialogKeepsTheFinishTime) {
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
+  const fs::path file = m_work.Path() / "courses.zel";
+  ASSERT_NO_FATAL_FAILURE(SaveTwoRacesWithRunner(
+      file, 7, {{"KM5", TimeOfDay(9, 20, 0)}, {"ARR", TimeOfDay(9, 41, 0)}}));
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("rimbo", file, pid, main));
+  ASSERT_TRUE(WaitPainted(main));
+  // The race list of the dialog, drawn at 1000 x 955 pixels, is sorted: "10 km", then "Trail".
+  const auto chooseRace = [&](const char* keys) {
+    return [this, pid, keys](const std::string& dialog, const Picture& drawn) {
+      ASSERT_TRUE(ClickIn(dialog, 202 * drawn.width / 1000, 445 * drawn.height / 955));
+      WaitIdle(pid);
+      ASSERT_TRUE(PressKeys(dialog, keys));
+    };
+  };
+  ASSERT_NO_FATAL_FAILURE(EditFirstRunner(pid, main, chooseRace("Home Down Return")));
+  ASSERT_TRUE(Eventually([&] {
+    return Logged("passage ARR à 09:41:00.00 conservé, non compté dans la course Trail");
+  })) << AllLogs();
+  EXPECT_TRUE(Logged("passage KM5 à 09:20:00.00 conservé, non compté dans la course Trail"))
+      << AllLogs();
+  ASSERT_NO_FATAL_FAILURE(EditFirstRunner(pid, main, chooseRace("Home Return")));
+
+  const fs::path exported = m_work.Path() / "resultats.txt";
+  ASSERT_NO_FATAL_FAILURE(ExportText(
+      pid, main, exported, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_race_change_export.png"));
+  const auto rows = ExportedRows(testkit::ReadFile(exported));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].at("Course"), "10 km");
+  EXPECT_EQ(rows[0].at("Temps Arrondi"), "00:41:00");
+  EXPECT_EQ(rows[0].at("Classement"), "1");
+  ExpectEndOnRequest(pid);
+}
+
+// A wrong "SetDNF" over the link, then the runner's intermediate and finish passings: refused,
+// each is kept; the mark cleared in the runner dialog (Alt+B unticks "Abandon"), the runner
+// has both passings and his time.
+TEST_F(Rimbo32Process, AWrongDnfClearedInTheRunnerDialogGivesThePassingsBack) {
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
+  const fs::path file = m_work.Path() / "abandon.zel";
+  ASSERT_NO_FATAL_FAILURE(SaveTwoRacesWithRunner(file, 29, {}));
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("rimbo", file, pid, main));
+  ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); }));
+  {
+    DetectionClient link(m_detectPort);
+    EXPECT_EQ(link.Ask("SetDNF 29 ARR x\r\n"), std::optional<std::string>("NFO:9 1"));
+    for (const char* line : {"AddDozClock KM5 29 09:25:10.00\r\n", "AddDozClock ARR 29 09:54:36.25\r\n"})
+      ASSERT_TRUE(link.Ask(line).has_value()) << line;
+  }
+  ASSERT_TRUE(WaitPainted(main));
+  ASSERT_NO_FATAL_FAILURE(EditFirstRunner(pid, main, [this](const std::string& dialog, const Picture&) {
+    ASSERT_TRUE(PressKeys(dialog, "alt+b"));
+  }));
+  const fs::path exported = m_work.Path() / "resultats.txt";
+  ASSERT_NO_FATAL_FAILURE(ExportText(
+      pid, main, exported, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_dnf_cleared_export.png"));
+  const auto rows = ExportedRows(testkit::ReadFile(exported));
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].at("Temps Arrondi"), "00:54:37");  // whole seconds rounded up
+  EXPECT_EQ(rows[0].at("Classement"), "1");
+  ExpectEndOnRequest(pid);
+}
+
+// A race started at 23:59:17 whose finishers come after midnight without the after-midnight
+// setting: their passings are held as earlier than the start. "Compétition > Détections après
+// minuit...", the box ticked from the keyboard with 2h00 chosen, offers to take them after
+// midnight; Yes gives each finisher his race time and rank.
+TEST_F(Rimbo32Process, FinishersAfterMidnightAreTakenWhenTheSettingIsTurnedOn) {
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
+  const fs::path file = m_work.Path() / "nocturne.zel";
+  {
+    CRimboDoc doc;
+    doc.m_strCompetitionName = "Nocturne";
+    CCourse& race = AddRace(doc, "10 km");
+    race.m_dDistance = 10.0;
+    CChrono midnight;
+    midnight.SetToStartOfToday();
+    race.m_startTime = midnight + TimeOfDay(23, 59, 17);
+    CDozDetector& arrival = race.GetDetector(0);
+    arrival.m_strId = "A";
+    arrival.m_wRole = CDozDetector::kRoleArrival;
+    arrival.m_dFirstDistance = 10.0;
+    arrival.m_referenceTime = TimeOfDay(23, 59, 17);
+    race.m_wDetectorCount = 1;
+    AddRunner(doc, &race, 1, "AUBERT");
+    AddRunner(doc, &race, 2, "BLANC");
+    ASSERT_TRUE(doc.SaveDocument(file.string(), false));
+  }
+  pid_t pid = -1;
+  std::string main;
+  ASSERT_NO_FATAL_FAILURE(StartOnCompetition("rimbo", file, pid, main));
+  ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); }));
+  {
+    DetectionClient link(m_detectPort);
+    for (const char* line : {"AddDozClock A 2 00:00:15.00\r\n", "AddDozClock A 1 00:00:10.00\r\n"})
+      ASSERT_TRUE(link.Ask(line).has_value()) << line;
+  }
+  ASSERT_TRUE(WaitPainted(main));
+  const std::string dialog = MenuOpens(pid, main, ID_OVER_MIDNIGHT, "^Courses au-del",
+                                       fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_midnight_menu.png");
+  ASSERT_FALSE(dialog.empty()) << AllLogs();
+  WaitIdle(pid);
+  // The box has the keyboard first; the list of hours comes next.
+  ASSERT_TRUE(PressKeys(dialog, "space Tab Home Down"));
+  WaitIdle(pid);
+  ASSERT_TRUE(KeysCloseWindow(pid, dialog, "Return", "^Courses au-del")) << AllLogs();
+  std::string box;
+  ASSERT_TRUE(Eventually([&] { return !(box = ModalBox(pid)).empty(); })) << AllLogs();
+  ASSERT_TRUE(PressKeys(box, "Return"));  // Yes
+  ASSERT_TRUE(Eventually([&] { return Logged("pris après minuit, à 24:00:10.00"); })) << AllLogs();
+
+  const fs::path exported = m_work.Path() / "resultats.txt";
+  ASSERT_NO_FATAL_FAILURE(ExportText(
+      pid, main, exported, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_after_midnight_export.png"));
+  std::map<std::string, std::map<std::string, std::string>> byName;
+  for (auto& row : ExportedRows(testkit::ReadFile(exported))) byName[row["Nom"]] = row;
+  EXPECT_EQ(byName["AUBERT"]["Temps Arrondi"], "00:00:53");
+  EXPECT_EQ(byName["AUBERT"]["Classement"], "1");
+  EXPECT_EQ(byName["BLANC"]["Temps Arrondi"], "00:00:58");
+  EXPECT_EQ(byName["BLANC"]["Classement"], "2");
+  ExpectEndOnRequest(pid);
 }
 
 }  // namespace
