@@ -296,9 +296,11 @@ std::string TimeoutFailure(const std::string& site, const std::string& why) {
 // and replaces the target only once it is whole: a failed download keeps the old file.
 class PartFile {
  public:
-  explicit PartFile(const std::string& target) : m_target(target), m_part(target + ".part") {
+  // The owner's alone, as every download of the program until it is whole.
+  explicit PartFile(const std::string& target)
+      : m_target(platform::ToFsPath(target).string()), m_part(m_target + ".part") {
     static_cast<void>(::unlink(m_part.c_str()));
-    m_fd = ::open(m_part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    m_fd = ::open(m_part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   }
   ~PartFile() { Discard(); }
   /// Closes and removes the part file unless it took the target's place.
@@ -702,7 +704,8 @@ void CFtpJob::SetLocalFile(const std::string& path) {
   m_strLocalFile = path;
   m_bBinary = 1;
   struct stat st {};
-  m_nLocalFileSize = ::stat(path.c_str(), &st) == 0 ? ClampSize(st.st_size) : 0;
+  m_nLocalFileSize =
+      ::stat(platform::ToFsPath(path).c_str(), &st) == 0 ? ClampSize(st.st_size) : 0;
 }
 
 void CFtpJob::SetRemoteFile(const std::string& name) { m_strRemoteFile = name; }
@@ -763,7 +766,7 @@ int EndJob(CFtpJob& job, int failure) {
 int CFtpJob::Upload() {
   StartJob(*this);
   char text[1024];
-  platform::UniqueFd fd(::open(m_strLocalFile.c_str(), O_RDONLY | O_CLOEXEC));
+  platform::UniqueFd fd(::open(platform::ToFsPath(m_strLocalFile).c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
   if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     std::snprintf(text, sizeof text, g_bLangFR ? "Erreur d'ouverture du fichier %s" : "Can't open sourceFile %s",
@@ -882,7 +885,7 @@ int CFtpJob::Download() {
 
 int CFtpJob::SftpUpload() {
   StartJob(*this);
-  platform::UniqueFd fd(::open(m_strLocalFile.c_str(), O_RDONLY | O_CLOEXEC));
+  platform::UniqueFd fd(::open(platform::ToFsPath(m_strLocalFile).c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
   if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     Fail("Can't upload file Site " + m_strSite + " LocalFile " + m_strLocalFile + " : " +

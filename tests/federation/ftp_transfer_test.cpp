@@ -451,6 +451,27 @@ TEST_F(FtpTransferTest, StalledServersCostOneJobEach) {
   EXPECT_FALSE(fs::exists(stalled.Home() / "big.txt")) << "no half file under the final name";
 }
 
+// A download under way is its owner's alone, as every other download of the program: the
+// part file is made 0600 whatever the process's mask.
+TEST_F(FtpTransferTest, ADownloadUnderWayIsTheOwnersAlone) {
+  StartServer({"--stall-after", "10"});
+  testkit::WriteFile(m_server->Home() / "R1.DOZ", std::string(5000, 'd'));
+  const std::string local = Local("R1.DOZ");
+  ASSERT_TRUE(QueueFtpJob(Job(0, Server(), local, "R1.DOZ")));
+  const fs::path part = local + ".part";
+  bool seen = false;
+  for (int i = 0; i < 600 && !seen; ++i) {
+    std::error_code ec;
+    seen = fs::exists(part, ec) && fs::file_size(part, ec) > 0;
+    if (!seen) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(seen) << "the first bytes never came";
+  EXPECT_EQ(fs::status(part).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  StopFtpTransferThread();
+  EXPECT_FALSE(fs::exists(part)) << "a stopped download leaves nothing";
+}
+
 // A download stops once the file passes the job's limit, whether the server told the size or
 // not; the old file stays and no part file is left.
 TEST_F(FtpTransferTest, DownloadStopsAtItsLimit) {
