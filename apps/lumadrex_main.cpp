@@ -25,9 +25,8 @@ int main(int argc, char** argv) {
   // services carry the designer's name.
   SendLogToStandardError("Lumadrex");
   g_strAppTitle = "Lumadrex";
-  std::vector<std::string> args;
   // A template's name is kept as the file system gives it, whatever its characters.
-  for (int i = 1; i < argc; ++i) args.push_back(platform::SystemTextToCp1252(argv[i]));
+  const std::vector<std::string> args = platform::SystemArguments(argc, argv);
   const CLumadrexCommandLine line = ParseLumadrexCommandLine(args);
   if (!line.strUnknown.empty()) {
     std::fprintf(stderr, "Lumadrex: unknown switch %s\n%s",

@@ -7,6 +7,7 @@
 #include "app/startup_tables.h"
 #include "platform/encoding.h"
 #include "platform/process.h"
+#include "platform/system_text.h"
 #include "printing/print_preview.h"
 #ifdef RIMBO_GUI
 #include "ui/wx/wx_backend.h"
@@ -16,8 +17,8 @@ int main(int argc, char** argv) {
   platform::UseHugePagesForHeap(argv);
   // A file-size limit makes a write fail and be told, never kills the program mid-save.
   platform::IgnoreFileSizeSignal();
-  std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(platform::Utf8ToCp1252(argv[i]));
+  // A file named outside Windows-1252 ("Łódź.quib") is kept as the file system gives it.
+  const std::vector<std::string> args = platform::SystemArguments(argc, argv);
   // "--help" and a wrong switch are answered before anything starts, display or not.
   const CRimboCommandLine line = ParseRimboCommandLine(args);
   {

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +19,8 @@
 #include "document/rimbo_doc.h"
 #include "federation/dlg_fede_list.h"
 #include "federation/ffa_team.h"
+#include "federation/ftp_servers.h"
+#include "federation/ftp_transfer.h"
 #include "federation/licensee_list.h"
 #include "operations/background_import_threads.h"
 #include "services/paths.h"
@@ -181,6 +184,49 @@ void BM_SelectFilesToFetch(benchmark::State& state) {
   state.counters["chosen"] = static_cast<double>(chosen);
 }
 BENCHMARK(BM_SelectFilesToFetch)->Arg(1000000)->ArgName("names")->Unit(benchmark::kMillisecond);
+
+// The transfer queue taking a listing's downloads, one by one, with the export's upload of the
+// same file queued again every thousand names (it takes the waiting one's place): the queue's
+// look-up of a waiting upload, the worker stopped meanwhile.
+void BM_QueueFtpJobs(benchmark::State& state) {
+  const int names = static_cast<int>(state.range(0));
+  CFtpServer server;
+  server.m_strLabel = "Club";
+  server.m_strSite = "127.0.0.1";
+  server.m_nPort = 9;
+  const std::string folder = std::filesystem::temp_directory_path().string();
+  size_t queued = 0;
+  for (auto _ : state) {
+    // The jobs are made beforehand: each reads its passive modes from the settings.
+    state.PauseTiming();
+    std::vector<std::unique_ptr<CFtpJob>> jobs;
+    for (int i = 0; i < names; ++i) {
+      auto job = std::make_unique<CFtpJob>(0);
+      job->SetServer(server);
+      const std::string name = "R" + std::to_string(i) + ".DOZ";
+      job->SetLocalFile(folder + "/" + name + ".ftp");
+      job->SetRemoteFile(name);
+      jobs.push_back(std::move(job));
+      if (i % 1000 == 0) {
+        auto upload = std::make_unique<CFtpJob>(1);
+        upload->SetServer(server);
+        upload->SetLocalFile(folder + "/results.txt");
+        upload->SetRemoteFile("results.txt");
+        jobs.push_back(std::move(upload));
+      }
+    }
+    state.ResumeTiming();
+    for (auto& job : jobs) benchmark::DoNotOptimize(QueueFtpJob(std::move(job)));
+    state.PauseTiming();
+    queued = CountQueuedFtpJobs();
+    // The worker started and stopped empties the queue (its first job may fail meanwhile).
+    StartFtpTransferThread();
+    StopFtpTransferThread();
+    state.ResumeTiming();
+  }
+  state.counters["queued"] = static_cast<double>(queued);
+}
+BENCHMARK(BM_QueueFtpJobs)->Arg(200000)->ArgName("names")->Unit(benchmark::kMillisecond);
 
 // The dialog as the runner dialog opens it on the process's licensee list, already loaded: the
 // file offered from the common data folder, the load timer fired (the list is kept), its box

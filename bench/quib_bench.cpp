@@ -203,6 +203,26 @@ void ListAppends(benchmark::State& state) {
 }
 BENCHMARK(ListAppends)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// docs/script.md's walk down a list: the first element read, then dropped, 100,000 times.
+void ListWalk(benchmark::State& state) {
+  Compare(
+      state, "list l; double i; double sum;",
+      "while (i < 100000) { l = l + {i}; i = i + 1 }; while (!null(l)) { sum = sum + car(l); l = "
+      "cdr(l) }",
+      [] {
+        return Timed([] {
+          std::vector<double> l;
+          for (int i = 0; i < 100000; ++i) l.push_back(i);
+          double sum = 0;
+          for (size_t at = 0; at < l.size(); ++at) sum += l[at];
+          g_sink += sum;
+        });
+      },
+      "l = []\ni = 0\nwhile i < 100000:\n    l.append(i)\n    i = i + 1\ns = 0\nfor v in l:\n    "
+      "s = s + v\n");
+}
+BENCHMARK(ListWalk)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) { return RunBenchmarksAsTheProgram(argc, argv); }

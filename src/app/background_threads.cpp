@@ -19,6 +19,7 @@
 #include "operations/background_import_threads.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "platform/system_text.h"
 #include "services/file_operations.h"
 #include "services/globals.h"
 #include "services/logging.h"
@@ -341,7 +342,7 @@ std::string GetUserDownloadFolder() {
       }
       if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
       // The file is UTF-8 ("Téléchargements"); the program's paths are Windows-1252 text.
-      if (!value.empty() && value[0] == '/') return platform::Utf8ToCp1252(value);
+      if (!value.empty() && value[0] == '/') return platform::SystemTextToCp1252(value);
     }
   }
   return home + "/Downloads";

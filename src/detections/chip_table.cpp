@@ -86,7 +86,7 @@ void FreeChipTable() {
 }
 
 int LoadChipTable(const std::string& path) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(platform::ToFsPath(path).c_str(), "rb"));
   if (!file) {
     FreeChipTable();
     return 0;

@@ -19,10 +19,12 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "federation/sftp_host_keys.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/system_text.h"
 #include "services/globals.h"
 #include "services/logging.h"
 #include "services/settings.h"
@@ -36,6 +38,9 @@ constexpr const char* kFtpTransferSettings = "FtpSettings";
 std::recursive_mutex g_ftpTransferQueueLock;
 std::condition_variable_any g_queueWake;
 std::deque<std::unique_ptr<CFtpJob>> g_queue;
+// The uploads waiting in the queue by what makes two of them the same (UploadKey): a newer one
+// takes the waiting one's place without a walk over the queue.
+std::unordered_map<std::string, CFtpJob*> g_waitingUploads;
 size_t g_nRunning = 0;  // the job taken off the queue and not ended yet
 std::thread g_worker;
 std::mutex g_workerLock;  // start and stop
@@ -161,7 +166,7 @@ void SetCommon(FtpTransferTransfer& t, const std::string& user, const std::strin
   const FtpLimits limits = ReadFtpLimits();
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(limits.connectSeconds));
   curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(limits.connectSeconds));
-  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedFloorBytes);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedSeconds));
   curl_easy_setopt(c, CURLOPT_TIMEOUT, static_cast<long>(limits.totalSeconds));
   curl_easy_setopt(c, CURLOPT_CURLU, t.url.get());
@@ -296,9 +301,12 @@ std::string TimeoutFailure(const std::string& site, const std::string& why) {
 // and replaces the target only once it is whole: a failed download keeps the old file.
 class PartFile {
  public:
-  explicit PartFile(const std::string& target) : m_target(target), m_part(target + ".part") {
+  // The owner's alone, as every download of the program until it is whole.
+  explicit PartFile(const std::string& target)
+      : m_target(platform::ToFsPath(target).string()),
+        m_part(m_target + std::string(kDownloadPartSuffix)) {
     static_cast<void>(::unlink(m_part.c_str()));
-    m_fd = ::open(m_part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    m_fd = ::open(m_part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   }
   ~PartFile() { Discard(); }
   /// Closes and removes the part file unless it took the target's place.
@@ -702,7 +710,8 @@ void CFtpJob::SetLocalFile(const std::string& path) {
   m_strLocalFile = path;
   m_bBinary = 1;
   struct stat st {};
-  m_nLocalFileSize = ::stat(path.c_str(), &st) == 0 ? ClampSize(st.st_size) : 0;
+  m_nLocalFileSize =
+      ::stat(platform::ToFsPath(path).c_str(), &st) == 0 ? ClampSize(st.st_size) : 0;
 }
 
 void CFtpJob::SetRemoteFile(const std::string& name) { m_strRemoteFile = name; }
@@ -721,7 +730,19 @@ void CFtpJob::ReportStatus() {
   // The same text goes to the log and to the status line.
   std::string text;
   char line[2048];
-  if (m_nState == 3) {
+  if (m_nState == 1) {
+    // While the job runs, the status line names the server it waits on.
+    if (m_nDirection == 1)
+      std::snprintf(line, sizeof line,
+                    g_bLangFR ? "Transfert FTP vers %s (%s) en cours..." : "FTP transfer to %s (%s) under way...",
+                    m_strSiteLabel.c_str(), m_strSite.c_str());
+    else
+      std::snprintf(line, sizeof line,
+                    g_bLangFR ? "Téléchargement FTP depuis %s (%s) en cours..."
+                              : "FTP download from %s (%s) under way...",
+                    m_strSiteLabel.c_str(), m_strSite.c_str());
+    text = line;
+  } else if (m_nState == 3) {
     const double seconds = (platform::TickCount() - m_dwStartTime) / 1000.0;
     std::snprintf(line, sizeof line,
                   g_bLangFR ? "Transfert FTP vers %s (%s) effectué avec succès en %.3fs "
@@ -763,7 +784,7 @@ int EndJob(CFtpJob& job, int failure) {
 int CFtpJob::Upload() {
   StartJob(*this);
   char text[1024];
-  platform::UniqueFd fd(::open(m_strLocalFile.c_str(), O_RDONLY | O_CLOEXEC));
+  platform::UniqueFd fd(::open(platform::ToFsPath(m_strLocalFile).c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
   if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     std::snprintf(text, sizeof text, g_bLangFR ? "Erreur d'ouverture du fichier %s" : "Can't open sourceFile %s",
@@ -874,15 +895,18 @@ int CFtpJob::Download() {
   // The part file is gone before anybody hears of the failure.
   part.Discard();
   if (m_nState == 6) return EndJob(*this, 1);
-  // A download that went well logs nothing.
+  // A download that went well logs nothing; the status line no longer says it waits.
   m_nState = 3;
-  CallStatusSink(3, {});
+  std::snprintf(text, sizeof text,
+                g_bLangFR ? "Téléchargement FTP depuis %s (%s) terminé" : "FTP download from %s (%s) done",
+                m_strSiteLabel.c_str(), m_strSite.c_str());
+  CallStatusSink(3, text);
   return 0;
 }
 
 int CFtpJob::SftpUpload() {
   StartJob(*this);
-  platform::UniqueFd fd(::open(m_strLocalFile.c_str(), O_RDONLY | O_CLOEXEC));
+  platform::UniqueFd fd(::open(platform::ToFsPath(m_strLocalFile).c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
   if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
     Fail("Can't upload file Site " + m_strSite + " LocalFile " + m_strLocalFile + " : " +
@@ -1004,10 +1028,23 @@ int FtpListFiles(const CFtpServer& server, const std::string& pattern,
 
 // ---- The queue and the worker ----------------------------------------------------------------
 
-bool IsSafeRemoteFileName(std::string_view name) {
+namespace {
+
+// What makes two uploads the same: the local file, the remote name and the server's entry.
+std::string UploadKey(const CFtpJob& job) {
+  std::string key;
+  for (const std::string* field : {&job.m_strLocalFile, &job.m_strRemoteFile, &job.m_strSiteLabel,
+                                   &job.m_strSite, &job.m_strUser, &job.m_strDirectory})
+    key += std::to_string(field->size()) + ":" + *field;
+  return key + std::to_string(job.m_nPort) + (job.m_bSFTP ? "S" : "F");
+}
+
+}  // namespace
+
+bool IsSafeRemoteFileName(std::string_view name, size_t added) {
   return !name.empty() && name.front() != '.' && name.find('/') == std::string_view::npos &&
          name.find('\\') == std::string_view::npos && name.find("..") == std::string_view::npos &&
-         !HasControlCharacter(name);
+         !HasControlCharacter(name) && platform::FileNameFits(name, added);
 }
 
 void LockFtpJobQueue() { g_ftpTransferQueueLock.lock(); }
@@ -1030,19 +1067,14 @@ bool QueueFtpJob(std::unique_ptr<CFtpJob> job) {
     std::lock_guard lock(g_ftpTransferQueueLock);
     // Each export period publishes the file again: while an upload of it to that server still
     // waits, the newer one takes its place, so a slow server never makes the queue grow.
-    const auto sameUpload = [&job](const std::unique_ptr<CFtpJob>& queued) {
-      return job->m_nDirection == 1 && queued->m_nDirection == 1 &&
-             queued->m_strLocalFile == job->m_strLocalFile &&
-             queued->m_strRemoteFile == job->m_strRemoteFile &&
-             queued->m_strSiteLabel == job->m_strSiteLabel && queued->m_strSite == job->m_strSite &&
-             queued->m_nPort == job->m_nPort && queued->m_bSFTP == job->m_bSFTP &&
-             queued->m_strUser == job->m_strUser && queued->m_strDirectory == job->m_strDirectory;
-    };
-    const auto waiting = std::find_if(g_queue.begin(), g_queue.end(), sameUpload);
-    if (waiting != g_queue.end())
-      *waiting = std::move(job);
-    else
-      g_queue.push_back(std::move(job));
+    if (job->m_nDirection == 1) {
+      const auto [waiting, added] = g_waitingUploads.try_emplace(UploadKey(*job), job.get());
+      if (!added) {
+        *waiting->second = std::move(*job);
+        job.reset();
+      }
+    }
+    if (job) g_queue.push_back(std::move(job));
   }
   g_queueWake.notify_one();
   return true;
@@ -1074,6 +1106,7 @@ void FtpTransferThread() {
       if (g_bStop) return;
       job = std::move(g_queue.front());
       g_queue.pop_front();
+      if (job->m_nDirection == 1) g_waitingUploads.erase(UploadKey(*job));
       ++g_nRunning;
     }
     if (job->m_nDirection == 1)
@@ -1114,6 +1147,7 @@ void StopFtpTransferThread() {
   g_bRunning = false;
   std::lock_guard queue(g_ftpTransferQueueLock);
   g_queue.clear();
+  g_waitingUploads.clear();
   g_bStop = false;
 }
 

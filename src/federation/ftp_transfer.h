@@ -91,8 +91,16 @@ bool QueueFtpJob(std::unique_ptr<CFtpJob> job);
 size_t CountQueuedFtpJobs();
 /// Jobs not ended yet: those waiting and the one running.
 size_t CountUnfinishedFtpJobs();
-/// Whether a listed remote name may become a local file name.
-bool IsSafeRemoteFileName(std::string_view name);
+/// What a download under way adds to its local file's name.
+inline constexpr std::string_view kDownloadPartSuffix = ".part";
+/// The floor of a transfer's speed, in bytes a second: slower than that for the low-speed time
+/// ("LowSpeedTimeSeconds" of section "FtpSettings", 60 s by default), the job is given up, so
+/// that a server dripping its bytes never holds the only worker for long.
+inline constexpr long kLowSpeedFloorBytes = 300;
+/// Whether a listed remote name may become a local file name: one plain name that still fits
+/// the file system once `added` more bytes are appended (by default a download's part suffix;
+/// a caller that gives the file more names later adds their room).
+bool IsSafeRemoteFileName(std::string_view name, size_t added = kDownloadPartSuffix.size());
 
 /// Lists the files of the server's folder whose names match the pattern ("*" any run, "?" one
 /// character, upper and lower case alike), appending one entry each. 0 when the listing ran;
@@ -101,7 +109,7 @@ int FtpListFiles(const CFtpServer& server, const std::string& pattern,
                  std::vector<CFtpFileDesc>& files, std::string& error);
 
 /// Where the worker reports: each job's state (1 started, 3 done, 6 failed) and its status-line
-/// text (empty but for 3 and 6). Called on the worker's thread; 6 asks for the error sound.
+/// text (the server waited on for 1, the end for 3 and 6). Called on the worker's thread; 6 asks for the error sound.
 using FtpStatusSink = std::function<void(int32_t state, const std::string& text)>;
 /// Installs the sink (empty: none).
 void SetFtpStatusSink(FtpStatusSink sink);

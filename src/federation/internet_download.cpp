@@ -281,23 +281,28 @@ std::string DescribeHttpFetch(const HttpFetchResult& result, const std::string& 
   if (result.complete) return "YES";
   if (result.tooLarge) {
     if (options.maxBytes >= (uint64_t{1} << 20))
-      return FormatString("Réponse de plus de %d Mo : téléchargement arrêté",
+      return FormatString(g_bLangFR ? "Réponse de plus de %d Mo : téléchargement arrêté"
+                                    : "Answer larger than %d MB: download stopped",
                           static_cast<int>(std::min<uint64_t>(options.maxBytes >> 20, INT32_MAX)));
-    return FormatString("Réponse de plus de %d Ko : téléchargement arrêté",
+    return FormatString(g_bLangFR ? "Réponse de plus de %d Ko : téléchargement arrêté"
+                                  : "Answer larger than %d KB: download stopped",
                         static_cast<int>(options.maxBytes >> 10));
   }
   if (result.localFileFailed)
-    return "Impossible d'écrire le fichier " + localPath + " : " + result.error;
-  if (result.cancelled) return "Transfert annulé";
+    return (g_bLangFR ? "Impossible d'écrire le fichier " : "Cannot write file ") + localPath +
+           " : " + result.error;
+  if (result.cancelled) return g_bLangFR ? "Transfert annulé" : "Transfer cancelled";
   if (result.timedOut)
-    return FormatString("Délai dépassé (connexion %ds, lecture %ds, total %ds) : %s",
+    return FormatString(g_bLangFR ? "Délai dépassé (connexion %ds, lecture %ds, total %ds) : %s"
+                                  : "Time-out (connection %ds, reading %ds, total %ds): %s",
                         options.connectTimeoutSeconds, options.receiveTimeoutSeconds,
                         options.totalTimeoutSeconds, result.error.c_str());
   // A refused error page: the server's own words, not curl's.
   if (options.failOnHttpError && result.status >= 400)
     return ("HTTP " + std::to_string(result.status) + " " + result.reason)
         .substr(0, kInternetDownloadMaxErrorText);
-  return result.error.empty() ? std::string("Transfert interrompu") : result.error;
+  if (!result.error.empty()) return result.error;
+  return g_bLangFR ? "Transfert interrompu" : "Transfer interrupted";
 }
 
 int DownloadUrlWithProgress(const std::string& url, const std::string& localPath,

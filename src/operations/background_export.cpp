@@ -94,6 +94,15 @@ std::string GetBackgroundExportTarget(const std::string& stored) {
   return data + "/Exports/" + stored.substr(slash + 1);
 }
 
+BackgroundExportFiles GetBackgroundExportFiles(const std::string& target) {
+  std::string extension = GetFileExtension(target);
+  MakeUpper(extension);
+  const std::string base = RemoveFileExtension(target);
+  if (extension == "ZIP") return {base + ".zip", base + ".txt"};
+  if (extension == "GZ") return {base + ".gz", base + ".txt"};
+  return {target, {}};
+}
+
 void CRimboDoc::ExportInBackground() {
   const auto started = std::chrono::steady_clock::now();
   std::string path;
@@ -134,9 +143,7 @@ void CRimboDoc::ExportInBackground() {
   MakeUpper(extension);
   const bool zip = extension == "ZIP";
   const bool gz = extension == "GZ";
-  const std::string base = RemoveFileExtension(target);
-  const std::string published = zip ? base + ".zip" : gz ? base + ".gz" : target;
-  const std::string written = zip || gz ? base + ".txt" : std::string();
+  const auto [published, written] = GetBackgroundExportFiles(target);
 
   std::string error;
   bool ok = false;

@@ -43,3 +43,11 @@ bool IsBackgroundExportPathEnabled(const std::string& path);
 /// folder's "Exports"; any other path is taken with its "\" read as "/". Empty when a drive-letter
 /// path has no data folder to go to.
 std::string GetBackgroundExportTarget(const std::string& stored);
+
+/// The files the background export of a target writes: the published file, and for a ".zip" or
+/// ".gz" target the text it packs, written beside it first.
+struct BackgroundExportFiles {
+  std::string published;
+  std::string written;  ///< empty unless the target is an archive
+};
+BackgroundExportFiles GetBackgroundExportFiles(const std::string& target);

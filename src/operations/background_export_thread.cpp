@@ -2,10 +2,13 @@
 
 #include <chrono>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "controls/app_message_box.h"
 #include "document/rimbo_doc.h"
 #include "operations/background_export.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
@@ -90,6 +93,26 @@ void CBackgroundExportThread::Run() noexcept {
   }
 }
 
+void CBackgroundExportThread::RemoveLeftovers(const std::string& exportPath,
+                                              const std::string& copyPath) {
+  std::vector<std::string> files;
+  if (!copyPath.empty()) files.push_back(copyPath);
+  if (IsBackgroundExportPathEnabled(exportPath)) {
+    const std::string target = GetBackgroundExportTarget(exportPath);
+    if (!target.empty()) {
+      const BackgroundExportFiles exported = GetBackgroundExportFiles(target);
+      files.push_back(exported.published);
+      if (!exported.written.empty()) files.push_back(exported.written);
+    }
+  }
+  for (const std::string& file : files) {
+    if (!m_cleaned.insert(file).second) continue;
+    if (platform::RemoveLeftoverReplacements(file) > 0)
+      LogMessage(LOG_WINDOW | LOG_WARNING, "Temporary files of an interrupted export removed: %s",
+                 "Fichiers temporaires d'un export interrompu supprimés : %s", file.c_str());
+  }
+}
+
 void CBackgroundExportThread::OnTick() {
   // Switched off on this computer: the count starts again once it is on.
   if (!g_bExpBgActiveOnComputer) {
@@ -101,6 +124,7 @@ void CBackgroundExportThread::OnTick() {
   bool active = false;
   bool hasRunners = false;
   std::string copyPath;
+  std::string exportPath;
   {
     CDocLocker lock("ExportThreadProc");
     doc = g_pCurrentDoc;
@@ -109,12 +133,14 @@ void CBackgroundExportThread::OnTick() {
       active = doc->m_bBgExportActive != 0;
       hasRunners = !doc->GetRunnerList().empty();
       copyPath = g_strZelCopyPath;
+      exportPath = doc->m_strBgExportPath;
     }
   }
   if (doc == nullptr) {
     m_nCount = 0;
     return;
   }
+  RemoveLeftovers(exportPath, copyPath);
   ++m_nCount;
   if (hasRunners) {
     if (!active) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -59,8 +60,13 @@ class CBackgroundExportThread {
 
  private:
   void Run() noexcept;
+  /// The temporary files a run killed in the middle of a write left beside the competition's
+  /// copy and the export's files: removed once a run, before the thread writes there (only
+  /// this thread writes them). A path confirmed on another computer only is not touched.
+  void RemoveLeftovers(const std::string& exportPath, const std::string& copyPath);
 
   std::unique_ptr<IExportTicks> m_pTicks;
   std::thread m_thread;
   int32_t m_nCount = 0;  // the thread's own
+  std::set<std::string> m_cleaned;  // the thread's own: files whose leftovers are gone
 };

@@ -84,7 +84,8 @@ std::vector<FetchedFile> ReadFetchedFiles(const std::string& folder) {
 
 std::vector<FetchedFile> SelectFilesToFetch(const std::vector<FetchedFile>& listed,
                                             const std::vector<FetchedFile>& fetched,
-                                            const std::vector<std::string>& pending) {
+                                            const std::vector<std::string>& pending,
+                                            size_t most) {
   std::unordered_set<const FetchedFile*, FetchedFileHash, SameFetchedFile> known;
   known.reserve(fetched.size());
   for (const FetchedFile& f : fetched) known.insert(&f);
@@ -94,6 +95,7 @@ std::vector<FetchedFile> SelectFilesToFetch(const std::vector<FetchedFile>& list
   taken.insert(pending.begin(), pending.end());
   std::vector<FetchedFile> chosen;
   for (const FetchedFile& file : listed) {
+    if (chosen.size() >= most) break;
     if (known.contains(&file) || !taken.insert(file.name).second) continue;
     chosen.push_back(file);
   }
@@ -206,7 +208,12 @@ void CBackgroundImportThread::Fetch(const std::string& folder, const std::string
   const char* pattern = m_kind == WatchedFolderKind::Detections ? "*.doz" : "*.txt";
   std::vector<std::string> labels;
   SplitString(serverList, "\\", labels);
+  // A name lands as "<name>.ftp.part", then takes the names the folder's pass gives it.
+  const size_t room = std::max(std::string_view(kLandingSuffix).size() + kDownloadPartSuffix.size(),
+                               WatchedFolderNameRoom());
+  size_t queued = 0;
   for (const std::string& label : labels) {
+    if (queued >= kMostNewFilesPerPeriod) break;
     const CFtpServer* server = FindFtpServer(servers, label);
     if (server == nullptr) continue;
     std::vector<CFtpFileDesc> files;
@@ -219,15 +226,33 @@ void CBackgroundImportThread::Fetch(const std::string& folder, const std::string
     for (const CFtpFileDesc& remote : files) {
       // An FTP listing names the file by its address, an SFTP one by its name.
       const size_t slash = remote.m_strName.find_last_of('/');
-      listed.push_back({server->m_strLabel,
-                        slash == std::string::npos ? remote.m_strName
-                                                   : remote.m_strName.substr(slash + 1),
-                        remote.m_nSize, remote.m_tModified});
+      std::string name =
+          slash == std::string::npos ? remote.m_strName : remote.m_strName.substr(slash + 1);
+      // A name that would choose another local path, or would not fit the folder once the
+      // local names are made from it, is never fetched: told once, and it takes no place of
+      // the names that can come.
+      if (!IsSafeRemoteFileName(name, room)) {
+        if (m_refusedNames.size() < kMostNewFilesPerPeriod &&
+            m_refusedNames.insert(server->m_strLabel + "\t" + name).second) {
+          std::string shown = name.substr(0, 300);
+          for (char& c : shown)
+            if (static_cast<unsigned char>(c) < 0x20 || c == '\x7f') c = '?';
+          LogMessage(LOG_WINDOW | LOG_WARNING,
+                     "%s: file %s of server %s not fetched: its name is not a plain file name "
+                     "or is too long",
+                     "%s : fichier %s du serveur %s non récupéré : son nom n'est pas un simple "
+                     "nom de fichier ou il est trop long",
+                     Name(), shown.c_str(), server->m_strLabel.c_str());
+        }
+        continue;
+      }
+      listed.push_back({server->m_strLabel, std::move(name), remote.m_nSize, remote.m_tModified});
     }
     std::vector<std::string> pending;
     pending.reserve(m_pending.size());
     for (const Pending& p : m_pending) pending.push_back(p.file.name);
-    for (const FetchedFile& file : SelectFilesToFetch(listed, fetched, pending)) {
+    for (const FetchedFile& file :
+         SelectFilesToFetch(listed, fetched, pending, kMostNewFilesPerPeriod - queued)) {
       auto job = std::make_unique<CFtpJob>(0);
       job->SetServer(*server);
       const std::string target = folder + "/" + file.name;
@@ -236,6 +261,7 @@ void CBackgroundImportThread::Fetch(const std::string& folder, const std::string
       // No larger than the import passes read: a larger file would only fill the disk.
       job->m_nMaxBytes = static_cast<int64_t>(kMaxDetectionFileBytes);
       if (QueueFtpJob(std::move(job))) m_pending.push_back({file, target});
+      ++queued;
     }
   }
   FreeFtpServers(servers);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <ctime>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,10 +32,17 @@ std::vector<FetchedFile> ReadFetchedFiles(const std::string& folder);
 
 /// The files of a listing still to fetch, in the listing's order: those not fetched before as
 /// they are now (same server, name, size and time) and whose name is not on its way already
-/// (`pending`), each name once. Linear in the three lists: a listing may hold a million names.
+/// (`pending`), each name once, `most` of them at the most. Linear in the three lists: a listing
+/// may hold a million names.
 std::vector<FetchedFile> SelectFilesToFetch(const std::vector<FetchedFile>& listed,
                                             const std::vector<FetchedFile>& fetched,
-                                            const std::vector<std::string>& pending);
+                                            const std::vector<std::string>& pending,
+                                            size_t most = SIZE_MAX);
+
+/// The new names a period queues at the most, over all its servers: a listing of a million new
+/// names is taken a few hundred at a time, the rest at the next periods, and the queue, the
+/// memory and the transfer worker stay bounded.
+inline constexpr size_t kMostNewFilesPerPeriod = 300;
 
 class CBackgroundImportThread {
  public:
@@ -76,5 +84,6 @@ class CBackgroundImportThread {
   std::string m_strPendingFolder;
   bool m_bToldEmptyFolder = false;
   bool m_bToldUnconfirmed = false;
+  std::set<std::string> m_refusedNames;  // listed names refused, told once (a bounded number)
   std::thread m_thread;  // last: joined before the members it uses go
 };

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 #include "detections/detection_import.h"
@@ -16,6 +17,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/named_mutex.h"
+#include "platform/system_text.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/logging.h"
@@ -96,6 +98,11 @@ std::string FormatBackupName(const std::string& folder, const std::string& stamp
   return folder + "/" + stamp + "-" + numberText + "_" + name;
 }
 
+// What the backup name adds to a file's name, its copy number at the most.
+size_t BackupNameRoom(const std::string& stamp, int32_t number) {
+  return FormatBackupName({}, stamp, number, 999, {}).size() - 1;  // without the "/"
+}
+
 // Puts the ".work" file in the backup folder under a name of its own; the name it got, empty
 // when it stays where it is.
 std::string MoveToBackup(const std::string& work, const std::string& backupFolder,
@@ -126,6 +133,10 @@ std::string MoveToBackup(const std::string& work, const std::string& backupFolde
 }
 
 }  // namespace
+
+size_t WatchedFolderNameRoom() {
+  return std::max(std::string_view(kWorkSuffix).size(), BackupNameRoom("00000000-000000", 999999));
+}
 
 std::string NormalizeWatchedFolder(std::string_view folder) {
   std::string out = platform::NormalizeSeparators(folder);
@@ -293,16 +304,31 @@ std::vector<WatchedFileResult> CWatchedFolderPass::Run(CRimboDoc& doc) {
       results.push_back(std::move(done));
       continue;
     }
-    if (detections ? g_bImportBgDetSoundActive.load() : g_bImportBgRegSoundActive.load())
-      PlayWaveResource(315);
     const std::string original = folder + "/" + file.name;
     std::string work = file.path;
     if (!EndsWithNoCase(work, kWorkSuffix)) {
       work = file.path + kWorkSuffix;
-      // Moved away by another program since the listing: nothing is left behind.
-      if (!MoveNoReplace(file.path, work)) continue;
+      const bool fits = platform::FileNameFits(
+          file.name, std::max(std::string_view(kWorkSuffix).size(), BackupNameRoom(stamp, number)));
+      if (!fits || !MoveNoReplace(file.path, work)) {
+        const int error = errno;
+        // Moved away by another program since the listing: nothing is left behind. Still
+        // there, it cannot be taken: the log says so once, with its name.
+        if (platform::FileExists(file.path) && m_untaken.insert(file.path).second) {
+          const std::string why = !fits ? std::string(g_bLangFR ? "nom trop long" : "name too long")
+                                        : platform::SystemTextToCp1252(std::strerror(error));
+          LogMessage(LOG_WINDOW | LOG_ERROR, "The watched-folder file %s cannot be taken (%s)",
+                     "Le fichier %s du répertoire surveillé ne peut pas être pris (%s)",
+                     file.path.c_str(), why.c_str());
+        }
+        continue;
+      }
     }
+    m_untaken.erase(file.path);
     m_seen.erase(file.path);
+    // The arrival is heard once the file is the pass's.
+    if (detections ? g_bImportBgDetSoundActive.load() : g_bImportBgRegSoundActive.load())
+      PlayWaveResource(315);
     if (detections) {
       done.result = doc.ImportDetectionFile(work, true);
       if (done.result < 0) {
@@ -335,6 +361,12 @@ std::vector<WatchedFileResult> CWatchedFolderPass::Run(CRimboDoc& doc) {
     done.backup = MoveToBackup(work, backupFolder, stamp, number, file.name, values.extension);
     if (done.backup.empty() && platform::FileExists(work)) m_imported.insert(work);
     results.push_back(std::move(done));
+  }
+  // A file no longer listed is told again should it come back and fail again.
+  if (!m_untaken.empty()) {
+    std::set<std::string_view> listed;
+    for (const Candidate& file : list) listed.insert(file.path);
+    std::erase_if(m_untaken, [&listed](const std::string& path) { return !listed.contains(path); });
   }
   return results;
 }

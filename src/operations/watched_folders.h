@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -36,6 +37,11 @@ std::string WatchedFolderLockName(WatchedFolderKind kind, const std::string& fol
 [[nodiscard]] bool EnableWatchedFolder(WatchedFolderKind kind, const std::string& folder);
 /// True when the folder was confirmed on this computer.
 bool IsWatchedFolderEnabled(WatchedFolderKind kind, const std::string& folder);
+
+/// The most a pass adds to a file's name (the ".work" name, the backup name's time stamp and
+/// numbers, for up to 999,999 files in a pass): a file whose name does not fit the file system
+/// with that much more is never taken, and nothing fetches such a file into a watched folder.
+size_t WatchedFolderNameRoom();
 
 /// A file seen by a pass and what became of it (the pass's report, for the log and the tests).
 struct WatchedFileResult {
@@ -73,4 +79,5 @@ class CWatchedFolderPass {
   std::map<std::string, Seen> m_seen;
   std::set<std::string> m_imported;  // ".work" files imported whose move to "processed" failed
   std::set<std::string> m_refused;   // folders not confirmed here, told once
+  std::set<std::string> m_untaken;   // files that could not be taken, told once
 };

@@ -131,6 +131,23 @@ bool DecodeUtf8(std::string_view text, size_t& pos, char32_t& cp) {
 
 namespace {
 
+// The one walk over UTF-8 text of every conversion from it: each character to `onCodePoint`,
+// each byte that begins no strict UTF-8 sequence to `onBadByte`, the walk going on with the
+// next byte.
+template <typename OnCodePoint, typename OnBadByte>
+void WalkUtf8(std::string_view text, OnCodePoint&& onCodePoint, OnBadByte&& onBadByte) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    char32_t cp = 0;
+    if (DecodeUtf8(text, pos, cp)) {
+      onCodePoint(cp);
+    } else {
+      onBadByte(static_cast<unsigned char>(text[pos]));
+      ++pos;
+    }
+  }
+}
+
 // A character of a system text that Windows-1252 lacks, kept in the program's text: an undefined
 // byte of the code page, then its code point in six upper-case hexadecimal digits; a byte that
 // is no UTF-8 at all: another undefined byte and two digits.
@@ -190,41 +207,44 @@ std::string Cp1252ToUtf8(std::string_view text) {
 std::string SystemTextToCp1252(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  size_t pos = 0;
-  while (pos < text.size()) {
-    char32_t cp = 0;
-    if (!DecodeUtf8(text, pos, cp)) {
-      out.push_back(static_cast<char>(kByteEscape));
-      AppendHex(out, static_cast<unsigned char>(text[pos]), kByteDigits);
-      ++pos;
-      continue;
-    }
-    const int byte = CodePointToCp1252(cp);
-    if (byte >= 0) {
-      out.push_back(static_cast<char>(byte));
-    } else {
-      out.push_back(static_cast<char>(kCodePointEscape));
-      AppendHex(out, static_cast<uint32_t>(cp), kCodePointDigits);
-    }
-  }
+  WalkUtf8(
+      text,
+      [&out](char32_t cp) {
+        const int byte = CodePointToCp1252(cp);
+        if (byte >= 0) {
+          out.push_back(static_cast<char>(byte));
+        } else {
+          out.push_back(static_cast<char>(kCodePointEscape));
+          AppendHex(out, static_cast<uint32_t>(cp), kCodePointDigits);
+        }
+      },
+      [&out](unsigned char bad) {
+        out.push_back(static_cast<char>(kByteEscape));
+        AppendHex(out, bad, kByteDigits);
+      });
   return out;
+}
+
+std::vector<std::string> SystemArguments(int argc, const char* const* argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(SystemTextToCp1252(argv[i]));
+  return args;
+}
+
+bool FileNameFits(std::string_view name, size_t added) {
+  return Cp1252ToUtf8(name).size() + added <= kMaxFileNameBytes;
 }
 
 std::string Utf8ToCp1252(std::string_view text, char replacement, bool* lossy) {
   if (lossy) *lossy = false;
   std::string out;
   out.reserve(text.size());
-  size_t pos = 0;
-  while (pos < text.size()) {
-    char32_t cp = 0;
-    if (DecodeUtf8(text, pos, cp)) {
-      AppendCp1252(out, cp, replacement, lossy);
-    } else {
-      ++pos;  // one malformed byte, one replacement
-      out.push_back(replacement);
-      if (lossy) *lossy = true;
-    }
-  }
+  WalkUtf8(
+      text, [&](char32_t cp) { AppendCp1252(out, cp, replacement, lossy); },
+      [&](unsigned char /*bad*/) {
+        out.push_back(replacement);
+        if (lossy) *lossy = true;
+      });
   return out;
 }
 
@@ -256,15 +276,9 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out;
   out.reserve(text.size());
-  size_t pos = 0;
-  while (pos < text.size()) {
-    char32_t cp = 0;
-    if (!DecodeUtf8(text, pos, cp)) {
-      ++pos;
-      cp = kReplacement;
-    }
-    AppendUtf16(out, cp);
-  }
+  WalkUtf8(
+      text, [&out](char32_t cp) { AppendUtf16(out, cp); },
+      [&out](unsigned char /*bad*/) { AppendUtf16(out, kReplacement); });
   return out;
 }
 

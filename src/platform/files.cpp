@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/encoding.h"
+#include "platform/system_text.h"
 
 namespace platform {
 
@@ -114,18 +115,20 @@ std::string NormalizeSeparators(std::string_view path) {
   return out;
 }
 
-std::string FromFsPath(const std::filesystem::path& path) { return Utf8ToCp1252(path.string()); }
+std::string FromFsPath(const std::filesystem::path& path) {
+  return SystemTextToCp1252(path.string());
+}
 
 std::optional<std::string> GetEnvText(const char* name) {
   const char* value = std::getenv(name);
   if (!value || !*value) return std::nullopt;
-  return Utf8ToCp1252(value);
+  return SystemTextToCp1252(value);
 }
 
 std::string GetHomeFolder() {
   if (auto home = GetEnvText("HOME")) return *home;
   if (const struct passwd* pw = getpwuid(getuid()); pw && pw->pw_dir)
-    return Utf8ToCp1252(pw->pw_dir);
+    return SystemTextToCp1252(pw->pw_dir);
   return {};
 }
 
@@ -214,7 +217,7 @@ std::vector<DirEntry> ListFolder(std::string_view folder, std::string_view patte
   while (const struct dirent* d = readdir(dir.get())) {
     std::string_view raw = d->d_name;
     if (raw == "." || raw == "..") continue;
-    std::string name = Utf8ToCp1252(raw);
+    std::string name = SystemTextToCp1252(raw);
     if (!MatchFileName(name, pattern)) continue;
     struct stat st {};
     if (fstatat(dirfd(dir.get()), d->d_name, &st, 0) != 0) continue;
@@ -235,11 +238,11 @@ std::vector<DirEntry> ListFolderEntries(std::string_view folder) {
     struct stat st {};
     DirEntry e;
     if (fstatat(dirfd(dir.get()), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-      e = EntryFromStat(Utf8ToCp1252(raw), st);
+      e = EntryFromStat(SystemTextToCp1252(raw), st);
       e.isLink = S_ISLNK(st.st_mode);
     } else {
       // Gone meanwhile, or not to be examined: still named, so that the caller sees it.
-      e.name = Utf8ToCp1252(raw);
+      e.name = SystemTextToCp1252(raw);
     }
     entries.push_back(std::move(e));
   }
@@ -376,7 +379,7 @@ RegularFileRead ReadRegularFile(std::string_view path, uint64_t maxBytes, std::s
 }
 
 std::string ResolveLinks(std::string_view path) {
-  return Utf8ToCp1252(ResolveNativeLinks(Native(path)));
+  return SystemTextToCp1252(ResolveNativeLinks(Native(path)));
 }
 
 ReplacementFile::ReplacementFile(std::string_view target)

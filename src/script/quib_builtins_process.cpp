@@ -16,6 +16,7 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/system_text.h"
 #include "script/quib_builtins.h"
 #include "script/quib_state.h"
 
@@ -40,7 +41,7 @@ QuibValue Putenv(QuibBuiltinCall& call) {
 
 QuibValue Getenv(QuibBuiltinCall& call) {
   const char* value = std::getenv(platform::Cp1252ToUtf8(call.args[0].text).c_str());
-  return QuibValue::String(value ? platform::Utf8ToCp1252(value) : std::string());
+  return QuibValue::String(value ? platform::SystemTextToCp1252(value) : std::string());
 }
 
 // Ends the script: every include and call unwinds, and the host ends through its own

@@ -184,6 +184,19 @@ bool AppendsToItself(const QuibStatement& statement) {
          left.nVariable == target.nVariable && left.bLocal == target.bLocal;
 }
 
+// `l = cdr(l)` on a plain list variable: the step of a walk down the list.
+bool DropsItsFirst(const QuibStatement& statement) {
+  const QuibExpr& target = *statement.target;
+  const QuibExpr& value = *statement.expr;
+  if (target.form != QuibExprForm::kVariable || target.left || target.right) return false;
+  if (value.form != QuibExprForm::kKeyword || value.keyword != QuibListKeyword::kCdr ||
+      !value.left)
+    return false;
+  const QuibExpr& operand = *value.left;
+  return operand.form == QuibExprForm::kVariable && !operand.left && !operand.right &&
+         operand.nVariable == target.nVariable && operand.bLocal == target.bLocal;
+}
+
 // The elements of the right side join the list where it lies: no copy of the list at each
 // append. What the general way gives is kept: the left side is the list as it was before the
 // right side ran, so when the right side reached the list (read it, changed it, released its
@@ -329,6 +342,12 @@ int QuibExecAssignment(QuibStatement& statement) {
   if (variable->GetType() == QuibStorageType::kList && variable->GetHighIndex() == 0 &&
       variable->ReadHandlersEmpty() && AppendsToItself(statement)) {
     return AppendInPlace(*variable, statement);
+  }
+  // The list's first element goes where it lies, not through a copy of the rest.
+  if (variable->HoldsOwnList() && variable->ReadHandlersEmpty() && DropsItsFirst(statement)) {
+    variable->DropFront();
+    QuibRunHandlers(*variable, true);
+    return 0;
   }
   double index = 0;
   std::optional<double> pointerIndex;

@@ -547,7 +547,32 @@ int Plus(QuibValue& a, const QuibValue& b, QuibValue& result) {
   }
 }
 
+namespace {
+
+// car, null and atom of a plain list variable read the list where it lies: a walk down a long
+// list costs no copy of it at each step. False when the operand is anything else.
+bool KeywordOfListVariable(const QuibExpr& node, QuibValue& value) {
+  const QuibExpr& operand = *node.left;
+  if (operand.form != QuibExprForm::kVariable || operand.left || operand.right) return false;
+  if (node.keyword != QuibListKeyword::kCar && node.keyword != QuibListKeyword::kNull &&
+      node.keyword != QuibListKeyword::kAtom)
+    return false;
+  QuibVariable* variable = QuibExprVariable(operand);
+  if (!variable || !variable->HoldsOwnList() || !variable->ReadHandlersEmpty()) return false;
+  const std::span<const QuibValue> list = variable->ListView();
+  if (node.keyword == QuibListKeyword::kCar)
+    value = list.empty() ? QuibValue::List({}) : list.front();
+  else if (node.keyword == QuibListKeyword::kNull)
+    value = QuibValue::Number(list.empty() ? 1 : 0);
+  else
+    value = QuibValue::Number(list.size() == 1 && list.front().kind != QuibValueKind::kList ? 1 : 0);
+  return true;
+}
+
+}  // namespace
+
 int QuibExprKeyword(const QuibExpr& node, QuibValue& value) {
+  if (node.left && KeywordOfListVariable(node, value)) return 0;
   QuibValue operand;
   if (int status = qeEvalExp(node.left.get(), operand)) return status;
   const auto flag = [&](bool truth) {

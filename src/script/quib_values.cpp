@@ -416,9 +416,35 @@ QuibVariable::~QuibVariable() {
 }
 
 QuibList& QuibVariable::ListAt(uint32_t index) {
+  if (m_nDropped != 0) LetGoOfDropped();
   QuibList& list = m_pListAlias ? *m_pListAlias : m_lists[index];
   if (QuibGetState().pListWatch) QuibListWatch::Note(list);
   return list;
+}
+
+std::span<const QuibValue> QuibVariable::ListView() const {
+  const QuibList& list = m_lists[0];
+  return std::span<const QuibValue>(list).subspan(m_nDropped);
+}
+
+void QuibVariable::DropFront() {
+  QuibList& list = m_lists[0];
+  if (QuibGetState().pListWatch) {
+    // An append watches a list: the change is made at once, the watch having saved the list.
+    if (m_nDropped != 0) LetGoOfDropped();
+    QuibListWatch::Note(list);
+    if (!list.empty()) list.erase(list.begin());
+    return;
+  }
+  if (m_nDropped == list.size()) return;
+  ++m_nDropped;
+  if (m_nDropped * 2 >= list.size()) LetGoOfDropped();
+}
+
+void QuibVariable::LetGoOfDropped() {
+  QuibList& list = m_lists[0];
+  list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(m_nDropped));
+  m_nDropped = 0;
 }
 
 QuibListWatch::QuibListWatch(QuibList& list)

@@ -145,6 +145,18 @@ class QuibVariable {
   /// The list of element `index` of a list variable (a watch on it takes note, see
   /// QuibListWatch).
   QuibList& ListAt(uint32_t index);
+  /// Whether the variable is one list of its own (not an alias of another's element): the
+  /// walk of `while (!null(l)) { car(l) ...; l = cdr(l) }` then reads and shortens it in place.
+  bool HoldsOwnList() const {
+    return m_type == QuibStorageType::kList && m_nHighIndex == 0 && !m_pListAlias;
+  }
+  /// The elements of such a list as a read gives them, without a copy; valid until the list
+  /// is reached again. Only a read: no watch takes note.
+  std::span<const QuibValue> ListView() const;
+  /// `l = cdr(l)` on such a list: its first element dropped (none when it is empty) in
+  /// constant time over the walk. The dropped elements go in one step once they are half the
+  /// list, or as soon as the list is reached in any other way (ListAt).
+  void DropFront();
   /// Text of string element `index`.
   std::string TextAt(uint32_t index) const { return std::string(TextViewAt(index)); }
   /// The same, where it lies in the storage (valid until the element is stored again).
@@ -157,6 +169,8 @@ class QuibVariable {
 
  private:
   void Allocate();
+  /// Lets go of the elements DropFront left at the front of the list.
+  void LetGoOfDropped();
 
   QuibStorageType m_type;
   QuibStorageType m_pointedType;
@@ -170,6 +184,7 @@ class QuibVariable {
   std::span<uint8_t> m_bytes;
   std::vector<QuibList> m_lists;
   QuibList* m_pListAlias = nullptr;
+  size_t m_nDropped = 0;  // elements at the front of m_lists[0] that the list no longer holds
 };
 
 /// Keeps an eye on one list variable's list while the right side of `l = l + {...}` is

@@ -4,6 +4,7 @@
 
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "platform/system_text.h"
 #include "services/paths.h"
 
 namespace {
@@ -41,7 +42,7 @@ bool WriteTextFile(const std::string& folder, const std::string& name, const std
 
 std::string GetXdgDataHome() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-    return platform::Utf8ToCp1252(xdg);
+    return platform::SystemTextToCp1252(xdg);
   const std::string home = platform::GetHomeFolder();
   return home.empty() ? home : home + "/.local/share";
 }

@@ -99,11 +99,12 @@ class FtpPublishTest : public optest::ExportTest {
     m_doc.ExportInBackground();
   }
 
-  // The status text the worker queued for the main window, waited for.
+  // The status text the worker queued for the main window at the job's end, waited for (the
+  // line that names the server while the job runs comes first).
   std::string WaitForStatusText() {
     for (int i = 0; i < 600; ++i) {
       std::string text = TakeQueuedStatusText();
-      if (!text.empty()) return text;
+      if (!text.empty() && !text.ends_with(" under way...")) return text;
       std::this_thread::sleep_for(50ms);
     }
     return {};

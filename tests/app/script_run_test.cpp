@@ -173,3 +173,21 @@ TEST_F(ScriptRun, ExitEndsTheRunThroughItsShutDown) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script named as the file system allows, in letters Windows-1252 lacks or in the bytes of a
+// name written on Windows, runs as any other.
+TEST_F(ScriptRun, AScriptNamedOutsideTheCodePageRuns) {
+  for (const std::string name : {"\xC5\x81\xC3\xB3" "d\xC5\xBA.quib", "Arriv\xE9" "e.quib"}) {
+    SCOPED_TRACE(name);
+    testkit::WriteFile(m_folder.Path() / name, "print(\"ran\");\n");
+    const testkit::TempDir root;
+    const ScriptResult run = RunScript(m_folder.Path(), name, "/dev/null", std::nullopt, root.Path());
+    EXPECT_EQ(run.out, "ran\n");
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.status, 0);
+  }
+}
+
+}  // namespace

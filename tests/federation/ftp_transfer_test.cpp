@@ -83,6 +83,11 @@ class ReportLog {
       return n >= count;
     });
   }
+  /// Every report, in order.
+  std::vector<std::pair<int32_t, std::string>> All() {
+    std::lock_guard lock(m_lock);
+    return m_reports;
+  }
   /// The reports of ended jobs, in order.
   std::vector<std::pair<int32_t, std::string>> Ends() {
     std::lock_guard lock(m_lock);
@@ -451,6 +456,57 @@ TEST_F(FtpTransferTest, StalledServersCostOneJobEach) {
   EXPECT_FALSE(fs::exists(stalled.Home() / "big.txt")) << "no half file under the final name";
 }
 
+// A download under way is its owner's alone, as every other download of the program: the
+// part file is made 0600 whatever the process's mask.
+TEST_F(FtpTransferTest, ADownloadUnderWayIsTheOwnersAlone) {
+  StartServer({"--stall-after", "10"});
+  testkit::WriteFile(m_server->Home() / "R1.DOZ", std::string(5000, 'd'));
+  const std::string local = Local("R1.DOZ");
+  ASSERT_TRUE(QueueFtpJob(Job(0, Server(), local, "R1.DOZ")));
+  const fs::path part = local + ".part";
+  bool seen = false;
+  for (int i = 0; i < 600 && !seen; ++i) {
+    std::error_code ec;
+    seen = fs::exists(part, ec) && fs::file_size(part, ec) > 0;
+    if (!seen) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(seen) << "the first bytes never came";
+  EXPECT_EQ(fs::status(part).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  StopFtpTransferThread();
+  EXPECT_FALSE(fs::exists(part)) << "a stopped download leaves nothing";
+}
+
+// A server that drips its bytes (4 a second: a 40-byte file would come whole in 10 s, well
+// within the job's whole time) is given up once it stays under the floor of a few hundred bytes
+// a second for the low-speed time: the only worker is not held at its pace. Meanwhile the
+// status line names the server waited on.
+TEST_F(FtpTransferTest, ADrippingServerIsGivenUpAtTheSpeedFloor) {
+  ASSERT_TRUE(WriteSettingInt("FtpSettings", "LowSpeedTimeSeconds", 2));
+  ASSERT_TRUE(WriteSettingInt("FtpSettings", "TotalTimeoutSeconds", 120));
+  StartServer({"--trickle", "4"});
+  testkit::WriteFile(m_server->Home() / "R1.DOZ", std::string(40, 'd'));
+  const std::string local = Local("R1.DOZ", "old\r\n");
+  const auto [state, text] = RunJob(Job(0, Server(), local, "R1.DOZ"));
+  EXPECT_EQ(state, 6);
+  EXPECT_TRUE(text.starts_with(
+      "FTP error sending file to Club (127.0.0.1) : Time-out with server 127.0.0.1 : "))
+      << text;
+  EXPECT_EQ(testkit::ReadFile(local), "old\r\n");
+  const auto reports = m_reports.All();
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.front(),
+            (std::pair<int32_t, std::string>{1, "FTP download from Club (127.0.0.1) under way..."}));
+  // An upload names its server the same way.
+  StopFtpTransferThread();
+  StartServer();
+  StartFtpTransferThread();
+  const size_t before = m_reports.All().size();
+  EXPECT_EQ(RunJob(Job(1, Server(), Local("R1.txt", "r"), "R1.txt")).first, 3);
+  EXPECT_EQ(m_reports.All().at(before),
+            (std::pair<int32_t, std::string>{1, "FTP transfer to Club (127.0.0.1) under way..."}));
+}
+
 // A download stops once the file passes the job's limit, whether the server told the size or
 // not; the old file stays and no part file is left.
 TEST_F(FtpTransferTest, DownloadStopsAtItsLimit) {
@@ -514,14 +570,18 @@ TEST_F(FtpTransferTest, NewerUploadOfTheSameFileReplacesTheWaitingOne) {
 TEST_F(FtpTransferTest, UnsafeListedNamesAreNotQueued) {
   StopFtpTransferThread();
   const CFtpServer server = TransferTest::Server("Club", 2121);
-  for (const std::string name :
-       {"..\\x.doz", ".x.doz", "../x.doz", "a/b.doz", "..", "x\n.doz", "x\x7f.doz", ""}) {
+  for (const std::string& name : std::vector<std::string>{
+           "..\\x.doz", ".x.doz", "../x.doz", "a/b.doz", "..", "x\n.doz", "x\x7f.doz", "",
+        std::string(5000, 'x') + ".doz",
+        // within the file system's limit, but not once ".part" is added
+        std::string(247, 'x') + ".doz", std::string(124, '\xE9') + ".doz"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(IsSafeRemoteFileName(name));
     EXPECT_FALSE(QueueFtpJob(Job(0, server, Local("import") + "/" + name, name)));
   }
   EXPECT_EQ(CountQueuedFtpJobs(), 0u);
-  for (const std::string name : {"R1.DOZ", "inscrits 2026.txt", "a.b.doz"})
+  for (const std::string& name : std::vector<std::string>{"R1.DOZ", "inscrits 2026.txt", "a.b.doz",
+                                 std::string(246, 'x') + ".doz", std::string(123, '\xE9') + ".doz"})
     EXPECT_TRUE(IsSafeRemoteFileName(name)) << name;
 }
 

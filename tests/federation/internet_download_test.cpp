@@ -9,6 +9,7 @@
 
 #include "controls/dlg_progress.h"
 #include "federation/test_servers.h"
+#include "services/globals.h"
 #include "testkit/testkit.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
@@ -128,6 +129,60 @@ TEST_F(InternetDownloadTest, SilentFetchFailsOnErrorPagesAndUnknownAuthorities) 
   std::string error;
   EXPECT_EQ(DownloadUrlWithProgress(https.Url("/files/runners.txt"), Target(), "", error), -1);
   EXPECT_EQ(Names(m_target.Path()), std::vector<std::string>{});
+}
+
+}  // namespace
+
+namespace {
+
+// Why a download failed, in the user's language: each end of a transfer in French and in
+// English.
+TEST(DescribeHttpFetch, EveryEndInBothLanguages) {
+  HttpFetchOptions options;
+  options.connectTimeoutSeconds = 30;
+  options.receiveTimeoutSeconds = 180;
+  options.totalTimeoutSeconds = 2;
+  HttpFetchOptions small = options;
+  small.maxBytes = 512 << 10;
+  HttpFetchOptions large = options;
+  large.maxBytes = 16 << 20;
+  HttpFetchResult tooLarge;
+  tooLarge.tooLarge = true;
+  HttpFetchResult unwritable;
+  unwritable.localFileFailed = true;
+  unwritable.error = "No space left on device";
+  HttpFetchResult cancelled;
+  cancelled.cancelled = true;
+  HttpFetchResult timedOut;
+  timedOut.timedOut = true;
+  timedOut.error = "slow";
+  const HttpFetchResult cut;
+  struct Case {
+    const HttpFetchResult& result;
+    const HttpFetchOptions& options;
+    const char* french;
+    const char* english;
+  };
+  const Case kCases[] = {
+      {tooLarge, large, "Réponse de plus de 16 Mo : téléchargement arrêté",
+       "Answer larger than 16 MB: download stopped"},
+      {tooLarge, small, "Réponse de plus de 512 Ko : téléchargement arrêté",
+       "Answer larger than 512 KB: download stopped"},
+      {unwritable, options, "Impossible d'écrire le fichier /d/f.txt : No space left on device",
+       "Cannot write file /d/f.txt : No space left on device"},
+      {cancelled, options, "Transfert annulé", "Transfer cancelled"},
+      {timedOut, options, "Délai dépassé (connexion 30s, lecture 180s, total 2s) : slow",
+       "Time-out (connection 30s, reading 180s, total 2s): slow"},
+      {cut, options, "Transfert interrompu", "Transfer interrupted"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.english);
+    g_bLangFR = true;
+    EXPECT_EQ(DescribeHttpFetch(c.result, "/d/f.txt", c.options), c.french);
+    g_bLangFR = false;
+    EXPECT_EQ(DescribeHttpFetch(c.result, "/d/f.txt", c.options), c.english);
+  }
+  g_bLangFR = true;
 }
 
 }  // namespace

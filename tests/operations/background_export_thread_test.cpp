@@ -221,6 +221,39 @@ TEST_F(BackgroundExportThreadTest, SwitchingOffStartsTheCountAgain) {
   }
 }
 
+// A run killed during a write leaves the temporary files of its copy and export (as large as
+// they are) beside them: the thread removes them at its first second with the competition,
+// before it writes there. Files of other forms, and a path not confirmed here, are left alone.
+TEST_F(BackgroundExportThreadTest, LeftoversOfAKilledRunGoAtTheThreadsStart) {
+  namespace fs = std::filesystem;
+  const char* const kLeftovers[] = {"live.txt.tmpAb12Cd", "copy.zel.tmp9xYz01", "pub.zip.tmpQ1w2E3",
+                                    "pub.txt.tmpR4t5Y6"};
+  const char* const kKept[] = {"live.txt.tmp-notes", "copy.zel.tmp", "other.txt.tmpZ9z9Z9"};
+  for (const char* name : kLeftovers) testkit::WriteFile(m_dir / name, "half written");
+  for (const char* name : kKept) testkit::WriteFile(m_dir / name, "the user's");
+  g_bExportAsZelFile = true;
+  g_strZelCopyPath = PathOf("copy.zel");
+  Ticks(1);
+  EXPECT_FALSE(Exported()) << "before the first export";
+  EXPECT_FALSE(fs::exists(m_dir / kLeftovers[0]));
+  EXPECT_FALSE(fs::exists(m_dir / kLeftovers[1]));
+  // A competition exporting to an archive: the archive's and its text's leftovers.
+  {
+    CDocLocker lock("test");
+    m_doc.m_strBgExportPath = PathOf("pub.zip");
+  }
+  ASSERT_TRUE(EnableBackgroundExportPath(PathOf("pub.zip")));
+  Ticks(1);
+  EXPECT_FALSE(fs::exists(m_dir / kLeftovers[2]));
+  EXPECT_FALSE(fs::exists(m_dir / kLeftovers[3]));
+  {
+    CDocLocker lock("test");
+    m_doc.m_strBgExportPath = PathOf("other.txt");  // never confirmed here
+  }
+  Ticks(1);
+  for (const char* name : kKept) EXPECT_TRUE(fs::exists(m_dir / name)) << name;
+}
+
 TEST_F(BackgroundExportThreadTest, AMissingCopyFolderTurnsTheCopyOffAndSaysSo) {
   g_bExportAsZelFile = true;
   ASSERT_TRUE(WriteSettingBool("Settings", "BExportAsZelFile", true));

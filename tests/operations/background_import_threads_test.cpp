@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "detections/captured_log.h"
 #include "detections/detection_files.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
@@ -32,6 +33,7 @@
 #include "federation/test_servers.h"
 #include "platform/files.h"
 #include "services/globals.h"
+#include "services/logging.h"
 #include "services/paths.h"
 #include "services/res_table.h"
 #include "services/settings.h"
@@ -328,6 +330,40 @@ TEST_F(BackgroundImportThreadTest, FileLargerThanThePassesReadIsNotFetched) {
   const std::vector<FetchedFile> fetched = ReadFetchedFiles(m_folder);
   ASSERT_EQ(fetched.size(), 1u);
   EXPECT_EQ(fetched[0].name, "a.doz");
+}
+
+// A listing of many new names is queued a few hundred a period, the rest at the next ones, each
+// name once; a name that fits the server but would not fit the import folder once the local
+// names are made from it (".ftp.part", ".work", the pass's backup name) is refused, told once.
+TEST_F(BackgroundImportThreadTest, AManyNamedListingIsTakenAFewHundredAPeriod) {
+  testkit::TempDir serverFolder;
+  fedtest::FtpTestServer ftp(serverFolder.Path(), kUser, kPassword);
+  ASSERT_TRUE(ftp.Running()) << ftp.Output();
+  const fs::path remote = ftp.Home() / "det";
+  fs::create_directories(remote);
+  const size_t kFiles = kMostNewFilesPerPeriod * 2 + kMostNewFilesPerPeriod / 2;
+  for (size_t i = 0; i < kFiles; ++i) testkit::WriteFile(remote / ("R" + std::to_string(i) + ".doz"), "d");
+  const std::string longName = std::string(240, 'L') + ".doz";
+  testkit::WriteFile(remote / longName, "31 1 10:15:22.45\n");
+  WriteServer(ServerOf(ftp));
+  // The log window's lines (the worker's lines go there from any thread).
+  CapturedLog lines;
+  SetLogWindowOutput(&lines);
+  struct Restore {
+    ~Restore() { SetLogWindowOutput(nullptr); }
+  } restore;
+  // The jobs wait in the queue: what each period adds is seen there.
+  StopFtpTransferThread();
+  const size_t kExpected[] = {kMostNewFilesPerPeriod, kMostNewFilesPerPeriod * 2, kFiles, kFiles};
+  for (const size_t expected : kExpected) {
+    for (int32_t i = 0; i < kPeriod; ++i) m_worker.OnTick();
+    EXPECT_EQ(CountQueuedFtpJobs(), expected);
+    EXPECT_EQ(m_worker.CountPendingDownloads(), expected);
+  }
+  const std::string logs = lines.Text();
+  const size_t told = logs.find(longName);
+  ASSERT_NE(told, std::string::npos) << logs;
+  EXPECT_EQ(logs.find(longName, told + 1), std::string::npos) << "told once";
 }
 
 // A folder that this computer did not confirm, or no folder at all: the servers are not

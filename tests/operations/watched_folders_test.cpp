@@ -170,6 +170,41 @@ TEST_F(WatchedFoldersTest, FilesAreTakenByNameWithoutCaseAndNumberedInTheirBacku
   EXPECT_EQ(m_sound.played.size(), 2u);
 }
 
+// Names as other computers write them: letters Windows-1252 lacks, and the Windows bytes of a
+// share ("Arriv\xE9e"). Each file is taken, imported and put away under its own name.
+TEST_F(WatchedFoldersTest, FilesNamedOutsideTheCodePageArriveAndAreHeardOnce) {
+  const std::string polish = "\xC5\x81\xC3\xB3" "d\xC5\xBA.doz";
+  const std::string windows = "Arriv\xE9" "e.doz";
+  Drop(polish, "31 1 10:15:00\n");
+  Drop(windows, "31 2 10:16:00\n");
+  const std::vector<WatchedFileResult> done = m_detections.Run(m_doc);
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(Passings(1), 1u);
+  EXPECT_EQ(Passings(2), 1u);
+  EXPECT_EQ(Names(m_dir.Path()), std::vector<std::string>{});
+  EXPECT_EQ(Names(Processed()), (std::vector<std::string>{"20260305-140709-01_" + windows,
+                                                          "20260305-140709-02_" + polish}));
+  EXPECT_EQ(m_sound.played.size(), 2u);
+}
+
+// A file the pass cannot take (here a name the ".work" name would make too long) is not heard
+// as an arrival and is told once with its name, not at every pass; a file beside it arrives.
+TEST_F(WatchedFoldersTest, AFileThatCannotBeTakenIsToldOnceWithItsNameAndNotHeard) {
+  const std::string longName = std::string(251, 'a') + ".doz";
+  Drop(longName, "31 1 10:15:00\n");
+  Drop("b.doz", "31 2 10:16:00\n");
+  for (int pass = 0; pass < 3; ++pass) static_cast<void>(m_detections.Run(m_doc));
+  EXPECT_EQ(Passings(1), 0u);
+  EXPECT_EQ(Passings(2), 1u);
+  EXPECT_EQ(Names(m_dir.Path()), std::vector<std::string>{longName});
+  EXPECT_EQ(m_sound.played.size(), 1u) << "only the file taken is heard";
+  const std::string told = "The watched-folder file " + (m_dir.Path() / longName).string() +
+                           " cannot be taken (name too long)";
+  const size_t first = m_log.Text().find(told);
+  ASSERT_NE(first, std::string::npos) << m_log.Text();
+  EXPECT_EQ(m_log.Text().find(told, first + 1), std::string::npos) << "told once";
+}
+
 TEST_F(WatchedFoldersTest, AFolderWithATrailingSeparatorKeepsOneBeforeProcessed) {
   for (const std::string& suffix : {std::string("/"), std::string("\\"), std::string("//")}) {
     SCOPED_TRACE(suffix);

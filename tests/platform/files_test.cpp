@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/encoding.h"
 #include "platform/process.h"
+#include "platform/system_text.h"
 #include "testkit/testkit.h"
 
 namespace fs = std::filesystem;
@@ -263,4 +265,67 @@ TEST(FirstFreeFileName, PassesOverFilesAndLinks) {
   EXPECT_EQ(platform::FirstFreeFileName(folder, "chart", ".pdf"), folder + "/chart-3.pdf");
   testkit::WriteFile(dir.Path() / "notes", "x");
   EXPECT_EQ(platform::FirstFreeFileName(folder, "notes", ""), folder + "/notes-2");
+}
+
+// Every name a folder lists opens under the name the listing gave, whatever the file system
+// holds: letters Windows-1252 lacks, and bytes of a name written on Windows ("Arriv\xE9e" from
+// a share), which are no UTF-8.
+TEST(ListFolder, EveryListedNameOpens) {
+  testkit::TempDir dir;
+  const std::string kNames[] = {"\xC5\x81\xC3\xB3" "d\xC5\xBA.txt", "Arriv\xE9" "e.txt",
+                                "\xC3\xA9t\xC3\xA9.txt", "plain.txt"};
+  for (const std::string& name : kNames) testkit::WriteFile(dir / name, "bytes of " + name);
+  const std::string folder = platform::FromFsPath(dir.Path());
+  const std::vector<platform::DirEntry> listed = platform::ListFolder(folder, "*.txt");
+  const std::vector<platform::DirEntry> entries = platform::ListFolderEntries(folder);
+  ASSERT_EQ(listed.size(), std::size(kNames));
+  ASSERT_EQ(entries.size(), std::size(kNames));
+  for (const auto* list : {&listed, &entries}) {
+    for (const platform::DirEntry& entry : *list) {
+      SCOPED_TRACE(entry.name);
+      const std::optional<std::string> bytes = platform::ReadWholeFile(folder + "/" + entry.name);
+      ASSERT_TRUE(bytes.has_value());
+      EXPECT_EQ(*bytes, "bytes of " + platform::Cp1252ToUtf8(entry.name));
+      EXPECT_TRUE(platform::FileExists(folder + "/" + entry.name));
+    }
+  }
+  // The letters the code page has are plain bytes of the program's text.
+  EXPECT_NE(std::find_if(listed.begin(), listed.end(),
+                         [](const platform::DirEntry& e) { return e.name == "\xE9t\xE9.txt"; }),
+            listed.end());
+  // A path the file system gives back (a link followed, a path made from its parts) too.
+  EXPECT_EQ(platform::ResolveLinks(folder + "/" + platform::SystemTextToCp1252(kNames[0])),
+            folder + "/" + platform::SystemTextToCp1252(kNames[0]));
+  EXPECT_EQ(platform::FromFsPath(dir / kNames[1]), folder + "/" + platform::SystemTextToCp1252(kNames[1]));
+}
+
+// The command line is read as the listings are: a script named outside Windows-1252 opens.
+TEST(SystemArguments, EveryArgumentKeepsItsName) {
+  const char* const argv[] = {"rimbo32", "--quib", "\xC5\x81\xC3\xB3" "d\xC5\xBA.quib",
+                              "Arriv\xE9" "e.quib"};
+  const std::vector<std::string> args = platform::SystemArguments(4, argv);
+  ASSERT_EQ(args.size(), 3u);
+  EXPECT_EQ(args[0], "--quib");
+  EXPECT_EQ(platform::Cp1252ToUtf8(args[1]), argv[2]);
+  EXPECT_EQ(platform::Cp1252ToUtf8(args[2]), argv[3]);
+}
+
+// What the file system takes in one name, counted in its own bytes ("é" takes two).
+TEST(FileNameFits, CountsTheFileSystemsBytesAndWhatIsAdded) {
+  struct Case {
+    std::string name;
+    size_t added;
+    bool fits;
+  };
+  const Case kCases[] = {
+      {std::string(250, 'a'), 5, true},
+      {std::string(251, 'a'), 5, false},
+      {std::string(125, '\xE9'), 5, true},   // 250 bytes on disk
+      {std::string(126, '\xE9'), 5, false},  // 252
+      {std::string(5004, 'a'), 0, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name.size());
+    EXPECT_EQ(platform::FileNameFits(c.name, c.added), c.fits);
+  }
 }

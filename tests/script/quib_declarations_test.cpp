@@ -149,6 +149,48 @@ TEST(QuibDeclarations, AppendingToAListGivesWhatTheSumGives) {
   }
 }
 
+// `l = cdr(l)` drops the first element where the list lies, and car, null and atom read it
+// there: a walk down the list, and whatever comes between its steps, see the list a copy
+// would give.
+TEST(QuibDeclarations, WalkingDownAListGivesWhatCopiesGive) {
+  struct Case {
+    const char* script;
+    const char* list;    // l afterwards, in brace form
+    const char* walked;  // w afterwards
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"while (!null(l)) { w = w + {car(l)}; l = cdr(l) }", "{} ",
+       "{ 1.000,  2.000,  3.000,  4.000,  5.000} ", "the worked example's walk"},
+      {"l = cdr(l); l = cdr(l); w = l", "{ 3.000,  4.000,  5.000} ",
+       "{ 3.000,  4.000,  5.000} ", "the list read whole after two steps"},
+      {"l = cdr(l); l = l + {6}; w = {car(l)}", "{ 2.000,  3.000,  4.000,  5.000,  6.000} ",
+       "{ 2.000} ", "an append after a step"},
+      {"l = cdr(l); w = {GetListCount(l), atom(l), null(l)}", "{ 2.000,  3.000,  4.000,  5.000} ",
+       "{ 4.000,  0.000,  0.000} ", "a builtin and the keywords after a step"},
+      {"l = cdr(l); l = cdr(l); l = cdr(l); l = cdr(l); w = {atom(l), car(l)}", "{ 5.000} ",
+       "{ 1.000,  5.000} ", "one element left"},
+      {"while (!null(l)) l = cdr(l); l = cdr(l); w = {null(l), car(l)}", "{} ", "{ 1.000, {} } ",
+       "past the end"},
+      {"l = cdr(l); w = cdr(l); l = cdr(l)", "{ 3.000,  4.000,  5.000} ",
+       "{ 3.000,  4.000,  5.000} ", "cdr into another variable copies"},
+      {"defun d varam list a; a = cdr(a) end\nd(l); d(l)", "{ 3.000,  4.000,  5.000} ", "{} ",
+       "through a parameter that stands for the list"},
+      {"defun f l = cdr(l); return 9 end\nl = l + {f()}", "{ 1.000,  2.000,  3.000,  4.000,  5.000,  9.000} ",
+       "{} ", "a step inside an append's right side is lost, as the sum's copy loses it"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.why) + ": " + c.script);
+    QuibCapture capture;
+    QuibRegisterBuiltins();
+    ASSERT_EQ(QuibRunText("list l; list w; l = {1, 2, 3, 4, 5};"), 0);
+    int first = -1;
+    EXPECT_EQ(QuibRunText(c.script, &first), 0);
+    EXPECT_EQ(QuibListText(QuibGlobal("l").list), c.list);
+    EXPECT_EQ(QuibListText(QuibGlobal("w").list), c.walked);
+  }
+}
+
 TEST(QuibDeclarations, AppendingToAListRunsItsHandlersAsAStoreDoes) {
   QuibCapture capture;
   ASSERT_EQ(QuibRunText("list l; int writes; int reads;\n"

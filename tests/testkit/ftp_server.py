@@ -2,7 +2,7 @@
 """An FTP server of the test's own on loopback (pyftpdlib), for the transfer tests.
 
     ftp_server.py --dir FOLDER [--port PORT] [--read-limit BYTES] [--no-mlsd]
-                  [--stall-after BYTES]
+                  [--stall-after BYTES] [--trickle BYTES]
 
 Reads the user name and the password from two lines of its standard input (never from its
 arguments), serves FOLDER/home to that user on 127.0.0.1 (on PORT when given, else on a free
@@ -11,7 +11,8 @@ argument of PASS replaced by "****". Once it takes connections it prints "PORT <
 standard output. --read-limit slows uploads to that many bytes a second; --no-mlsd refuses MLSD
 as an older server does. --stall-after sends that many bytes of every downloaded file, then
 nothing more while the data connection stays open (two minutes at most), as a server that hangs
-does. It ends when its standard input closes or it is terminated.
+does. --trickle sends every downloaded file at that many bytes a second, one byte at a time, as
+a server on a dying line does. It ends when its standard input closes or it is terminated.
 """
 
 import argparse
@@ -34,6 +35,7 @@ def main():
     parser.add_argument("--read-limit", type=int, default=0)
     parser.add_argument("--no-mlsd", action="store_true")
     parser.add_argument("--stall-after", type=int, default=-1)
+    parser.add_argument("--trickle", type=int, default=0)
     args = parser.parse_args()
     ended = threading.Event()
 
@@ -71,11 +73,15 @@ def main():
         Handler.dtp_handler = Slow
 
     server_class = FTPServer
-    if args.stall_after >= 0:
+    if args.stall_after >= 0 or args.trickle > 0:
         class Stalling(FileProducer):
             # The first bytes, then a data connection that stays open and silent: each
             # connection has its own thread, so the control connections still answer.
             def more(self):
+                if args.trickle > 0:
+                    if ended.wait(1.0 / args.trickle):
+                        return b""
+                    return self.file.read(1)
                 if args.stall_after > 0 and not getattr(self, "sent", False):
                     self.sent = True
                     return self.file.read(args.stall_after)

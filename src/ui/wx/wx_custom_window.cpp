@@ -136,6 +136,10 @@ class WxCustomCanvas : public wxWindow {
     Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
       // Passed on so that the character comes too.
       e.Skip();
+      // The keypad's "+" and "-" are keys the window hears (a zoom step): the character they
+      // type is then no shortcut of its own, or one press would do the step twice.
+      const int code = e.GetKeyCode();
+      m_bKeypadSignHeard = code == WXK_NUMPAD_ADD || code == WXK_NUMPAD_SUBTRACT;
       Guarded("key", [&] { m_window.UserKey({KeyOf(e), ModifiersOf(e)}); });
     });
     Bind(wxEVT_CHAR, [this](wxKeyEvent& e) {
@@ -152,6 +156,9 @@ class WxCustomCanvas : public wxWindow {
       // A window that types nothing leaves the character to the shortcuts around it: the key
       // "+" is Shift and "=" on many keyboards, which no shortcut of "+" alone matches.
       if (!m_window.TakesChars()) {
+        const bool heard = m_bKeypadSignHeard && (typed == '+' || typed == '-');
+        m_bKeypadSignHeard = false;
+        if (heard) return;
         if (!RunCharShortcut(typed)) e.Skip();
         return;
       }
@@ -221,6 +228,7 @@ class WxCustomCanvas : public wxWindow {
   }
   CustomWindow& m_window;
   WxCustomCanvas** m_watcher = nullptr;
+  bool m_bKeypadSignHeard = false;  // the last key down was the keypad's "+" or "-"
 };
 
 class WxCustomWindowPeer : public CustomWindowPeer, public WxPeer {

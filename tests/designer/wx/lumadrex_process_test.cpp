@@ -613,6 +613,15 @@ TEST_F(LumadrexProcess, PlusAndMinusKeysZoom) {
     const int now = span();
     return now > 0 && now < zoomed;
   })) << "\"-\" did not zoom back";
+  // The keypad's "+" is one step as well: the same ruler as "+" gave.
+  ASSERT_TRUE(Eventually([&] { return span() == before; })) << "back where it started";
+  ASSERT_TRUE(PressKeys(frame, "KP_Add"));
+  EXPECT_TRUE(Eventually([&] { return span() > before; })) << "the keypad's \"+\" zooms in";
+  int keypad = -1;
+  EXPECT_TRUE(Eventually([&] { return (keypad = span()) == zoomed; }))
+      << "the keypad's \"+\" left the ruler at " << keypad << " pixels, \"+\" at " << zoomed;
+  ASSERT_TRUE(PressKeys(frame, "KP_Subtract"));
+  ASSERT_TRUE(Eventually([&] { return span() == before; })) << "the keypad's \"-\": one step back";
   ASSERT_TRUE(PressKeys(frame, "KP_Subtract KP_Subtract"));
   EXPECT_TRUE(Eventually([&] {
     const int now = span();
