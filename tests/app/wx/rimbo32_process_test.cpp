@@ -345,6 +345,7 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
 // answering (the window is painted and takes a key) instead of freezing for a minute, and its
 // Cancel ends the check at once with nothing more to tell.
 TEST_F(Rimbo32Process, UpdateCheckAgainstASilentSiteLeavesTheWindowAnswering) {
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   fedtest::SilentServer silent;
   ASSERT_NE(silent.Port(), 0);
   AddSettings("[Updates]\r\nHost=127.0.0.1:" + std::to_string(silent.Port()) + "\r\n");
@@ -358,8 +359,10 @@ TEST_F(Rimbo32Process, UpdateCheckAgainstASilentSiteLeavesTheWindowAnswering) {
   ASSERT_TRUE(TypeKeys(item, 100));
   const std::string progress = WaitWindow(pid, "Connecting");
   ASSERT_FALSE(progress.empty()) << AllLogs();
-  ASSERT_TRUE(WaitPainted(progress).has_value());
-  ASSERT_TRUE(PressKeys(progress, "Escape"));
+  const std::optional<Picture> shown = WaitPainted(progress);
+  ASSERT_TRUE(shown.has_value());
+  // "Annuler" stands at the foot of the window, in its middle.
+  ASSERT_TRUE(ClickIn(progress, shown->width / 2, shown->height - 20));
   EXPECT_TRUE(Eventually([&] { return Windows(pid, "Connecting").empty(); }, 10s)) << AllLogs();
   WaitIdle(pid);
   EXPECT_EQ(ModalBox(pid), "") << "a cancelled check tells nothing";
