@@ -320,7 +320,7 @@ TEST_F(WorkingCopyTest, TeamSwapDuringASlicedCopyGivesACopyOfOneMoment) {
     });
     int32_t mixed = 0;
     int32_t copies = 0;
-    while (copies < 6 || swaps.load() < 20) {
+    while (copies < 12 || swaps.load() < 20) {
       const CRunnerList runners = taker.take(m_doc);
       ++copies;
       ASSERT_EQ(runners.size(), 6000u);
