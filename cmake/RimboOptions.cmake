@@ -106,7 +106,8 @@ function(rimbo_add_test name)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON
                                               UNITY_BUILD_BATCH_SIZE ${RIMBO_UNITY_BATCH})
   endif()
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} rimbo_testkit GTest::gtest GTest::gmock
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} rimbo_testkit rimbo_rule_breach_failure
+                                        GTest::gtest GTest::gmock
                                         GTest::gtest_main rimbo_options)
   set_property(GLOBAL APPEND PROPERTY RIMBO_TEST_PROGRAMS ${name})
   set(labels unit)

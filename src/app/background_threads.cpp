@@ -43,8 +43,8 @@ std::unique_ptr<CBackgroundExportThread> g_pExportThread;  // under g_stateLock
 std::unique_ptr<CBackgroundImportThread> g_pImportDetThread;  // under g_stateLock
 std::unique_ptr<CBackgroundImportThread> g_pImportRegThread;  // under g_stateLock
 
-// Information files of the start-up check and of the one the user asks for never share
-// "upd-rimbo.ini".
+// The start-up check's information file, "upd-rimbo.ini", is written by one check at a time; the
+// check the user asks for has a file of its own and never waits here.
 std::mutex g_updateInfoFileLock;
 
 bool IsPlainFileNameChar(char c) {
@@ -139,30 +139,42 @@ std::string MakeUpdateInfoAddress(const std::string& language) {
   return url;
 }
 
-bool FetchUpdateInfoUntil(const std::string& language, const std::string& version,
-                          std::stop_token stop) {
+enum class UpdateInfoFetch { kFetched, kFailed, kCancelled };
+
+UpdateInfoFetch FetchUpdateInfoOnce(const std::string& language, const std::string& version,
+                                    std::stop_token stop) {
   {
     std::scoped_lock lock(g_updateStateLock);
     g_updateState.strLanguage = language;
     g_updateState.strCurrentVersion = version;
   }
   const std::string url = MakeUpdateInfoAddress(language);
-  if (url.empty()) return false;
+  if (url.empty()) return UpdateInfoFetch::kFailed;
   const std::string folder = GetCommonAppDataFolder();
   if (folder.empty() || !platform::CreateFolders(folder)) {
     LogMessage(LOG_WARNING, "Update check: no application-data folder",
                "Recherche de mise à jour : pas de dossier de données");
-    return false;
+    return UpdateInfoFetch::kFailed;
   }
-  const std::string path = folder + "/upd-rimbo.ini";
-  std::scoped_lock fileLock(g_updateInfoFileLock);
+  // The user's check from the menu fetches on a worker behind a progress window, the window
+  // answering and its Cancel working, into a file of its own: it never waits for the start-up's
+  // check, which may be waiting on a silent site.
+  const bool asked = ui::IsUiThread();
+  const std::string path = folder + (asked ? "/upd-rimbo-menu.ini" : "/upd-rimbo.ini");
+  std::unique_lock fileLock(g_updateInfoFileLock, std::defer_lock);
+  if (!asked) fileLock.lock();
   const HttpFetchOptions options = UpdateFetchOptions(kMaxUpdateInfoBytes, kUpdateInfoTotalSeconds,
                                                       stop);
-  const HttpFetchResult fetched = FetchHttpToFile(url, path, options);
+  const HttpFetchResult fetched =
+      asked ? FetchHttpWithProgressWindow(url, path, options,
+                                          g_bLangFR ? "Recherche de mise à jour..."
+                                                    : "Checking for updates...")
+            : FetchHttpToFile(url, path, options);
   if (!fetched.complete) {
     LogMessage(LOG_WARNING, "Update check: %s: %s", "Recherche de mise à jour : %s : %s",
                url.c_str(), DescribeHttpFetch(fetched, path, options).c_str());
-    return false;
+    static_cast<void>(platform::RemoveFile(path));
+    return fetched.cancelled ? UpdateInfoFetch::kCancelled : UpdateInfoFetch::kFailed;
   }
   const CProfileFile info(path);
   const std::string defaultAction = info.GetString("Default", "Action", "");
@@ -178,7 +190,12 @@ bool FetchUpdateInfoUntil(const std::string& language, const std::string& versio
   static_cast<void>(platform::RemoveFile(path));
   std::scoped_lock lock(g_updateStateLock);
   g_updateState.record = std::move(record);
-  return true;
+  return UpdateInfoFetch::kFetched;
+}
+
+bool FetchUpdateInfoUntil(const std::string& language, const std::string& version,
+                          std::stop_token stop) {
+  return FetchUpdateInfoOnce(language, version, std::move(stop)) == UpdateInfoFetch::kFetched;
 }
 
 // The answer of the check, on the user-interface thread: the messages the user asked for, the
@@ -264,13 +281,10 @@ void AnswerUpdateCheck(const UpdateRecord& record, bool interactive) {
 void RunUpdateCheck(bool interactive, std::stop_token stop) {
   const std::string language = LoadResString(33251, "FR");
   const std::string version = FormatVersionText(kRimboVersionNumbers);
-  bool fetched = false;
-  {
-    // The user waits for the answer they asked for; the start-up's thread waits alone.
-    const ui::WaitCursor wait;
-    fetched = FetchUpdateInfoUntil(language, version, stop);
-  }
-  if (!fetched) {
+  const UpdateInfoFetch fetched = FetchUpdateInfoOnce(language, version, stop);
+  // The user stopped it: nothing to tell.
+  if (fetched == UpdateInfoFetch::kCancelled) return;
+  if (fetched == UpdateInfoFetch::kFailed) {
     if (interactive)
       AppMessageBox(LoadResString(32002, "Erreur de connexion au site de mise à jour via "
                                          "Internet..."),

@@ -128,6 +128,13 @@ std::string ReplaceLineFeeds(const std::string& text) {
   return out;
 }
 
+// A rule of threads and locks broken at run time (a box while the competition is held, a change
+// of the competition inside a pump of a hold): the program goes on, the log keeps the fault.
+void LogRuleBreach(const std::string& what) {
+  LogMessage(LOG_ERROR, "Rule of threads broken: %s", "Règle des fils d'exécution enfreinte : %s",
+             what.c_str());
+}
+
 }  // namespace
 
 CRimboApp::CRimboApp() = default;
@@ -137,6 +144,7 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
   g_nMainThreadId = std::this_thread::get_id();
   m_bEnding.store(false);
   ui::SetInputHook([this](uint32_t message) { (void)PreTranslateMessage(message); });
+  ui::SetRuleBreachLog(&LogRuleBreach);
 
   (void)QuibInit();
   QuibRegisterBuiltins();

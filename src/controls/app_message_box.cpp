@@ -32,7 +32,7 @@ int AppMessageBoxOwned(ui::Window* owner, const std::string& text, uint32_t styl
       LogMessage(LOG_WINDOW | LOG_WARNING, "Question asked under the lock (%s), default answer %d: %s",
                  "Question posée sous le verrou (%s), réponse par défaut %d : %s",
                  holder->operation.c_str(), fallback, text.c_str());
-      ui::PostToUiThread([text, style, messageId, timeoutSeconds] {
+      ui::PostQuestionToUiThread([text, style, messageId, timeoutSeconds] {
         (void)AppMessageBoxOwned(g_pMainWnd, text, style, messageId, timeoutSeconds);
       });
       return fallback;

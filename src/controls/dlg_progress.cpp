@@ -55,8 +55,7 @@ bool CDlgProgress::Create(ui::Window* owner) {
     top->EnableWindow(false);
     m_bOwnerDisabled = true;
   }
-  ui::BeginProgressPump();
-  m_bPumping = true;
+  m_pumping.emplace();
   bool created = false;
   try {
     created = ui::Dialog::Create(owner);
@@ -79,10 +78,7 @@ void CDlgProgress::DestroyWindow() {
   m_bOwnerDisabled = false;
   m_pOwner = nullptr;
   ui::Dialog::DestroyWindow();
-  if (m_bPumping) {
-    m_bPumping = false;
-    ui::EndProgressPump();
-  }
+  m_pumping.reset();
 }
 
 bool CDlgProgress::OnInitDialog() {

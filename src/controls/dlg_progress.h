@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "ui/dialog.h"
+#include "ui/services.h"
 
 /// The progress window of a long operation run on the user-interface thread: a bar, its
 /// percentage, a status line of three lines and a Cancel button that the operation polls.
@@ -81,7 +83,8 @@ class CDlgProgress : public ui::Dialog {
   bool m_bCancelEnabled = false;
   bool m_bCancelled = false;
   bool m_bOwnerDisabled = false;
-  bool m_bPumping = false;
+  // Open from Create to DestroyWindow.
+  std::optional<ui::ProgressPumpScope> m_pumping;
   ui::Window* m_pOwner = nullptr;
   uint32_t m_lastShow = 0;
   uint32_t m_lastPump = 0;

@@ -22,6 +22,7 @@
 #include "services/settings.h"
 #include "services/text_encoding.h"
 #include "services/text_utils.h"
+#include "ui/services.h"
 #include "ui/ui_types.h"
 
 namespace {
@@ -480,6 +481,9 @@ int LoadDetectionText(CRimboDoc& doc, const std::string& path, std::string_view 
       if (!known) {
         if (silent) continue;
         std::string chosen;
+        // Asked during the load on purpose: the live detections wait for the answer, which
+        // decides where this file's detections go.
+        const ui::QuestionHoldingCompetition meant("the unknown detector of a detection import");
         if (ids.size() == 1) {
           std::string question = LoadResString(
               33470,

@@ -43,6 +43,7 @@ int32_t CRimboDoc::DozRecompute() { return DozRecompute(std::function<void()>())
 
 int32_t CRimboDoc::DozRecompute(const std::function<void()>& between) {
   CDocLocker lock("DozRecompute");
+  NoteManyRunnersChanged();
   // A race with detectors has its runners' results recomputed on its own timed section at the
   // end of its split times; a race without detectors has no results to recompute. The record
   // flags of every runner follow.
@@ -78,6 +79,7 @@ void CRimboDoc::RecomputeRaceResults(CCourse& race, const CRunnerList* runners) 
   // A free-standing competition (a working copy, a file read beside the open one) is nobody
   // else's: a writer's split times on a working copy hold the detections back at no step.
   const std::optional<CDocLocker> lock = LockIfPublished("RecomputeRaceResults");
+  NoteManyRunnersChanged();
   race.RecomputeRunnerResults(runners != nullptr ? *runners : m_runners);
 }
 
@@ -169,6 +171,7 @@ void CRimboDoc::OnSelectDagtime() {
                    [race](const auto& kept) { return kept.get() == race; }))
     return;
   race->m_timedSection = *section;
+  NoteManyRunnersChanged();
   race->RecomputeRunnerResults(m_runners);
   RecomputeRunnerRanks();
   if (m_pWindows != nullptr && m_pWindows->HasMainView()) m_pWindows->RefreshView(false);

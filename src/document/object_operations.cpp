@@ -125,6 +125,7 @@ CItem* CRimboDoc::InsertObject(std::unique_ptr<CItem> object) {
   bool ok = false;
   switch (object->GetItemKind()) {
     case CItem::kRunner:
+      if (m_bPublished) ui::CheckCompetitionChangeOutsidePump("InsertObject");
       ok = insert(m_runners);
       if (ok) NoteRunnerAdded(m_runners, *m_runners.back());
       break;
@@ -151,6 +152,7 @@ void CRimboDoc::RecomputeRunnerRanks() {
   // A free-standing competition (a working copy) is nobody else's: it is ranked without holding
   // the detections back.
   const std::optional<CDocLocker> lock = LockIfPublished("RecomputeRunnerRanks");
+  NoteManyRunnersChanged();
   // By category, by sex, then by time, leaving the list in general order. Every visit of
   // 60,000 runners costs a fetch from memory each, so the three sorts run as one, and the
   // unranked are marked, their ranks cleared and the teams counted as the sort reads each
@@ -453,6 +455,9 @@ bool CRimboDoc::OwnsObject(const CItem& object) const {
 std::unique_ptr<CItem> CRimboDoc::TakeObject(CItem& object) {
   switch (object.GetItemKind()) {
     case CItem::kRunner:
+      CheckRunnersLeaveOnWindowThread("TakeObject");
+      // A runner new at the same address and place must not pass for the one taken out.
+      NoteManyRunnersChanged();
       return Take(m_runners, &object);
     case CItem::kRace:
       m_nRaceGeneration = NextRaceGeneration();

@@ -42,16 +42,6 @@ std::atomic<bool> g_bDocumentBusy{false};
 
 namespace {
 
-// The span of a long command that lets the window answer between its steps: the calls that
-// change the competition wait until its end, as they do for a progress window.
-class ProgressPumpScope {
- public:
-  ProgressPumpScope() { ui::BeginProgressPump(); }
-  ~ProgressPumpScope() { ui::EndProgressPump(); }
-  ProgressPumpScope(const ProgressPumpScope&) = delete;
-  ProgressPumpScope& operator=(const ProgressPumpScope&) = delete;
-};
-
 // Sets the busy flag for the span of a file operation; keypad and joystick wait meanwhile.
 class BusyScope {
  public:
@@ -230,9 +220,23 @@ uint32_t CRimboDoc::NextRaceGeneration() {
   return ++generations;
 }
 
+void CRimboDoc::SetModifiedFlag(bool modified) {
+  if (m_bPublished) ui::CheckCompetitionChangeOutsidePump("SetModifiedFlag");
+  m_bModified = modified;
+}
+
+void CRimboDoc::CheckRunnersLeaveOnWindowThread(const char* what) const {
+  if (!m_bPublished || m_runners.empty()) return;
+  if (!ui::IsUiThread())
+    ui::ReportRuleBreach(std::string("runners taken out off the window's thread: ") + what);
+  ui::CheckCompetitionChangeOutsidePump(what);
+}
+
 void CRimboDoc::DeleteAllObjects() {
   // Runners first: they point to the races, teams, markers and sponsors. The nation teams
   // stay for the whole run.
+  CheckRunnersLeaveOnWindowThread("DeleteAllObjects");
+  NoteManyRunnersChanged();
   m_runners.clear();
   m_courses.clear();
   m_nRaceGeneration = NextRaceGeneration();
@@ -338,13 +342,15 @@ bool CRimboDoc::OnOpenDocument(const std::string& path) {
   // The competition lock covers the reading and what it recomputes; what the user is told waits
   // until the lock is released, so that detections never wait on a box.
   std::vector<std::string> warnings;
+  // What the file has to say (a relay file relinked, an old kind of race): told after the lock.
+  ZelReadNotes notes;
   std::string error;
   bool ok = false;
   // The competition that was open: the view shows it until it is filled again.
   std::unique_ptr<CCompetitionContents> replaced;
   // Between its steps the window goes on answering (paints, posted calls), the user's input
   // and the calls that change the competition waiting for the end, the backup included.
-  std::optional<ProgressPumpScope> answering(std::in_place);
+  std::optional<ui::ProgressPumpScope> answering(std::in_place);
   {
     CDocLocker lock("OnOpenDocument");
     BusyScope busy;
@@ -354,7 +360,7 @@ bool CRimboDoc::OnOpenDocument(const std::string& path) {
       // the open competition as it was. The file never holds swapped lists.
       const int32_t swapMode = m_nTeamSwapMode;
       UndoTeamInversion();
-      ok = ReadCompetitionFile(*this, path, error, nullptr, &replaced);
+      ok = ReadCompetitionFile(*this, path, error, &notes, &replaced);
       ui::PumpMessagesButInput();
       if (ok) {
         ResetDocumentSettings();
@@ -440,6 +446,7 @@ bool CRimboDoc::OnOpenDocument(const std::string& path) {
     if (!error.empty()) AppMessageBox(error, ui::MB_ICONERROR);
     return false;
   }
+  TellCompetitionNotes(*this, notes);
   for (const std::string& warning : warnings) AppMessageBox(warning, ui::MB_ICONEXCLAMATION);
   if (m_pWindows)
     m_pWindows->SetPrintSplitTimesMenuText(
@@ -877,6 +884,7 @@ void CRimboDoc::InvertTeamsAndMarkers() {
     else if (m_nTeamSwapMode == 1)
       m_nTeamSwapMode = 0;
     for (const auto& runner : m_runners) std::swap(runner->m_pTeam, runner->m_pMarker);
+    NoteManyRunnersChanged();
     // Each list takes the other's elements in their order: nothing is copied or deleted.
     std::swap(m_teams, m_markers);
   }
@@ -886,6 +894,7 @@ void CRimboDoc::InvertTeamsAndMarkers() {
 void CRimboDoc::InvertTeamsAndNations() {
   {
     CDocLocker lock("InvertTeamsAndNations");
+    NoteManyRunnersChanged();
     if (m_nTeamSwapMode == 0) {
       // The club is kept aside, and the runner joins the team of its nation code (the
       // competition's nation when it has none), made on first use.

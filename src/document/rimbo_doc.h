@@ -138,8 +138,12 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// free-standing one (a working copy, a file read beside the open one), which is its one
   /// thread's own.
   [[nodiscard]] std::optional<CDocLocker> LockIfPublished(std::string operation) const;
+  /// Runners leave a published competition on the window's thread only: the prints and the
+  /// window keep runner pointers between their short holds. `what` names the operation.
+  void CheckRunnersLeaveOnWindowThread(const char* what) const;
 
-  void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
+  /// Marks the competition changed (or saved). Never from what a pump of a hold runs.
+  void SetModifiedFlag(bool modified = true);
   bool IsModified() const { return m_bModified; }
   const std::string& GetPathName() const { return m_strPathName; }
   void SetPathName(const std::string& path) { m_strPathName = path; }
@@ -558,6 +562,17 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// The last text shown in the status line.
   const std::string& GetStatusText() const { return m_strStatusText; }
 
+  /// The changes that touch many runners at once (a team swap, a recomputation or re-ranking,
+  /// a start-time change, an import, a runner taken out) are counted, under the competition
+  /// lock: a copy taken in slices compares the count between its holds. A single detection
+  /// does not count.
+  void NoteManyRunnersChanged() { ++m_nManyRunnersChanges; }
+  uint64_t GetManyRunnersChanges() const { return m_nManyRunnersChanges; }
+
+  /// The race box filled again, once: its first item, then every race; `selectedRace`
+  /// selected again when still there.
+  void RebuildRaceSelector(const CCourse* selectedRace, bool withRaces);
+
   // List utilities for work copies.
   /// Appends a copy of every runner, with the user-field defaults and the cumulation arrays.
   static void CopyRunnerList(const CRunnerList& source, CRunnerList& destination);
@@ -587,8 +602,8 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// races, clubs and the rest; then the runners, and `afterCopy` given the whole copy. The
   /// runners are copied a slice at a time with the detections let in between (each runner
   /// copied whole, the runners those of the list when the copy started, in its order); should
-  /// a runner leave the list or the list be sorted again meanwhile, the copy is made again
-  /// whole in one hold.
+  /// a runner leave the list, the list be sorted again or a change touch many runners
+  /// meanwhile (GetManyRunnersChanges), the copy is made again whole in one hold.
   std::unique_ptr<CRimboDoc> TakeWorkingCopy(
       const std::string& operation, const std::function<void()>& beforeCopy = {},
       const std::function<void(CRimboDoc& copy)>& afterCopy = {});
@@ -694,8 +709,6 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// split times is not recomputed again.
   void ComputeRaceSplitTimesAt(const CCourseList& sortRaces, CCourse& race, CRunnerList& list,
                                const std::vector<size_t>& slots, bool withRanks, bool recomputed);
-  /// The selector's first item, then every race; `selectedRace` selected again when still there.
-  void RebuildRaceSelector(const CCourse* selectedRace, bool withRaces);
   void RecomputeHasDetectors();
   /// The view after the lists were swapped: at once on the user-interface thread, posted to
   /// it from another thread.
@@ -728,6 +741,8 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// Set for the document that becomes the current one; a free-standing one touches nothing of
   /// the program's.
   const bool m_bPublished = true;
+  // Under the competition lock (NoteManyRunnersChanged).
+  uint64_t m_nManyRunnersChanges = 0;
   IDocumentWindows* m_pWindows = nullptr;
   IObjectDialogs* m_pDialogs = nullptr;
   CompetitionFileReader m_reader;
@@ -750,6 +765,7 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   std::vector<std::pair<CRunner*, size_t>> RunnersByAddress() const;
   bool RunnersStillListed(const std::vector<std::pair<CRunner*, size_t>>& order, size_t first,
                           size_t end) const;
+  friend void CopyRunnerListInShortHolds(const CRimboDoc& doc, CRunnerList& destination);
   void CopyRunnersInto(CRimboDoc& copy, CopyMaps& maps,
                        const std::vector<std::pair<CRunner*, size_t>>& runners, size_t first,
                        size_t end, CRunnerList& spares,

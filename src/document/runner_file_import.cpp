@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "model/team.h"
 #include "platform/encoding.h"
 #include "platform/stdio_file.h"
+#include "services/doc_lock_releaser.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/logging.h"
@@ -97,6 +99,9 @@ LineEnd AskLineError(bool silent, const std::string& logEn, const std::string& l
   LogMessage(kLogError, "> %s", "> %s ", line.c_str());
   if (silent) return LineEnd::Next;
   const std::string text = message + "\n-----\n" + ReplaceAll(line, "\t", "<tab>");
+  // The detections go on while the timekeeper reads the line; the import looks again at the
+  // runners once it has the competition back (CRunnerImport::CatchUp).
+  const CDocLockReleaser letGo;
   return AppMessageBox(text, kAskLineError, kLineErrorMessage) == ui::IDCANCEL ? LineEnd::Stop
                                                                                 : LineEnd::Next;
 }
@@ -132,6 +137,11 @@ class CRunnerImport {
   }
 
   LineEnd ProcessLine(const std::string& line, int32_t lineNumber);
+  /// After a question asked with the competition let go: the runners the detections added
+  /// meanwhile are indexed too (the ones already known are noted once).
+  void CatchUp() {
+    for (const auto& runner : m_doc.GetRunnerList()) IndexRunner(*runner, false);
+  }
 
   int32_t m_nAdded = 0;
   int32_t m_nUpdated = 0;
@@ -289,7 +299,9 @@ class CRunnerImport {
 
 LineEnd CRunnerImport::LineError(const std::string& logEn, const std::string& logFr,
                                  const std::string& message, const std::string& line) {
-  return AskLineError(m_silent, logEn, logFr, message, line);
+  const LineEnd answer = AskLineError(m_silent, logEn, logFr, message, line);
+  if (!m_silent) CatchUp();
+  return answer;
 }
 
 void CRunnerImport::SetClub(CRunner& runner, const std::string& line, int32_t lineNumber,
@@ -702,7 +714,7 @@ int32_t CRimboDoc::ChooseAndImportRunnerFile(bool importTimes) {
 }
 
 int32_t CRimboDoc::ImportRunnersFromText(const std::string& path, bool importTimes, bool silent) {
-  CDocLocker lock("ImportRunnersFromText");
+  // The file is read, and its refusals told, with the competition free.
   platform::StdioFile file = platform::OpenFileForReading(path);
   if (!file) {
     const std::string text = FormatResString(33132, "Erreur ouverture fichier\n%s", path.c_str());
@@ -747,6 +759,8 @@ int32_t CRimboDoc::ImportRunnersFromText(const std::string& path, bool importTim
     return -1;
   }
 
+  std::optional<CDocLocker> lock(std::in_place, "ImportRunnersFromText");
+  NoteManyRunnersChanged();
   SettingMayStayUnsaved(DeleteSetting(kMessageBoxesSection, std::to_string(kLineErrorMessage)));
   ui::WaitCursor wait;
   static_cast<void>(LoadNationsFile(GetNationsFilePath(), true));
@@ -776,6 +790,7 @@ int32_t CRimboDoc::ImportRunnersFromText(const std::string& path, bool importTim
                             "Ligne trop longue (plus de %d caractères)\nLigne %d ignorée"),
                        static_cast<int>(kImportLineLimit), lineNumber),
           line.substr(0, 80) + "...");
+      if (import && !silent) import->CatchUp();
       if (!import) {
         ClearNationList();
         return -1;
@@ -794,7 +809,13 @@ int32_t CRimboDoc::ImportRunnersFromText(const std::string& path, bool importTim
       }
     }
     if (!import) {
-      if (ParseImportHeader(line, delimiter, silent, nullptr) == 0) return -1;
+      int parsed = 0;
+      {
+        // Nothing of the competition is read yet: its refusal is told with the competition free.
+        const CDocLockReleaser letGo;
+        parsed = ParseImportHeader(line, delimiter, silent, nullptr);
+      }
+      if (parsed == 0) return -1;
       for (int i = 0; i < CRunner::kUserFieldCount; ++i) {
         COriDesc& desc = GetOriDesc(i);
         if (!IsImportColumnPresent(IC_USER1 + i) || !desc.m_strLabel.empty()) continue;
@@ -830,6 +851,7 @@ int32_t CRimboDoc::ImportRunnersFromText(const std::string& path, bool importTim
   ClearNationList();
   SetModifiedFlag();
   if (added > 0 && m_pWindows && m_pWindows->HasMainView()) m_pWindows->RefreshView(false);
+  lock.reset();
 
   if (replacedTotal > 0) {
     LogMessage(LOG_IMPORT | LOG_WINDOW | LOG_WARNING,

@@ -104,9 +104,11 @@ std::unique_ptr<CRimboDoc> CRimboDoc::TakeWorkingCopyIn(
   CopyMaps maps;
   std::vector<std::pair<CRunner*, size_t>> order;
   std::unique_ptr<CRimboDoc> copy;
+  uint64_t changes = 0;
   {
     CDocLocker lock(operation);
     if (beforeCopy) beforeCopy();
+    changes = m_nManyRunnersChanges;
     copy = MakeCopyFrame(maps);
     order = RunnersByAddress();
     copy->m_runners.resize(order.size());
@@ -123,9 +125,10 @@ std::unique_ptr<CRimboDoc> CRimboDoc::TakeWorkingCopyIn(
     LetDocLockWaitersIn();
     CDocLocker lock(operation);
     const size_t end = std::min(order.size(), first + kSlice);
-    if (!RunnersStillListed(order, first, end)) {
-      // A runner went, or the list was sorted again, between two holds: what was copied may
-      // no longer be one list. The whole copy again, in this one hold.
+    if (changes != m_nManyRunnersChanges || !RunnersStillListed(order, first, end)) {
+      // A runner went, the list was sorted again, or a change touched many runners (a swap
+      // of teams, a recomputation) between two holds: what was copied may no longer be of one
+      // moment. The whole copy again, in this one hold.
       givenUp = std::move(copy);
       maps = CopyMaps();
       copy = MakeCopyFrame(maps);
@@ -304,16 +307,22 @@ CWorkingCopyScope::~CWorkingCopyScope() {
   if (m_bOptions) static_cast<void>(SetThreadCompetitionOptions(m_pPreviousOptions));
 }
 
-void CopyRunnerListInShortHolds(const CRunnerList& source, CRunnerList& destination) {
+void CopyRunnerListInShortHolds(const CRimboDoc& doc, CRunnerList& destination) {
   // A slice copies in a few milliseconds, well inside what a detection may wait.
   constexpr size_t kSlice = 500;
-  std::vector<const CRunner*> order;
+  const CRunnerList& source = doc.m_runners;
+  const size_t kept = destination.size();
+  std::vector<std::pair<CRunner*, size_t>> order;
+  uint64_t changes = 0;
   {
     CDocLocker lock("CopyRunnerList");
     order.reserve(source.size());
-    for (const auto& runner : source) order.push_back(runner.get());
+    for (size_t i = 0; i < source.size(); ++i) order.emplace_back(source[i].get(), i);
+    changes = doc.m_nManyRunnersChanges;
   }
-  destination.reserve(destination.size() + order.size());
+  destination.reserve(kept + order.size());
+  // A copy given up is freed with the lock free.
+  CRunnerList givenUp;
   for (size_t first = 0; first < order.size(); first += kSlice) {
     const size_t end = std::min(order.size(), first + kSlice);
     std::vector<std::unique_ptr<CRunner>> slice;
@@ -321,7 +330,20 @@ void CopyRunnerListInShortHolds(const CRunnerList& source, CRunnerList& destinat
     for (size_t i = first; i < end; ++i) slice.push_back(std::make_unique<CRunner>(false));
     {
       CDocLocker lock("CopyRunnerList");
-      for (size_t i = first; i < end; ++i) slice[i - first]->CopyFrom(*order[i], false);
+      // The runners kept from the first hold are read only while each still stands in its place
+      // and nothing touched many runners meanwhile; otherwise the copy of another moment is
+      // dropped and the whole list copied again in this hold.
+      if (changes != doc.m_nManyRunnersChanges || !doc.RunnersStillListed(order, 0, end)) {
+        for (size_t i = kept; i < destination.size(); ++i)
+          givenUp.push_back(std::move(destination[i]));
+        destination.resize(kept);
+        for (const auto& runner : source) {
+          destination.push_back(std::make_unique<CRunner>(false));
+          destination.back()->CopyFrom(*runner, false);
+        }
+        return;
+      }
+      for (size_t i = first; i < end; ++i) slice[i - first]->CopyFrom(*order[i].first, false);
     }
     for (auto& copy : slice) destination.push_back(std::move(copy));
     LetDocLockWaitersIn();

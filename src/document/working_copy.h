@@ -29,5 +29,6 @@ class CWorkingCopyScope {
 /// Appends a copy of every runner of the competition's own list, as CRimboDoc::CopyRunnerList
 /// does, the caller not holding the competition lock: the lock is taken for a slice of runners
 /// at a time, the waiting detections coming in between. The runners are those of the list when
-/// the copy starts; runners are deleted on the window's thread only, which is the caller's.
-void CopyRunnerListInShortHolds(const CRunnerList& source, CRunnerList& destination);
+/// the copy starts, all of one moment: should a runner leave the list, the list be sorted again
+/// or a change touch many runners between two holds, the copy is made again whole in one hold.
+void CopyRunnerListInShortHolds(const CRimboDoc& doc, CRunnerList& destination);

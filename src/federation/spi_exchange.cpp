@@ -217,8 +217,7 @@ void DownloadSpiRegistrations(CRimboDoc& doc) {
   std::string importFile;
   if (IsZipFile(received)) {
     const bool made = platform::CreateFolders(unpacked);
-    if (made && UnzipToFolder(received, unpacked) == 0)
-      importFile = FindFirstArchiveFile(received, unpacked);
+    if (made && UnzipFirstTopLevelFile(received, unpacked, importFile) != 0) importFile.clear();
     if (importFile.empty()) {
       AppMessageBox("Err 658424.1\nArchive Invalide", ui::MB_OK);
       return;

@@ -34,7 +34,8 @@ constexpr size_t kMaxValue = 2047;
 
 // A competition file holds at most this many races: a package announcing more is no package
 // of a real competition, and its races must not be made one by one until memory runs out.
-constexpr int64_t kMaxSpiRaces = 0xFFFF;
+// The service sends a handful; each race also takes a line of the race box.
+constexpr int64_t kMaxSpiRaces = 1000;
 
 void TellInvalidArchive() {
   AppMessageBox("Err 658424.1\nArchive Invalide", ui::MB_OK);
@@ -143,14 +144,16 @@ bool LooksLikeZip(std::string_view bytes) {
 std::optional<std::string> ReadSettingsBytes(const std::string& path, const std::string& folder) {
   std::string bytes;
   if (IsZipFile(path)) {
-    // Only through the safe extraction: no entry lands outside the work folder.
-    const int unzipped = UnzipToFolder(path, folder);
+    // Only through the safe extraction, and only the settings file: no entry lands outside the
+    // work folder, and the other entries are never written.
+    std::string settings;
+    const int unzipped = UnzipFirstTopLevelFile(path, folder, settings);
     if (unzipped == UNZIP_TOO_MANY_ENTRIES) {
       TellRefusedPackage(path, FormatString("L'archive contient plus de %d fichiers.",
                                             static_cast<int>(kMaxArchiveEntries)));
       return std::nullopt;
     }
-    const std::string settings = unzipped == 0 ? FindFirstArchiveFile(path, folder) : std::string();
+    if (unzipped != 0) settings.clear();
     if (settings.empty() ||
         platform::ReadRegularFile(settings, kMaxPackageBytes, bytes) != platform::RegularFileRead::kDone) {
       TellInvalidArchive();
@@ -326,10 +329,11 @@ bool ApplySpiPackage(CRimboDoc& doc, const SpiPackage& package) {
     race->m_strSpare2 = from.fftriDistanceCode;
     // The service knows the race by its name.
     race->m_bOnlineRegistration = 1;
-    CCourse* added = race.get();
     doc.GetRaceList().push_back(std::move(race));
-    if (IDocumentWindows* windows = doc.GetWindows()) windows->AddRaceToSelector({added->m_strName, added});
   }
+  // The race box is filled once, with every race: once a race, a package of many races held the
+  // competition for a minute.
+  doc.RebuildRaceSelector(nullptr, true);
   return true;
 }
 

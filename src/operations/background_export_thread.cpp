@@ -59,8 +59,8 @@ bool SaveBackgroundCompetitionCopy(CRimboDoc& doc, const std::string& path) {
              "Désactivation de la sauvegarde du fichier ZEL lors de l'export en tâche de fond");
   g_bExportAsZelFile = false;
   const bool saved = WriteSettingBool("Settings", "BExportAsZelFile", false);
-  // The box is the user-interface thread's, shown once nobody holds the competition.
-  ui::PostToUiThread([text, saved] {
+  // The box is the user-interface thread's, shown once it holds the competition no more.
+  ui::PostQuestionToUiThread([text, saved] {
     AppMessageBox(text, ui::MB_OK | ui::MB_ICONEXCLAMATION);
     if (!saved) ReportSettingNotSaved("Settings", "BExportAsZelFile");
   });

@@ -331,7 +331,7 @@ void CRimboDoc::OnRunnerForm() {
                       [printRace](const auto& c) { return c.get() == printRace; });
       if (!present) return false;
     }
-    CopyRunnerListInShortHolds(m_runners, copies);
+    CopyRunnerListInShortHolds(*this, copies);
     MarkRunnersOutsideMarker(copies, pattern);
     ComputeRaceSplitTimes(printRace, &copies, true);
     for (const int32_t kind : GetRunnerSheetSortKinds(m_bSeparateSexes != 0)) {

@@ -269,6 +269,7 @@ void CRimboDoc::OnRepair() {
   std::unique_ptr<IArrivalsRepairWindow> window = g_repairWindowFactory(*this);
   if (!window) return;
   OpenRepairWindow open(window.get());
+  const ui::QuestionHoldingCompetition meant("the arrivals repair");
   static_cast<void>(window->DoModal());
 }
 

@@ -481,7 +481,7 @@ CTeamRankingWork::CTeamRankingWork(const CRimboDoc& doc) {
   }
   // The runners in short holds: detections come in between (nothing changes for a caller
   // that holds the lock already).
-  CopyRunnerListInShortHolds(doc.GetRunnerList(), m_runners);
+  CopyRunnerListInShortHolds(doc, m_runners);
   for (const auto& runner : m_runners) {
     const auto found = copyOf.find(runner->m_pTeam);
     if (found != copyOf.end()) runner->m_pTeam = found->second;

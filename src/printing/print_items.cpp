@@ -41,8 +41,8 @@ void CListPrintRun::CopyRunners(const CRunnerList& runners) {
   CRimboDoc::CopyRunnerList(runners, m_copies);
 }
 
-void CListPrintRun::CopyRunnersInShortHolds(const CRunnerList& runners) {
-  CopyRunnerListInShortHolds(runners, m_copies);
+void CListPrintRun::CopyRunnersInShortHolds(const CRimboDoc& doc) {
+  CopyRunnerListInShortHolds(doc, m_copies);
 }
 
 int32_t CListPrintRun::GetPageStart(int32_t page) const {

@@ -11,6 +11,8 @@
 #include "ui/print_loop.h"
 #include "ui/surface.h"
 
+class CRimboDoc;
+
 // The printed row of a runner list and its cells. A cell is the page model's PrintCell: its
 // text ("|" a rule, "@" and a nation code a flag), width in character units, drawing flags
 // (always single line) and colour.
@@ -54,9 +56,9 @@ class CListPrintRun {
   void CopyRunners(const CRunnerList& runners);
   /// The same for the competition's own list, the caller not holding its lock: the lock is
   /// taken for a slice of runners at a time, so detections wait for one slice only. The
-  /// runners are those of the list when the copy starts; runners are deleted on the window's
-  /// thread only, which is the caller's.
-  void CopyRunnersInShortHolds(const CRunnerList& runners);
+  /// runners are those of the list when the copy starts, all of one moment
+  /// (CopyRunnerListInShortHolds).
+  void CopyRunnersInShortHolds(const CRimboDoc& doc);
   CRunnerList& GetCopies() { return m_copies; }
   /// The rows, pointers into the copies, in print order.
   std::vector<CRunner*>& GetItems() { return m_items; }

@@ -71,7 +71,7 @@ void RankingListsPrepareRun(RankingRun& run, CPrintFrame& frame, CRimboDoc& doc)
   run.rows.Reset();
   run.layout.clear();
   run.race = frame.GetPrintRace();
-  run.rows.CopyRunnersInShortHolds(doc.GetRunnerList());
+  run.rows.CopyRunnersInShortHolds(doc);
   const CRunnerList& copies = run.rows.GetCopies();
   GetPageModel().SetMeasuredWidths(MeasureListWidths(copies, doc.m_bWholeSeconds));
   run.options = MakePrintTextOptions(doc, run.race);

@@ -65,7 +65,7 @@ void BeginPrintRegistrations(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo&
   run.race = race;
   CRunnerList& copies = run.rows.GetCopies();
   // The runners copied in short holds of the lock; the rest works on the copies without it.
-  run.rows.CopyRunnersInShortHolds(doc->GetRunnerList());
+  run.rows.CopyRunnersInShortHolds(*doc);
   CPageModel& model = GetPageModel();
   model.SetMeasuredWidths(MeasureListWidths(copies, doc->m_bWholeSeconds));
   const std::string& organisation = frame.GetOrganisationFilter();

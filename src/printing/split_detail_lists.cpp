@@ -353,7 +353,7 @@ void SplitDetailListsPrepareRun(DetailRun& run, CPrintFrame& frame, CRimboDoc& d
   run.context.separateSexes = doc.m_bSeparateSexes != 0;
   run.context.colorPrinting = g_bColorPrinting;
   run.context.leftOut = &run.leftOut;
-  run.rows.CopyRunnersInShortHolds(doc.GetRunnerList());
+  run.rows.CopyRunnersInShortHolds(doc);
   const CRunnerList& copies = run.rows.GetCopies();
   GetPageModel().SetMeasuredWidths(MeasureListWidths(copies, doc.m_bWholeSeconds));
   const bool filtered = SplitDetailListsIsOrganisationFiltered(doc, frame);

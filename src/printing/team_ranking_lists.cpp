@@ -77,7 +77,7 @@ void PrepareRun(TeamRun& run, CPrintFrame& frame, CRimboDoc& doc, bool copyClubs
   if (copyClubs) {
     run.work = std::make_unique<CTeamRankingWork>(doc);
   } else {
-    run.rows.CopyRunnersInShortHolds(doc.GetRunnerList());
+    run.rows.CopyRunnersInShortHolds(doc);
   }
   const CRunnerList& copies = copyClubs ? run.work->Runners() : run.rows.GetCopies();
   GetPageModel().SetMeasuredWidths(MeasureListWidths(copies, doc.m_bWholeSeconds));

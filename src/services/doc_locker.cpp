@@ -1,4 +1,5 @@
 #include "services/doc_locker.h"
+#include "services/doc_lock_releaser.h"
 
 #include <atomic>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <thread>
 
 #include "services/doc_lock_rules.h"
+#include "ui/services.h"
 
 namespace {
 
@@ -28,14 +30,22 @@ thread_local int t_depth = 0;
 
 void Entered(const std::string& operation) {
   if (t_depth++ > 0) return;
-  std::scoped_lock lock(g_holderMutex);
-  g_holder = DocLockHolder{operation, std::this_thread::get_id(), std::chrono::steady_clock::now()};
+  {
+    std::scoped_lock lock(g_holderMutex);
+    g_holder =
+        DocLockHolder{operation, std::this_thread::get_id(), std::chrono::steady_clock::now()};
+  }
+  // The window layer keeps the boxes of posted calls until the window's thread lets it go.
+  ui::NoteCompetitionHold(true);
 }
 
 void Leaving() {
   if (--t_depth > 0) return;
-  std::scoped_lock lock(g_holderMutex);
-  g_holder.reset();
+  {
+    std::scoped_lock lock(g_holderMutex);
+    g_holder.reset();
+  }
+  ui::NoteCompetitionHold(false);
 }
 
 }  // namespace
@@ -106,6 +116,33 @@ void SetDocLockLetInBound(std::chrono::milliseconds bound) {
 std::optional<DocLockHolder> GetDocLockHolder() {
   std::scoped_lock lock(g_holderMutex);
   return g_holder;
+}
+
+CDocLockReleaser::CDocLockReleaser() : m_nDepth(t_depth) {
+  if (m_nDepth == 0) return;
+  {
+    std::scoped_lock lock(g_holderMutex);
+    if (g_holder) m_strOperation = g_holder->operation;
+  }
+  for (int i = 0; i < m_nDepth; ++i) {
+    Leaving();
+    DocLock().unlock();
+  }
+}
+
+CDocLockReleaser::~CDocLockReleaser() {
+  if (m_nDepth == 0) return;
+  // Taken again as CDocLocker takes it: a thread that waits is counted for the long jobs.
+  if (!DocLock().try_lock()) {
+    ++g_waiting;
+    DocLock().lock();
+    --g_waiting;
+  }
+  Entered(m_strOperation);
+  for (int i = 1; i < m_nDepth; ++i) {
+    DocLock().lock();
+    Entered(m_strOperation);
+  }
 }
 
 void EnterDocCriticalSection() {

@@ -120,7 +120,7 @@ class OpenerWaits {
                              (g_bLangFR ? "\n(aucun programme du bureau ne l'a ouvert : code "
                                         : "\n(no program of the desktop opened it: status ") +
                              std::to_string(exitCode) + ")";
-    ui::PostToUiThread(
+    ui::PostQuestionToUiThread(
         [text] { ui::MessageBox(text, g_strAppTitle, ui::MB_OK | ui::MB_ICONERROR); });
   }
 

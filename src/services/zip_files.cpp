@@ -188,22 +188,32 @@ bool IsLinkEntry(const unz_file_info64& info) {
   return ((info.external_fa >> 16) & S_IFMT) == S_IFLNK;
 }
 
-int ExtractCurrentEntry(unzFile uf, const std::string& folder, Extraction& x) {
-  unz_file_info64 info{};
+// The current entry's information and its name as it lands below the target folder: UNZ_OK, the
+// reader's error, or UNZIP_UNSAFE_ENTRY for a name outside the folder or a link (each reported).
+int ReadCurrentEntryName(unzFile uf, unz_file_info64& info, std::string& raw,
+                         std::string& relative) {
+  info = unz_file_info64{};
   int err = unzGetCurrentFileInfo64(uf, &info, nullptr, 0, nullptr, 0, nullptr, 0);
-  std::string raw(info.size_filename, '\0');
+  raw.assign(info.size_filename, '\0');
   if (err == UNZ_OK && !raw.empty())
     err = unzGetCurrentFileInfo64(uf, &info, raw.data(), raw.size(), nullptr, 0, nullptr, 0);
   if (err != UNZ_OK) {
     Diagnose(stdout, "error %d with zipfile in unzGetCurrentFileInfo\n", err);
     return err;
   }
-
-  std::string relative;
   if (!SafeEntryName(raw, (info.flag & (1u << 11)) != 0, relative) || IsLinkEntry(info)) {
     Diagnose(stdout, "refusing unsafe entry %s\n", raw.c_str());
     return UNZIP_UNSAFE_ENTRY;
   }
+  return UNZ_OK;
+}
+
+int ExtractCurrentEntry(unzFile uf, const std::string& folder, Extraction& x) {
+  unz_file_info64 info{};
+  std::string raw;
+  std::string relative;
+  int err = ReadCurrentEntryName(uf, info, raw, relative);
+  if (err != UNZ_OK) return err;
 
   const std::string base = FsPath(folder);
   const size_t slash = relative.find_last_of('/');
@@ -374,6 +384,52 @@ int UnzipToFolder(const std::string& zipPath, const std::string& folder) {
   // Stopped at the bound or on a full disk: what this extraction wrote goes again.
   if (result == UNZIP_TOO_LARGE || result == -1) x.RemoveWritten();
   return result;
+}
+
+int UnzipFirstTopLevelFile(const std::string& zipPath, const std::string& folder,
+                           std::string& extracted) {
+  extracted.clear();
+  UnzPtr uf(unzOpen64(FsPath(zipPath).c_str()));
+  if (!uf) return -1;
+  // One pass over the directory: the count and every name are checked before anything is
+  // written, and the place of the entry to extract is kept.
+  uint64_t entries = 0;
+  bool found = false;
+  unz64_file_pos place{};
+  std::string name;
+  for (int e = unzGoToFirstFile(uf.get()); e == UNZ_OK; e = unzGoToNextFile(uf.get())) {
+    if (++entries > kMaxArchiveEntries) {
+      Diagnose(stdout, "refusing archive: more than %llu entries\n",
+               static_cast<unsigned long long>(kMaxArchiveEntries));
+      return UNZIP_TOO_MANY_ENTRIES;
+    }
+    unz_file_info64 info{};
+    std::string raw;
+    std::string relative;
+    if (const int err = ReadCurrentEntryName(uf.get(), info, raw, relative); err != UNZ_OK)
+      return err;
+    if (found || relative.empty() || relative[0] == '.' || relative.find('/') != std::string::npos)
+      continue;
+    if (unzGetFilePos64(uf.get(), &place) != UNZ_OK) return -1;
+    found = true;
+    name = relative;
+  }
+  if (!found) {
+    const int closeErr = unzClose(uf.release());
+    return closeErr == UNZ_OK ? 0 : closeErr;
+  }
+  int result = unzGoToFilePos64(uf.get(), &place);
+  Extraction x;
+  x.bound = GetExtractionBound(zipPath, folder);
+  if (result == UNZ_OK) result = ExtractCurrentEntry(uf.get(), folder, x);
+  const int closeErr = unzClose(uf.release());
+  if (result == 0 && closeErr != UNZ_OK) result = closeErr;
+  if (result != 0) {
+    x.RemoveWritten();
+    return result;
+  }
+  extracted = folder + "/" + platform::Utf8ToCp1252(name);
+  return 0;
 }
 
 std::vector<std::string> ListZipEntryPaths(const std::string& zipPath) {

@@ -39,6 +39,14 @@ constexpr uint64_t kExtractionDiskReserve = uint64_t{64} << 20;
 /// written, and on the bytes really written); otherwise the error of the first entry that
 /// failed (extraction stops there).
 [[nodiscard]] int UnzipToFolder(const std::string& zipPath, const std::string& folder);
+/// Extracts below `folder` only the archive's first regular top-level entry, in the archive's
+/// order, whose name does not begin with "." (the settings file of a registration package), and
+/// gives its path in `extracted`. 0 when it was extracted; 0 with `extracted` empty when the
+/// archive holds no such entry; -1 when the file is no zip archive; UNZIP_TOO_MANY_ENTRIES and
+/// UNZIP_UNSAFE_ENTRY (for any entry of the archive) before anything is written; otherwise the
+/// error of the entry's extraction.
+[[nodiscard]] int UnzipFirstTopLevelFile(const std::string& zipPath, const std::string& folder,
+                                         std::string& extracted);
 /// The entries of a zip archive in the archive's order, each as UnzipToFolder writes it below
 /// its folder ("data/runners.txt"; a folder's entry ends with "/"); unsafe entries left out;
 /// at most kMaxArchiveEntries + 1 entries are read.

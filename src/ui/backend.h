@@ -135,6 +135,8 @@ class Backend {
   /// observers; without, a click that a test plays hands its own press and release to them
   /// (PlayedClick).
   virtual bool HasRealInput() const { return false; }
+  /// A rule of threads and locks was broken (ui::ReportRuleBreach), from any thread.
+  virtual void RuleBroken(const std::string& /*what*/) {}
   /// Adds a call that sees every key, button and pointer event of the program's windows and
   /// every move of its windows; the id to remove it with.
   int AddInputObserver(InputObserver observer);

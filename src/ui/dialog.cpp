@@ -66,7 +66,13 @@ Dialog::~Dialog() {
   m_peer.reset();
 }
 
-int Dialog::DoModal(Window* parent) { return GetBackend().RunModal(*this, parent); }
+int Dialog::DoModal(Window* parent) {
+  const QuestionDesc* question = GetQuestion();
+  CheckModalOutsideCompetition("dialog " + std::to_string(GetTemplate().id) + " \"" +
+                               GetTemplate().caption + "\"" +
+                               (question != nullptr ? ": " + question->text : std::string()));
+  return GetBackend().RunModal(*this, parent);
+}
 
 bool Dialog::Create(Window* parent) { return GetBackend().CreateModeless(*this, parent); }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <deque>
 #include <exception>
 #include <map>
 #include <condition_variable>
@@ -32,13 +33,105 @@ Backend& BuiltIn() {
 
 }  // namespace
 
-void SetBackend(Backend* backend) { g_backend.store(backend); }
+namespace {
+void DropParkedCalls();
+}  // namespace
+
+void SetBackend(Backend* backend) {
+  // Calls that waited for the competition on the window system that goes have nobody to run them.
+  DropParkedCalls();
+  g_backend.store(backend);
+}
 
 Backend* GetInstalledBackend() { return g_backend.load(); }
 
 Backend& GetBackend() {
   Backend* b = g_backend.load();
   return b ? *b : BuiltIn();
+}
+
+namespace {
+
+// Holds of the competition and the questions that may keep it, on this thread.
+thread_local int t_competitionHolds = 0;
+thread_local int t_questionsHoldingCompetition = 0;
+std::atomic<RuleBreachLog> g_ruleBreachLog{nullptr};
+
+// Posted questions and boxes that came to run while the user-interface thread held the
+// competition, in their order; the user-interface thread alone touches them. Once any waits,
+// those posted after it wait too, so that they keep their order.
+std::deque<std::function<void()>>& ParkedCalls() {
+  static std::deque<std::function<void()>> calls;
+  return calls;
+}
+std::atomic<bool> g_anyParked{false};
+
+void DropParkedCalls() {
+  if (!g_anyParked.load()) return;
+  ParkedCalls().clear();
+  g_anyParked = false;
+}
+
+// Runs the calls that waited for the competition, in order, as long as it stays free.
+void RunParkedCalls() {
+  std::deque<std::function<void()>>& parked = ParkedCalls();
+  while (!parked.empty() && t_competitionHolds == 0) {
+    std::function<void()> call = std::move(parked.front());
+    parked.pop_front();
+    if (parked.empty()) g_anyParked = false;
+    call();
+  }
+}
+
+// A posted question as the window system runs it: at once while the competition is free, else
+// once it is released.
+void RunPostedOrPark(std::function<void()> call) {
+  if (t_competitionHolds > 0 || !ParkedCalls().empty()) {
+    ParkedCalls().push_back(std::move(call));
+    g_anyParked = true;
+    if (t_competitionHolds == 0) RunParkedCalls();
+    return;
+  }
+  call();
+}
+
+void PostWaitingForCompetition(Backend& backend, std::function<void()> call) {
+  backend.Post([call = std::move(call)]() mutable { RunPostedOrPark(std::move(call)); });
+}
+
+}  // namespace
+
+void NoteCompetitionHold(bool held) {
+  if (held) {
+    ++t_competitionHolds;
+    return;
+  }
+  if (t_competitionHolds > 0) --t_competitionHolds;
+  if (t_competitionHolds == 0 && g_anyParked.load()) {
+    Backend& backend = GetBackend();
+    // Posted rather than run here: the release may be in the middle of a command.
+    if (backend.IsUiThread()) backend.Post([] { RunParkedCalls(); });
+  }
+}
+
+bool HoldsCompetition() { return t_competitionHolds > 0; }
+
+QuestionHoldingCompetition::QuestionHoldingCompetition(const char* /*why*/) {
+  ++t_questionsHoldingCompetition;
+}
+
+QuestionHoldingCompetition::~QuestionHoldingCompetition() { --t_questionsHoldingCompetition; }
+
+void SetRuleBreachLog(RuleBreachLog log) { g_ruleBreachLog = log; }
+
+void ReportRuleBreach(const std::string& what) {
+  if (RuleBreachLog log = g_ruleBreachLog.load()) log(what);
+  GetBackend().RuleBroken(what);
+}
+
+void CheckModalOutsideCompetition(const std::string& what) {
+  if (t_competitionHolds == 0 || t_questionsHoldingCompetition > 0) return;
+  ReportRuleBreach("modal window shown while the competition is held: " + what);
 }
 
 namespace {
@@ -95,13 +188,13 @@ int AskOnUiThread(const std::function<int()>& ask, int fallback) {
   if (!backend.RunsPostedCalls()) {
     // Nobody runs the posted calls but the test that drives them: the question is shown when
     // it does, the worker goes on with the fallback.
-    backend.Post([ask] { (void)ask(); });
+    PostWaitingForCompetition(backend, [ask] { (void)ask(); });
     return fallback;
   }
   auto pending = std::make_shared<PendingAnswer>();
   pending->fallback = fallback;
   auto slot = std::make_shared<AnswerSlot>(pending);
-  backend.Post([slot, ask, fallback] {
+  PostWaitingForCompetition(backend, [slot, ask, fallback] {
     // Closing since the question was asked: nobody is there to answer.
     if (IsClosingForQuestions()) {
       slot->Give(fallback);
@@ -121,20 +214,25 @@ int MessageBox(const std::string& text, const std::string& caption, uint32_t sty
   if (!backend.IsUiThread()) {
     // A worker thread never waits for the user: the box is shown by the user-interface thread
     // and the worker goes on with the default answer.
-    backend.Post(
-        [text, caption, style] { GetBackend().MessageBox(nullptr, text, caption, style); });
+    PostWaitingForCompetition(backend, [text, caption, style] {
+      CheckModalOutsideCompetition("message box \"" + text + "\"");
+      GetBackend().MessageBox(nullptr, text, caption, style);
+    });
     return DefaultButtonOfStyle(style);
   }
+  CheckModalOutsideCompetition("message box \"" + text + "\"");
   return backend.MessageBox(owner, text, caption, style);
 }
 
 std::optional<std::string> PromptForFile(const FileDialogOptions& options, Window* owner) {
+  CheckModalOutsideCompetition("file chooser \"" + options.title + "\"");
   std::optional<FileChoice> choice = GetBackend().PromptForFile(owner, options);
   if (!choice) return std::nullopt;
   return std::move(choice->path);
 }
 
 std::optional<FileChoice> PromptForFileChoice(const FileDialogOptions& options, Window* owner) {
+  CheckModalOutsideCompetition("file chooser \"" + options.title + "\"");
   return GetBackend().PromptForFile(owner, options);
 }
 
@@ -152,14 +250,22 @@ platform::Point GetMessagePoint() { return GetBackend().GetMessagePoint(); }
 
 std::optional<std::string> PromptForFolder(const std::string& title, const std::string& folder,
                                            Window* owner) {
+  CheckModalOutsideCompetition("folder chooser \"" + title + "\"");
   return GetBackend().PromptForFolder(owner, title, folder);
 }
 
-bool ChooseFont(FontDesc& font, Window* owner) { return GetBackend().ChooseFont(owner, font); }
+bool ChooseFont(FontDesc& font, Window* owner) {
+  CheckModalOutsideCompetition("font chooser");
+  return GetBackend().ChooseFont(owner, font);
+}
 
-bool ChooseColor(Color& color, Window* owner) { return GetBackend().ChooseColor(owner, color); }
+bool ChooseColor(Color& color, Window* owner) {
+  CheckModalOutsideCompetition("colour chooser");
+  return GetBackend().ChooseColor(owner, color);
+}
 
 int TrackPopupMenu(const Menu& menu, platform::Point at, Window* owner) {
+  CheckModalOutsideCompetition("popup menu");
   return GetBackend().TrackPopupMenu(owner, menu, at);
 }
 
@@ -217,9 +323,19 @@ void ForgetDocumentTimers(const void* owner) {
 
 }  // namespace
 
-void BeginProgressPump() { ++g_progressPumps; }
+void BeginProgressPump() {
+  if (!IsUiThread()) {
+    ReportRuleBreach("progress pump begun off the user-interface thread");
+    return;
+  }
+  ++g_progressPumps;
+}
 
 void EndProgressPump() {
+  if (!IsUiThread()) {
+    ReportRuleBreach("progress pump ended off the user-interface thread");
+    return;
+  }
   if (g_progressPumps == 0 || --g_progressPumps != 0) return;
   // Posted, not run here: the operation that showed the window may still hold the competition.
   std::vector<WaitingCall> waiting;
@@ -229,9 +345,38 @@ void EndProgressPump() {
 
 bool IsProgressPumping() { return g_progressPumps > 0; }
 
+namespace {
+
+// Pumps of the user-interface thread running now that it began while holding the competition.
+thread_local int t_pumpsInsideHold = 0;
+
+// One turn of the user-interface thread's pump, marked when it runs inside a hold.
+void PumpButInput(Backend& backend) {
+  if (t_competitionHolds == 0) {
+    backend.PumpMessagesButInput();
+    return;
+  }
+  struct Marked {
+    Marked() { ++t_pumpsInsideHold; }
+    ~Marked() { --t_pumpsInsideHold; }
+    Marked(const Marked&) = delete;
+    Marked& operator=(const Marked&) = delete;
+  } marked;
+  backend.PumpMessagesButInput();
+}
+
+}  // namespace
+
+bool IsInPumpInsideCompetitionHold() { return t_pumpsInsideHold > 0; }
+
+void CheckCompetitionChangeOutsidePump(const char* what) {
+  if (t_pumpsInsideHold == 0) return;
+  ReportRuleBreach(std::string("competition changed inside a pump of a hold: ") + what);
+}
+
 void PumpMessagesButInput() {
   Backend& backend = GetBackend();
-  if (backend.IsUiThread()) backend.PumpMessagesButInput();
+  if (backend.IsUiThread()) PumpButInput(backend);
 }
 
 void RunWhileWindowAnswers(const std::function<void()>& work) {
@@ -244,7 +389,10 @@ void RunWhileWindowAnswers(const std::function<void()>& work) {
   std::condition_variable doneCv;
   bool done = false;
   std::exception_ptr failure;
-  std::thread worker([&] {
+  // The calls that change the competition wait, as they do for a progress window. Declared
+  // before the worker: should the pump throw, the worker is joined first, then the scope ends.
+  ProgressPumpScope pumping;
+  std::jthread worker([&] {
     try {
       work();
     } catch (...) {
@@ -256,15 +404,12 @@ void RunWhileWindowAnswers(const std::function<void()>& work) {
     }
     doneCv.notify_all();
   });
-  // The calls that change the competition wait, as they do for a progress window.
-  BeginProgressPump();
   for (;;) {
-    backend.PumpMessagesButInput();
+    PumpButInput(backend);
     std::unique_lock lock(doneMutex);
     if (doneCv.wait_for(lock, std::chrono::milliseconds(5), [&] { return done; })) break;
   }
   worker.join();
-  EndProgressPump();
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -291,6 +436,10 @@ void SetDocumentTimer(const void* owner, uint32_t id, uint32_t ms, std::function
 }
 
 void PostToUiThread(std::function<void()> call) { GetBackend().Post(std::move(call)); }
+
+void PostQuestionToUiThread(std::function<void()> call) {
+  PostWaitingForCompetition(GetBackend(), std::move(call));
+}
 
 bool IsUiThread() { return GetBackend().IsUiThread(); }
 

@@ -64,7 +64,13 @@ bool ChooseColor(Color& color, Window* owner = nullptr);
 int TrackPopupMenu(const Menu& menu, platform::Point at, Window* owner = nullptr);
 
 /// Queues a call for the user-interface thread, from any thread; calls run in posting order.
+/// A pump inside a hold of the competition runs them too: a call that shows a box or asks a
+/// question is posted with PostQuestionToUiThread.
 void PostToUiThread(std::function<void()> call);
+/// Queues a call that shows a box or asks a question (a worker's box, a failure to tell): it
+/// runs on the user-interface thread once that thread holds no competition lock, so that no
+/// detection waits on the user's answer. From any thread; these calls keep their order.
+void PostQuestionToUiThread(std::function<void()> call);
 bool IsUiThread();
 /// Lets the user-interface thread handle what waits (posted calls, paints, clicks).
 void PumpMessages();
@@ -78,6 +84,36 @@ int AskOnUiThread(const std::function<int()>& ask, int fallback);
 void SetClosingForQuestions(bool closing);
 bool IsClosingForQuestions();
 
+/// The competition lock as the window layer sees it: the layer that owns the lock tells each
+/// thread's first hold (true) and its last release (false). Posted questions and boxes
+/// (PostQuestionToUiThread, AskOnUiThread, MessageBox from a worker) wait while the
+/// user-interface thread holds the competition and run once it is released, in their order.
+void NoteCompetitionHold(bool held);
+/// Whether the calling thread holds the competition now.
+bool HoldsCompetition();
+
+/// A question that is meant to keep the detections waiting while the user answers (the
+/// arrivals repair, the time-with-bib window, the unknown detector of a detection import): the
+/// scope around it says so. Any other box, chooser or modal dialog shown while the calling thread
+/// holds the competition breaks the rule and is reported.
+class QuestionHoldingCompetition {
+ public:
+  explicit QuestionHoldingCompetition(const char* why);
+  ~QuestionHoldingCompetition();
+  QuestionHoldingCompetition(const QuestionHoldingCompetition&) = delete;
+  QuestionHoldingCompetition& operator=(const QuestionHoldingCompetition&) = delete;
+};
+/// Before a modal window (`what` names it): reports it when the calling thread holds the
+/// competition outside a QuestionHoldingCompetition scope.
+void CheckModalOutsideCompetition(const std::string& what);
+
+/// A rule of threads and locks was broken (`what` says which): told to the program's log and to
+/// the window system (the tests' one fails the test).
+void ReportRuleBreach(const std::string& what);
+/// The program's log of such breaches (nullptr: none).
+using RuleBreachLog = void (*)(const std::string& what);
+void SetRuleBreachLog(RuleBreachLog log);
+
 /// Arms timer `id` of `owner` (re-arming replaces it); `fire` runs on the user-interface thread.
 void SetTimer(const void* owner, uint32_t id, uint32_t ms, std::function<void()> fire);
 /// The same, firing once.
@@ -88,8 +124,23 @@ void KillTimers(const void* owner);
 /// A progress window pumps messages in the middle of a long operation that holds the
 /// competition: the calls that change the competition must not run in the middle of it. A
 /// progress window begins a pump scope when it opens and ends it when it is gone; scopes nest.
+/// User-interface thread only (reported elsewhere, and then ignored).
 void BeginProgressPump();
 void EndProgressPump();
+/// A progress pump scope for the life of the object.
+class ProgressPumpScope {
+ public:
+  ProgressPumpScope() { BeginProgressPump(); }
+  ~ProgressPumpScope() { EndProgressPump(); }
+  ProgressPumpScope(const ProgressPumpScope&) = delete;
+  ProgressPumpScope& operator=(const ProgressPumpScope&) = delete;
+};
+/// Whether the calling code runs inside a pump (a posted call, a timer, a paint) that the
+/// user-interface thread began while it held the competition: what runs there must leave the
+/// competition as it is.
+bool IsInPumpInsideCompetitionHold();
+/// Before a change of the competition (`what` names it): reports it when made inside such a pump.
+void CheckCompetitionChangeOutsidePump(const char* what);
 /// Whether a progress window is open and may pump messages (user-interface thread only).
 bool IsProgressPumping();
 /// Runs `call` at once, or, while a progress window is open, once the last one is gone: it is

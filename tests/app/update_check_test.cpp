@@ -3,12 +3,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
 
 #include "app/background_threads.h"
 #include "app/rimbo_app.h"
+#include "controls/dlg_progress.h"
 #include "dialogs/dlg_software_update.h"
 #include "dialogs/dlg_web_browser.h"
 #include "federation/test_servers.h"
@@ -308,6 +310,33 @@ TEST_F(UpdateCheckTest, NoHostSet) {
   ASSERT_NO_FATAL_FAILURE(RunStartUpCheck(false));
   EXPECT_EQ(m_ui.Questions().size(), 4u) << "the start-up tells nothing";
   EXPECT_EQ(Gets(), "");
+}
+
+// The menu's check against a site that takes the connection and never answers: the information
+// file is fetched behind a progress window, the window answers meanwhile (its posted calls run),
+// its Cancel ends the check at once and nothing more is told; a start-up check waiting on the
+// same silent site holds nothing the menu's check needs.
+TEST_F(UpdateCheckTest, TheMenusCheckAgainstASilentSiteLeavesTheWindowAnswering) {
+  fedtest::SilentServer silent;
+  ASSERT_NE(silent.Port(), 0);
+  ASSERT_TRUE(WriteSettingString("Updates", "Host", "127.0.0.1:" + std::to_string(silent.Port())));
+  StartUpdateCheckThread();
+  std::atomic<bool> answered{false};
+  ui::PostToUiThread([&] { answered = true; });
+  bool cancelled = false;
+  CDlgProgress::SetUpdateObserver([&](CDlgProgress& progress) {
+    // Once the window has answered, the user gives up waiting.
+    if (!answered.load() || cancelled) return;
+    ASSERT_TRUE(progress.IsCancelEnabled());
+    cancelled = true;
+    progress.UserClick(ui::IDCANCEL);
+  });
+  CheckForUpdates(true);
+  CDlgProgress::SetUpdateObserver({});
+  EXPECT_TRUE(answered.load()) << "the window answered during the check";
+  EXPECT_TRUE(cancelled) << "the progress window was there to cancel";
+  EXPECT_TRUE(m_ui.Questions().empty()) << m_ui.Questions().front().text;
+  EXPECT_FALSE(fs::exists(m_root.Path() / "upd-rimbo-menu.ini"));
 }
 
 // An information file past 64 KB is stopped and dropped: nothing of it is read.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/app_message_box.h"
 #include "controls/dlg_progress.h"
 #include "detections/detection_import.h"
 #include "document/rimbo_doc.h"
@@ -85,14 +86,20 @@ class DetectionFilesTest : public ::testing::Test {
   // Loads a file; the records as passings.
   int Load(const std::string& path, std::vector<Passing>& passings, bool silent = false,
            const std::string& forced = {}) {
-    CDocLocker lock("test");
-    CDozResultList list;
-    m_marks.clear();
-    const int result = LoadDetectionFile(m_doc, path, list, forced, m_marks, silent);
-    for (const auto& item : list) {
-      EXPECT_EQ(item->m_nNumber, item->m_nStoredNumber);
-      passings.push_back({item->m_nNumber, item->m_strDetectorId, item->m_time});
+    // As the import loads: under the lock, its boxes handed back and told once it is free.
+    std::vector<std::string> boxes;
+    int result = 0;
+    {
+      CDocLocker lock("test");
+      CDozResultList list;
+      m_marks.clear();
+      result = LoadDetectionFile(m_doc, path, list, forced, m_marks, silent, &boxes);
+      for (const auto& item : list) {
+        EXPECT_EQ(item->m_nNumber, item->m_nStoredNumber);
+        passings.push_back({item->m_nNumber, item->m_strDetectorId, item->m_time});
+      }
     }
+    for (const std::string& box : boxes) static_cast<void>(AppMessageBox(box, ui::MB_OK));
     return result;
   }
   CRunner& Runner(size_t i) { return *m_doc.GetRunnerList()[i]; }
@@ -397,7 +404,7 @@ TEST_F(DetectionFilesTest, ImportCountsAndAReimportAddsNothing) {
                                  "0002 A 1 x 10:30:00\r\n");
   int32_t added = 0;
   {
-    CDocLocker lock("OnImportDozResults");
+    // As the command calls it: the import takes the competition itself.
     m_backend.QueueAnswer(ui::IDOK, "Import result");
     added = m_doc.ImportDetectionFile(path, false);
   }
@@ -411,7 +418,7 @@ TEST_F(DetectionFilesTest, ImportCountsAndAReimportAddsNothing) {
       << summary.strOneLine;
   EXPECT_NE(m_log.Text().find("Import detail may be found in file "), std::string::npos);
   {
-    CDocLocker lock("OnImportDozResults");
+    // As the command calls it: the import takes the competition itself.
     EXPECT_EQ(m_doc.ImportDetectionFile(path, true), 0);
   }
   summary = GetLastDetectionImportSummary();
@@ -450,7 +457,7 @@ TEST_F(DetectionFilesTest, ARaceChangeIsCountedInTheSummaryUnlessForbidden) {
     Runner(2).m_passings.clear();
     g_bDetectionsCannotChangeRunnerRace = c.forbidden;
     {
-      CDocLocker lock("OnImportDozResults");
+      // As the command calls it: the import takes the competition itself.
       m_backend.QueueAnswer(ui::IDOK, "Import result");
       static_cast<void>(m_doc.ImportDetectionFile(path, false));
     }
@@ -503,7 +510,7 @@ TEST_F(DetectionFilesTest, ALargeImportShowsItsProgressAndCancelStopsIt) {
     if (c.cancelAt == 0) m_backend.QueueAnswer(ui::IDOK, c.box);
     m_backend.QueueAnswer(ui::IDOK, "Import result");
     {
-      CDocLocker lock("OnImportDozResults");
+      // As the command calls it: the import takes the competition itself.
       (void)m_doc.ImportDetectionFile(path, false);
     }
     CDlgProgress::SetUpdateObserver({});

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -270,6 +271,67 @@ TEST_F(WorkingCopyTest, RunnersGoneOrSortedBetweenHoldsGiveTheListOfOneMoment) {
     EXPECT_TRUE(states.count(bibs(copies[i]->GetRunnerList())) == 1) << "copy " << i;
     for (const auto& runner : copies[i]->GetRunnerList())
       ASSERT_EQ(runner->m_pCourse, copies[i]->GetCourseList()[0].get()) << "copy " << i;
+  }
+}
+
+// The user swaps clubs and nations again and again while copies are taken in slices, as the
+// background export and the prints take theirs: the swap keeps every runner in its place, so
+// only the count of changes that touch many runners can tell that the copy mixes two states.
+// Every copy holds either every runner's club or every runner's nation.
+TEST_F(WorkingCopyTest, TeamSwapDuringASlicedCopyGivesACopyOfOneMoment) {
+  for (int32_t bib = 2; bib <= 6000; ++bib) {
+    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    CRunner& runner = *m_doc.GetRunnerList().back();
+    runner.m_nBib = bib;
+    runner.m_pCourse = m_race;
+    runner.m_pTeam = m_club;
+    runner.m_strNation = bib % 2 ? "FRA" : "BEL";
+  }
+  // The fixture's first runner keeps a nation team of its own: the swap sets it aside too.
+  m_runner->m_pNationTeam = nullptr;
+  // Swapped while the nation teams stand in the clubs' place: each runner's club is kept aside.
+  const auto swapped = [](const CRunner& runner) { return runner.m_pNationTeam != nullptr; };
+  struct Taker {
+    const char* name;
+    std::function<CRunnerList(CRimboDoc&)> take;
+  };
+  const Taker takers[] = {
+      {"working copy of an export",
+       [](CRimboDoc& doc) {
+         std::unique_ptr<CRimboDoc> copy = doc.TakeWorkingCopy("WorkingCopyTest");
+         return std::move(copy->GetRunnerList());
+       }},
+      {"copy of a print",
+       [](CRimboDoc& doc) {
+         CRunnerList copies;
+         CopyRunnerListInShortHolds(doc, copies);
+         return copies;
+       }},
+  };
+  for (const Taker& taker : takers) {
+    SCOPED_TRACE(taker.name);
+    std::atomic<bool> copying{true};
+    std::atomic<int32_t> swaps{0};
+    std::thread user([&] {
+      while (copying.load()) {
+        m_doc.InvertTeamsAndNations();
+        ++swaps;
+      }
+    });
+    int32_t mixed = 0;
+    int32_t copies = 0;
+    while (copies < 12 || swaps.load() < 20) {
+      const CRunnerList runners = taker.take(m_doc);
+      ++copies;
+      ASSERT_EQ(runners.size(), 6000u);
+      const auto count = std::count_if(runners.begin(), runners.end(),
+                                       [&](const auto& r) { return swapped(*r); });
+      if (count != 0 && count != 6000) ++mixed;
+    }
+    copying = false;
+    user.join();
+    EXPECT_EQ(mixed, 0) << "of " << copies << " copies, " << swaps.load() << " swaps";
+    if (m_doc.GetTeamSwapMode() == 2) m_doc.InvertTeamsAndNations();
   }
 }
 

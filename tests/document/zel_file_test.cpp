@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/doc_fakes.h"
@@ -547,6 +550,59 @@ TEST_F(ZelFileTest, TheWindowAnswersWhileTheFileIsReadAndCommandsWaitForTheEnd) 
   backend.RunPostedCalls();
   EXPECT_EQ(seenByTheCommand, "Trail des Crêtes");
   EXPECT_EQ(doc.m_runners.size(), 5u);
+}
+
+// A worker's box and a worker's question posted before an open are shown once the open has let the
+// competition go, not in the window's pumps while it reads and recomputes with the competition
+// held: a box waiting there for the timekeeper would keep every detection waiting too.
+TEST_F(ZelFileTest, AWorkersBoxAndQuestionPostedBeforeAnOpenWaitForTheCompetitionToBeFree) {
+  CRimboDoc doc;
+  const std::string path = SaveTestCompetitionThenStartAnew(doc, m_root.Path());
+  ASSERT_FALSE(path.empty());
+  doc.m_strCompetitionName = "Avant";
+
+  struct Shown {
+    std::string text;
+    bool held;
+    std::string competition;
+  };
+  class RecordingBackend : public AnsweringBackend {
+   public:
+    explicit RecordingBackend(const CRimboDoc& doc) : m_doc(doc) {}
+    int MessageBox(ui::Window* owner, const std::string& text, const std::string& caption,
+                   uint32_t style) override {
+      shown.push_back({text, GetDocLockHolder().has_value(), m_doc.m_strCompetitionName});
+      return AnsweringBackend::MessageBox(owner, text, caption, style);
+    }
+    std::vector<Shown> shown;
+
+   private:
+    const CRimboDoc& m_doc;
+  };
+  RecordingBackend backend(doc);
+  const ui::ScopedBackend scoped(backend);
+  std::thread([] {
+    static_cast<void>(ui::MessageBox("Export impossible", "Rimbo", ui::MB_OK));
+  }).join();
+  std::atomic<int> answer{0};
+  std::thread asking([&] {
+    answer = ui::AskOnUiThread(
+        [] { return ui::MessageBox("Remplacer le fichier ?", "Rimbo", ui::MB_YESNO); }, -1);
+  });
+  ASSERT_TRUE(backend.WaitForPostedCalls(2, std::chrono::seconds(30)));
+  ASSERT_TRUE(doc.OnOpenDocument(path));
+  // The window's loop runs what waits once the open is done.
+  for (int turn = 0; turn < 100 && backend.shown.size() < 2; ++turn) backend.RunPostedCalls();
+  asking.join();
+  ASSERT_EQ(backend.shown.size(), 2u);
+  for (const Shown& box : backend.shown) {
+    SCOPED_TRACE(box.text);
+    EXPECT_FALSE(box.held);
+    EXPECT_EQ(box.competition, "Trail des Crêtes");
+  }
+  EXPECT_EQ(backend.shown[0].text, "Export impossible");
+  EXPECT_EQ(backend.shown[1].text, "Remplacer le fichier ?");
+  EXPECT_EQ(answer.load(), ui::IDYES);
 }
 
 // The backup copy waits on the disk (its sync), never on the competition nor the window: it is

@@ -315,11 +315,13 @@ TEST_F(SpiPackageTest, WhatIsNoWholePackageIsRefused) {
       {"a picture", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16) + "[Competition]\n",
        "ne contient pas de paquet d'inscriptions"},
       {"two thousand million races", Edit(kPackage, "Courses=3", "Courses=2000000000"),
-       "plus de 65535 courses"},
+       "plus de 1000 courses"},
       {"a count a 32-bit reading wraps to 1", Edit(kPackage, "Courses=3", "Courses=4294967297"),
-       "plus de 65535 courses"},
-      {"one race more than a competition holds", Edit(kPackage, "Courses=3", "Courses=65536"),
-       "plus de 65535 courses"},
+       "plus de 1000 courses"},
+      {"the most races a competition file holds", Edit(kPackage, "Courses=3", "Courses=65535"),
+       "plus de 1000 courses"},
+      {"one race more than a package may hold", Edit(kPackage, "Courses=3", "Courses=1001"),
+       "plus de 1000 courses"},
       {"a negative count", Edit(kPackage, "Courses=3", "Courses=-4"), "négatif"},
   };
   for (const Case& c : kCases) {
@@ -338,10 +340,69 @@ TEST_F(SpiPackageTest, WhatIsNoWholePackageIsRefused) {
     EXPECT_EQ(m_doc.m_platformSettings[kSpiProvider], "");
     EXPECT_EQ(m_doc.m_strCompetitionName, "");
   }
-  // The most races a competition holds are still read.
+  // The most races a package may hold are still read.
   SpiPackage package;
-  ASSERT_TRUE(ReadSpiPackage(Write("pkg.spi", Edit(kPackage, "Courses=3", "Courses=65535")), package));
-  EXPECT_EQ(package.races.size(), 65535u);
+  ASSERT_TRUE(ReadSpiPackage(Write("pkg.spi", Edit(kPackage, "Courses=3", "Courses=1000")), package));
+  EXPECT_EQ(package.races.size(), 1000u);
+}
+
+// A package of the most races it may hold is applied with the race box filled once, after the
+// races are made: filled once a race, a package of a thousand races held the competition (and
+// with it the detections and the link's commands) for a minute.
+TEST_F(SpiPackageTest, PackageOfManyRacesFillsTheRaceBoxOnce) {
+  std::string text = Edit(kPackage, "Courses=3", "Courses=1000");
+  for (int i = 4; i <= 1000; ++i)
+    text += "[Course" + std::to_string(i) + "]\nLabel=Course " + std::to_string(i) + "\n";
+  const std::string path = Write("many-races.spi", fedtest::ZipBytes({{"package.ini", text}}));
+  ASSERT_TRUE(InitCompetitionFromSpiFile(m_doc, path));
+  ASSERT_EQ(m_doc.GetRaceList().size(), 1000u);
+  EXPECT_EQ(m_windows.selectorFills, 1);
+  ASSERT_EQ(m_windows.selector.size(), 1000u);
+}
+
+// The registration package's archive is unpacked for its settings file alone: the other entries
+// of an archive as large as a package may be are never written (written and synced one by one,
+// a thousand of them held the window for seconds), and the settings file is the first regular
+// top-level entry whose name does not begin with ".", in the archive's order.
+TEST(UnzipFirstTopLevelFile, ExtractsTheSettingsEntryAlone) {
+  testkit::DataRoot root;
+  testkit::TempDir dir;
+  struct Case {
+    const char* why;
+    std::vector<ZipEntry> entries;
+    const char* chosen;  // nullptr: none
+  };
+  std::vector<ZipEntry> many = {{"package.ini", "[Competition]\n"}};
+  for (int i = 0; i < 999; ++i) many.push_back({"e" + std::to_string(i), "x"});
+  const std::vector<Case> kCases = {
+      {"a folder, a file in it and a hidden file come first",
+       {{"notes/", ""}, {"notes/a.txt", "a"}, {".hidden", "h"}, {"package.ini", "p"},
+        {"second.ini", "s"}},
+       "package.ini"},
+      {"the archive's order, not the alphabet", {{"z.ini", "z"}, {"a.ini", "a"}}, "z.ini"},
+      {"nothing at the top", {{"notes/", ""}, {"notes/a.txt", "a"}, {".x", "x"}}, nullptr},
+      {"a thousand entries", many, "package.ini"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const std::filesystem::path zip = dir.Path() / "p.zip";
+    testkit::WriteFile(zip, fedtest::ZipBytes(c.entries));
+    const std::filesystem::path out = dir.Path() / "out";
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    std::string extracted;
+    ASSERT_EQ(UnzipFirstTopLevelFile(zip.string(), out.string(), extracted), 0);
+    if (c.chosen == nullptr) {
+      EXPECT_EQ(extracted, "");
+    } else {
+      EXPECT_EQ(extracted, (out / c.chosen).string());
+    }
+    // Only the chosen entry was written.
+    std::vector<std::string> written;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(out))
+      written.push_back(e.path().filename().string());
+    EXPECT_EQ(written, c.chosen ? std::vector<std::string>{c.chosen} : std::vector<std::string>{});
+  }
 }
 
 // An archive of more entries than any package holds is refused before it is unpacked, with the

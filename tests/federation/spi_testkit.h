@@ -142,12 +142,24 @@ class SpiWindows : public IDocumentWindows {
     calls.push_back("refill " + std::to_string(type));
   }
   bool HasRaceSelector() const override { return true; }
-  void AddRaceToSelector(const RaceSelectorItem& item) override { selector.push_back(item); }
+  void AddRaceToSelector(const RaceSelectorItem& item) override {
+    selector.push_back(item);
+    ++selectorFills;
+  }
+  // The races of the box, its first item ("all races") left out.
+  void FillRaceSelector(const std::vector<RaceSelectorItem>& items, int32_t) override {
+    selector.clear();
+    for (const RaceSelectorItem& item : items)
+      if (item.race != nullptr) selector.push_back(item);
+    ++selectorFills;
+  }
   void SetStatusText(const std::string& text) override { statuses.push_back(text); }
 
   int32_t viewType = 0;
   std::vector<std::string> calls;
   std::vector<RaceSelectorItem> selector;
+  // How often the box was filled again or given a race.
+  int32_t selectorFills = 0;
   std::vector<std::string> statuses;
 };
 

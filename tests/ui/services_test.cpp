@@ -1,9 +1,11 @@
 #include "ui/services.h"
 
 #include <gtest/gtest.h>
+#include <gtest/gtest-spi.h>
 
 #include <atomic>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -253,6 +255,92 @@ TEST(RunWhileWindowAnswers, TheWindowAnswersWhileTheStepRunsElsewhere) {
   EXPECT_THROW(ui::RunWhileWindowAnswers([] { throw std::runtime_error("refused"); }),
                std::runtime_error);
   EXPECT_FALSE(ui::IsProgressPumping());
+}
+
+// Should the window's pump throw (a posted call that fails), the step is waited for all the same
+// and the pump scope ends: the failure reaches the command instead of ending the program.
+TEST(RunWhileWindowAnswers, APumpThatThrowsEndsItsScopeAndWaitsForTheStep) {
+  AnsweringBackend backend;
+  const ui::ScopedBackend installed(backend);
+  std::atomic<bool> stepEnded{false};
+  ui::PostToUiThread([] { throw std::logic_error("posted call failed"); });
+  EXPECT_THROW(ui::RunWhileWindowAnswers([&] {
+                 std::this_thread::sleep_for(20ms);
+                 stepEnded = true;
+               }),
+               std::logic_error);
+  EXPECT_TRUE(stepEnded.load()) << "the step was waited for";
+  EXPECT_FALSE(ui::IsProgressPumping());
+}
+
+// The competition held by the window's thread, as an open holds it while its window answers: a
+// worker's box and question wait for its release, in their order; the other posted calls run.
+TEST(QuestionsAndTheCompetition, PostedBoxesWaitUntilTheWindowsThreadReleasesTheCompetition) {
+  HeadlessBackend backend(HeadlessBackend::Mode::DefaultAnswers);
+  const ui::ScopedBackend installed(backend);
+  std::thread([] {
+    static_cast<void>(ui::MessageBox("worker box", "Rimbo", ui::MB_OK));
+    static_cast<void>(ui::AskOnUiThread(
+        [] { return ui::MessageBox("worker question", "Rimbo", ui::MB_YESNO); }, ui::IDNO));
+    ui::PostQuestionToUiThread(
+        [] { static_cast<void>(ui::MessageBox("failure to tell", "Rimbo", ui::MB_OK)); });
+  }).join();
+  bool plainRan = false;
+  ui::PostToUiThread([&] { plainRan = true; });
+
+  ui::NoteCompetitionHold(true);
+  EXPECT_TRUE(ui::HoldsCompetition());
+  backend.RunPostedCalls();
+  EXPECT_TRUE(plainRan) << "a call that shows nothing runs in the pump";
+  EXPECT_TRUE(backend.Questions().empty()) << backend.Questions().front().text;
+  ui::NoteCompetitionHold(false);
+  EXPECT_FALSE(ui::HoldsCompetition());
+  backend.RunPostedCalls();
+  std::vector<std::string> shown;
+  for (const auto& q : backend.Questions()) shown.push_back(q.text);
+  EXPECT_EQ(shown, (std::vector<std::string>{"worker box", "worker question", "failure to tell"}));
+  EXPECT_TRUE(backend.RuleBreaches().empty());
+}
+
+// A box, chooser or dialog shown while the window's thread holds the competition breaks the rule
+// and fails the test, unless the call says that the detections are meant to wait for its answer.
+TEST(QuestionsAndTheCompetition, AModalUnderTheCompetitionIsReportedUnlessItSaysSo) {
+  HeadlessBackend backend(HeadlessBackend::Mode::DefaultAnswers);
+  const ui::ScopedBackend installed(backend);
+  ui::NoteCompetitionHold(true);
+  EXPECT_NONFATAL_FAILURE(
+      static_cast<void>(ui::MessageBox("asked under the lock", "Rimbo", ui::MB_OK)),
+      "modal window shown while the competition is held: message box \"asked under the lock\"");
+  {
+    const ui::QuestionHoldingCompetition meant("the arrivals repair");
+    static_cast<void>(ui::MessageBox("repair the arrivals?", "Rimbo", ui::MB_YESNO));
+    static_cast<void>(ui::PromptForFolder("Dossier", "/tmp"));
+  }
+  ui::NoteCompetitionHold(false);
+  static_cast<void>(ui::MessageBox("asked with the lock free", "Rimbo", ui::MB_OK));
+  ASSERT_EQ(backend.RuleBreaches().size(), 1u);
+  EXPECT_NE(backend.RuleBreaches()[0].find("asked under the lock"), std::string::npos);
+}
+
+// The progress pump is the window's thread's: begun or ended elsewhere, it is reported and left
+// as it was. What a pump inside a hold runs must not change the competition.
+TEST(QuestionsAndTheCompetition, PumpRulesAreReportedWhereBroken) {
+  AnsweringBackend backend;
+  const ui::ScopedBackend installed(backend);
+  EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(
+      std::thread([] { ui::BeginProgressPump(); }).join(),
+      "progress pump begun off the user-interface thread");
+  EXPECT_FALSE(ui::IsProgressPumping());
+
+  ui::PostToUiThread([] { ui::CheckCompetitionChangeOutsidePump("SetModifiedFlag"); });
+  ui::NoteCompetitionHold(true);
+  EXPECT_NONFATAL_FAILURE(ui::PumpMessagesButInput(),
+                          "competition changed inside a pump of a hold: SetModifiedFlag");
+  ui::NoteCompetitionHold(false);
+  // Outside a hold, the pump may run what changes the competition.
+  ui::PostToUiThread([] { ui::CheckCompetitionChangeOutsidePump("SetModifiedFlag"); });
+  ui::PumpMessagesButInput();
+  EXPECT_EQ(backend.RuleBreaches().size(), 2u);
 }
 
 }  // namespace

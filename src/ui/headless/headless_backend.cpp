@@ -215,6 +215,25 @@ void HeadlessBackend::Post(std::function<void()> call) {
   m_postCv.notify_all();
 }
 
+namespace {
+std::atomic<RuleBreachFailure> g_ruleBreachFailure{nullptr};
+}  // namespace
+
+void SetRuleBreachFailure(RuleBreachFailure fail) { g_ruleBreachFailure = fail; }
+
+void HeadlessBackend::RuleBroken(const std::string& what) {
+  {
+    std::scoped_lock lock(m_breachMutex);
+    m_breaches.push_back(what);
+  }
+  if (RuleBreachFailure fail = g_ruleBreachFailure.load()) fail(what);
+}
+
+std::vector<std::string> HeadlessBackend::RuleBreaches() const {
+  std::scoped_lock lock(m_breachMutex);
+  return m_breaches;
+}
+
 void HeadlessBackend::RequestEnd() {
   Post([this] {
     ++m_endRequests;

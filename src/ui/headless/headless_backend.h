@@ -30,6 +30,11 @@ class UnexpectedWindow : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// What fails the running test when a rule of threads and locks is broken (ui::ReportRuleBreach)
+/// under a window system without a display; set once by the test programs (nullptr: none).
+using RuleBreachFailure = void (*)(const std::string& what);
+void SetRuleBreachFailure(RuleBreachFailure fail);
+
 /// The window system without a display. Windows keep their state in memory; the test answers
 /// questions, choosers, menus and dialogs in advance, runs posted calls when it drains the
 /// queue, and moves timers by advancing a clock of its own.
@@ -144,6 +149,9 @@ class HeadlessBackend : public Backend {
   bool PlaySound(const std::string& path) override;
   bool ShowNotification(const std::string& title, const std::string& text) override;
   bool IsKeyDown(int key) override;
+  void RuleBroken(const std::string& what) override;
+  /// The rules of threads and locks broken so far, once a breach.
+  std::vector<std::string> RuleBreaches() const;
   platform::Point GetMessagePoint() override { return m_messagePoint; }
   platform::Rect GetScreenRect() override { return m_screen; }
   platform::Rect GetWorkArea() override { return m_workArea; }
@@ -219,6 +227,9 @@ class HeadlessBackend : public Backend {
   std::optional<std::string> m_clipboard;
   CustomWindow* m_capture = nullptr;
   CustomWindow* m_focus = nullptr;
+
+  mutable std::mutex m_breachMutex;
+  std::vector<std::string> m_breaches;
 
   mutable std::mutex m_postMutex;
   std::condition_variable m_postCv;

@@ -374,6 +374,35 @@ TEST_F(Rimbo32Process, EveryTopLevelMenuOpensAndRunsACommand) {
   EXPECT_EQ(err.find("assert"), std::string::npos) << err;
 }
 
+// "? > Chercher des mises à jour..." against an update site that takes the connection and never
+// says a word: the information file is fetched behind a progress window, so the program goes on
+// answering (the window is painted and takes a key) instead of freezing for a minute, and its
+// Cancel ends the check at once with nothing more to tell.
+TEST_F(Rimbo32Process, UpdateCheckAgainstASilentSiteLeavesTheWindowAnswering) {
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
+  fedtest::SilentServer silent;
+  ASSERT_NE(silent.Port(), 0);
+  AddSettings("[Updates]\r\nHost=127.0.0.1:" + std::to_string(silent.Port()) + "\r\n");
+  const std::string item = ItemKeys("?", ID_CHECK_UPDATES);
+  ASSERT_FALSE(item.empty());
+  const pid_t pid = StartRimbo("update");
+  ASSERT_GT(pid, 0);
+  const std::string main = MainWindowWithoutSplash(pid);
+  ASSERT_FALSE(main.empty());
+  ASSERT_FALSE(KeysOpenMenu(main, "alt+f Left", 100).empty());
+  ASSERT_TRUE(TypeKeys(item, 100));
+  const std::string progress = WaitWindow(pid, "Connecting");
+  ASSERT_FALSE(progress.empty()) << AllLogs();
+  const std::optional<Picture> shown = WaitPainted(progress);
+  ASSERT_TRUE(shown.has_value());
+  // "Annuler" stands at the foot of the window, in its middle.
+  ASSERT_TRUE(ClickIn(progress, shown->width / 2, shown->height - 20));
+  EXPECT_TRUE(Eventually([&] { return Windows(pid, "Connecting").empty(); }, 10s)) << AllLogs();
+  WaitIdle(pid);
+  EXPECT_EQ(ModalBox(pid), "") << "a cancelled check tells nothing";
+  ASSERT_NO_FATAL_FAILURE(ExpectEndOnRequest(pid));
+}
+
 // The hidden advanced settings command: Ctrl+Shift+H in the main window opens its dialog.
 TEST_F(Rimbo32Process, CtrlShiftHOpensTheAdvancedSettings) {
   const pid_t pid = StartRimbo("advanced");
