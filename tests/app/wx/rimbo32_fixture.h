@@ -146,7 +146,9 @@ inline CCourse& AddRaceStartedAnHourAgo(CRimboDoc& doc) {
 }
 
 // A competition saved in `file`: one race, "10 km", timed by detector "31" alone and started
-// today at `startHour` o'clock, with runners of bibs 1 to `runners` and nothing more.
+// today at `startHour` o'clock, with runners of bibs 1 to `runners` and nothing more. A passing
+// typed in Vantorix is the time of day it is typed at, counted from the start: a test that sends
+// live passings starts the race at midnight, so that none comes before it whatever the hour.
 inline void SaveRaceOnDetector31(const fs::path& file, const std::string& name, int startHour,
                                  int32_t runners) {
   CRimboDoc doc;

@@ -295,7 +295,7 @@ TEST_F(VantorixProcess, TheReplayWindowSendsAFileToRimbo32) {
 TEST_F(VantorixProcess, BibsReachRimbo32AcrossALostConnection) {
   const fs::path race = m_work.Path() / "race.zel";
   InitStartupTables();
-  ASSERT_NO_FATAL_FAILURE(SaveRaceOnDetector31(race, "Course de la Vallée", 9, 20));
+  ASSERT_NO_FATAL_FAILURE(SaveRaceOnDetector31(race, "Course de la Vallée", 0, 20));
   WriteKestrumSettings(m_detectPort);
   pid_t rimbo = StartRimbo("rimbo", {race.string()});
   ASSERT_GT(rimbo, 0);
@@ -414,7 +414,7 @@ TEST_F(VantorixProcess, BibsSentBeforeTheCompetitionIsOpenReachTheirRunnersOnce)
   RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const fs::path race = m_work.Path() / "race.zel";
   InitStartupTables();
-  ASSERT_NO_FATAL_FAILURE(SaveRaceOnDetector31(race, "Course de la Vallée", 9, 20));
+  ASSERT_NO_FATAL_FAILURE(SaveRaceOnDetector31(race, "Course de la Vallée", 0, 20));
   WriteKestrumSettings(m_detectPort);
   pid_t rimbo = StartRimbo("rimbo", {race.string()});
   ASSERT_GT(rimbo, 0);
@@ -490,7 +490,7 @@ TEST_F(VantorixProcess, StaysConnectedAcrossAQuietSpell) {
   ASSERT_TRUE(fs::exists(faketime)) << "the package faketime (scripts/install-deps.sh)";
   const fs::path race = m_work.Path() / "race.zel";
   InitStartupTables();
-  ASSERT_NO_FATAL_FAILURE(SaveRaceOnDetector31(race, "Course de la Vallée", 9, 20));
+  ASSERT_NO_FATAL_FAILURE(SaveRaceOnDetector31(race, "Course de la Vallée", 0, 20));
   WriteKestrumSettings(m_detectPort);
   const fs::path clock = m_work.Path() / "rimbo32-clock";
   testkit::WriteFile(clock, "+0\n");
