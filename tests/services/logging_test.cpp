@@ -36,7 +36,12 @@ struct RecordingLogWindow : ILogWindowOutput {
 // A data root and a fixed instant: 20 March 2024, 14:05:09.
 class LogTree : public ::testing::Test {
  protected:
-  void SetUp() override { SetLogWindowOutput(&m_window); }
+  // Each test starts with no log file open: a test before it in the same process may have
+  // left one open in its own data root.
+  void SetUp() override {
+    CloseLogFile();
+    SetLogWindowOutput(&m_window);
+  }
   void TearDown() override {
     EndImportLog();
     SetLogWindowOutput(nullptr);
