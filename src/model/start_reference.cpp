@@ -7,16 +7,18 @@
 #include "platform/clock.h"
 
 CChrono GetStartReference(const CChrono& start) {
+  // A start without a date is already a plain time: read through the local zone it would move
+  // by the zone's offset from UTC in 1970.
+  if (start.HasNoDate()) return start;
+  // The start's time of day as its own day's clocks showed it. The detectors' times are read
+  // from such a clock: on the day summer time begins or ends, the time since midnight is an
+  // hour away from it.
   const auto at =
       std::chrono::system_clock::time_point(std::chrono::seconds(start.GetSecondsField()));
-  platform::LocalTime day = platform::ToLocalTime(at);
-  day.hour = 0;
-  day.minute = 0;
-  day.second = 0;
-  day.millisecond = 0;
-  CChrono midnight;
-  midnight.SetTime(0, 0, static_cast<int32_t>(platform::FromLocalTime(day)), 0);
-  return start - midnight;
+  const platform::LocalTime day = platform::ToLocalTime(at);
+  CChrono reference;
+  reference.SetTime(day.hour, day.minute, day.second, start.GetMilliseconds());
+  return reference;
 }
 
 int32_t FillUnsetReferences(CCourse& race) {

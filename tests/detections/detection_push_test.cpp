@@ -314,6 +314,48 @@ TEST_F(DetectionPushTest, ADetectorAddedAfterTheStartCountsFromTheStart) {
   }
 }
 
+// In the users' zone a live detection is a time of day of their clocks, and so is the start's
+// reference: on the day summer time begins or ends too (an hour away from the time since
+// midnight), and for a start without a date, a plain time that the zone must not move.
+TEST_F(DetectionPushTest, ADetectorAddedAfterTheStartCountsFromTheStartInTheParisZone) {
+  const testkit::ScopedTimeZone paris("CET-1CEST,M3.5.0,M10.5.0/3");
+  struct Case {
+    const char* why;
+    int month;
+    int day;
+    bool dated;  // a start of that day, or a plain time
+    CChrono start;
+    CChrono detection;
+    CChrono raceTime;
+  };
+  const Case kCases[] = {
+      {"a winter day", 12, 17, true, Hms(8, 0, 0), Hms(8, 30, 0), Hms(0, 30, 0)},
+      {"a summer day", 7, 14, true, Hms(8, 0, 0), Hms(8, 30, 0), Hms(0, 30, 0)},
+      {"the day summer time begins", 3, 29, true, Hms(8, 0, 0), Hms(8, 30, 0), Hms(0, 30, 0)},
+      {"the day summer time ends", 10, 25, true, Hms(8, 0, 0), Hms(8, 30, 0), Hms(0, 30, 0)},
+      {"the night summer time ends", 10, 25, true, Hms(0, 10, 0), Hms(0, 30, 0), Hms(0, 20, 0)},
+      {"a start without a date", 12, 17, false, Hms(0, 10, 0), Hms(0, 30, 0), Hms(0, 20, 0)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    StartAgain();
+    // The detection arrives live: the clock shows it ten minutes later.
+    const CChrono now = c.detection + Hms(0, 10, 0);
+    m_clock.Clock().Set(std::chrono::system_clock::time_point(std::chrono::seconds(
+        platform::FromLocalTime(platform::LocalTime{2026, c.month, c.day, now.GetSecondsField() / 3600,
+                                                    now.GetSecondsField() / 60 % 60, 0, 0, 0}))));
+    CCourse& race = AddRace("10 km", {"A:A"}, c.start);
+    if (!c.dated) race.m_startTime = c.start;
+    race.GetDetector(0).m_referenceTime.Clear();  // added after the start
+    AddRunner(12, &race);
+    m_context.m_bDirect = 1;
+    CChrono raceTime;
+    ASSERT_EQ(Accept(Detection(12, "A", c.detection), nullptr, nullptr, &raceTime), 3);
+    EXPECT_EQ(raceTime.Format(), c.raceTime.Format());
+    EXPECT_EQ(race.GetDetector(0).m_referenceTime.Format(), c.start.Format());
+  }
+}
+
 // A wrong mark (a DNF sent for the wrong bib) refuses the runner's detections: they stay with
 // him, counted nowhere, and count once the mark is cleared.
 TEST_F(DetectionPushTest, DetectionsRefusedByAMarkAreKeptAndCountOnceItIsCleared) {

@@ -205,6 +205,37 @@ TEST_F(RaceStartCoreTest, ReferenceCountsFromTheMidnightOfTheStartsOwnDay) {
   EXPECT_FALSE(race.GetDetector(0).m_referenceTime.IsNegative());
 }
 
+// In the users' zone the detectors' reference is the start's time of day on the timekeepers'
+// clocks, also on the days summer time begins and ends, when an hour more or less has passed
+// since midnight.
+TEST_F(RaceStartCoreTest, ReferenceIsTheStartsTimeOfDayInTheParisZone) {
+  const testkit::ScopedTimeZone paris("CET-1CEST,M3.5.0,M10.5.0/3");
+  struct Case {
+    const char* why;
+    int month;
+    int day;
+  };
+  const Case kCases[] = {
+      {"a winter day", 12, 13},
+      {"the day summer time begins", 3, 29},
+      {"a summer day", 7, 14},
+      {"the day summer time ends", 10, 25},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    CCourse& race = AddRace(c.why, {"A"});
+    m_clock.Clock().Set(std::chrono::system_clock::time_point(
+        std::chrono::seconds(platform::FromLocalTime(
+            platform::LocalTime{2026, c.month, c.day, 8, 0, 0, 0, 0})) +
+        std::chrono::milliseconds(120)));
+    m_core.Start({&race}, RaceStartCore::ReadClock());
+    EXPECT_EQ(race.m_startTime.FormatClockTimeFraction(), "08:00:00.12");
+    EXPECT_EQ(race.GetDetector(0).m_referenceTime.Format(), "08:00:00.12");
+    m_core.Realign({&race}, race.m_startTime + At(0, 0, 30));
+    EXPECT_EQ(race.GetDetector(0).m_referenceTime.Format(), "08:00:30.12");
+  }
+}
+
 TEST_F(RaceStartCoreTest, RunnerCorrectionMovesTheStartOrTheClassicDetector) {
   CCourse& plain = AddRace("plain");
   CCourse& classic = AddRace("classic", {"31"});
