@@ -164,13 +164,27 @@ bool LocalTm(int32_t seconds, struct tm& out) {
   return localtime_r(&t, &out) != nullptr;
 }
 
+// A plain time of less than a day or two lands on 1 January 1970, or on 31 December 1969 in a
+// time zone west of Greenwich: neither is the date of a clock reading.
+bool IsDateless(const struct tm& local) { return local.tm_year + 1900 <= 1970; }
+
+// The broken-down time a clock text shows: a clock reading's local time; a value without a
+// date (a plain time, such as a start typed as a time of day) is shown as the time it is,
+// which the local zone would move by its offset from UTC.
+bool ClockTm(int32_t seconds, struct tm& out) {
+  if (!LocalTm(seconds, out)) return false;
+  if (!IsDateless(out)) return true;
+  const time_t t = static_cast<time_t>(seconds);
+  return gmtime_r(&t, &out) != nullptr;
+}
+
 // The C library's ctime text without its line feed: "Sun Dec 13 08:05:09 2026".
 std::string CtimeText(int32_t seconds) {
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   struct tm t {};
-  if (!LocalTm(seconds, t) || t.tm_wday < 0 || t.tm_wday > 6 || t.tm_mon < 0 || t.tm_mon > 11) {
+  if (!ClockTm(seconds, t) || t.tm_wday < 0 || t.tm_wday > 6 || t.tm_mon < 0 || t.tm_mon > 11) {
     return "??? ??? ?? ??:??:?? ????";
   }
   return ChronoFmt("%.3s %.3s%3d %.2d:%.2d:%.2d %d", kDays[t.tm_wday], kMonths[t.tm_mon], t.tm_mday,
@@ -347,11 +361,9 @@ double CChrono::GetHours() const {
 }
 
 bool CChrono::HasNoDate() const {
-  // A plain time of less than a day or two lands on 1 January 1970, or on 31 December 1969
-  // in a time zone west of Greenwich: neither is the date of a clock reading.
   struct tm t {};
   if (!LocalTm(m_nSeconds, t)) return true;
-  return t.tm_year + 1900 <= 1970;
+  return IsDateless(t);
 }
 
 void CChrono::SetFromMilliseconds(int64_t milliseconds) {

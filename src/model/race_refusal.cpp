@@ -14,18 +14,20 @@ std::optional<std::chrono::system_clock::time_point> ScheduledRefusalMoment(
   const int64_t ms = time.GetSignedMilliseconds();
   if (ms >= int64_t{24} * 3600 * 1000) return std::nullopt;
   // The scheduled time on the anchor's local day; a day later when that is not after it. The
-  // day is stepped in local time, so a change of summer time keeps the clock reading.
+  // time is the one the day's clocks show, so on the day summer time begins or ends it is not
+  // an hour away from the time since midnight.
   platform::LocalTime day = platform::ToLocalTime(since);
-  day.hour = 0;
-  day.minute = 0;
-  day.second = 0;
+  const auto seconds = static_cast<int>(ms / 1000);
+  day.hour = seconds / 3600;
+  day.minute = seconds / 60 % 60;
+  day.second = seconds % 60;
   day.millisecond = 0;
   for (int extra = 0; extra < 2; ++extra) {
     platform::LocalTime candidate = day;
     candidate.day += extra;
     const auto at = std::chrono::system_clock::time_point(
                         std::chrono::seconds(platform::FromLocalTime(candidate))) +
-                    std::chrono::milliseconds(ms);
+                    std::chrono::milliseconds(ms % 1000);
     if (at > since) return at;
   }
   return std::nullopt;

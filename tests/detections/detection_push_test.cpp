@@ -318,7 +318,7 @@ TEST_F(DetectionPushTest, ADetectorAddedAfterTheStartCountsFromTheStart) {
 // reference: on the day summer time begins or ends too (an hour away from the time since
 // midnight), and for a start without a date, a plain time that the zone must not move.
 TEST_F(DetectionPushTest, ADetectorAddedAfterTheStartCountsFromTheStartInTheParisZone) {
-  const testkit::ScopedTimeZone paris("CET-1CEST,M3.5.0,M10.5.0/3");
+  const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
   struct Case {
     const char* why;
     int month;

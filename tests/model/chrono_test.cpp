@@ -654,6 +654,33 @@ TEST_F(ChronoTest, PlainTimesHaveNoDateInAnyTimeZone) {
   EXPECT_FALSE(Raw(kSunday).HasNoDate());
 }
 
+// A value without a date (a start typed as a time of day, a plain time past 24 hours) is shown
+// by the clock texts as the time it is: the zone, east or west of Greenwich, does not move it.
+TEST_F(ChronoTest, PlainTimesShowAsTheyAreInAnyTimeZone) {
+  struct Case {
+    const char* zone;
+    const char* reading;  // a clock reading in that zone, for comparison
+  };
+  const Case kCases[] = {
+      {testkit::kParisTimeZone, "09:05:09"},
+      {"EST5", "03:05:09"},
+      {"UTC0", "08:05:09"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.zone);
+    testkit::ScopedTimeZone in(c.zone);
+    const CChrono start = Raw(9 * 3600 + 30 * 60, 120);
+    EXPECT_EQ(start.FormatClockTime(), "09:30:00");
+    EXPECT_EQ(start.FormatClockTimeHM(), "09:30");
+    EXPECT_EQ(start.FormatClockTimeFraction(), "09:30:00.12");
+    EXPECT_EQ(start.FormatTimestamp(), "Thu Jan  1 09:30:00 1970");
+    EXPECT_EQ(Raw(30 * 3600, 0, 1).FormatClockTimeFractionDays(), "06:00:00.00 +01")
+        << "past 24 hours";
+    EXPECT_EQ(Raw(1).FormatClockTime(), "00:00:01") << "the start a runner file with times gives";
+    EXPECT_EQ(Raw(kSunday).FormatClockTime(), c.reading);
+  }
+}
+
 TEST_F(ChronoTest, NowFromTheInstalledClock) {
   testkit::ScopedClock clock(2026, 12, 13, 9, 5, 9);
   clock.Clock().Advance(std::chrono::milliseconds(250));

@@ -5,9 +5,11 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/course.h"
 #include "platform/clock.h"
+#include "testkit/testkit.h"
 
 namespace {
 
@@ -45,6 +47,25 @@ TEST(ScheduledRefusal, FallsDueAtTheFirstOccurrenceOfTheTimeAfterItsAnchor) {
     const auto moment = ScheduledRefusalMoment(c.text, c.since);
     ASSERT_TRUE(moment.has_value()) << c.text;
     EXPECT_EQ(c.now > *moment, c.due) << c.text;
+  }
+}
+
+// In the users' zone the time is the one their clocks show, on the days summer time begins and
+// ends too, when an hour more or less has passed since midnight.
+TEST(ScheduledRefusal, FallsDueAtTheTimeTheClocksShowInTheParisZone) {
+  const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
+  const auto at = [](int month, int day, int hour, int minute, int second) {
+    return TimePoint(std::chrono::seconds(platform::FromLocalTime(
+        platform::LocalTime{2026, month, day, hour, minute, second, 0, 0})));
+  };
+  for (const testkit::ZoneDay& c : testkit::kParisZoneDays) {
+    SCOPED_TRACE(c.why);
+    const auto moment = ScheduledRefusalMoment("10:30:00.50", at(c.month, c.day, 9, 0, 0));
+    ASSERT_TRUE(moment.has_value());
+    const platform::LocalTime shown = platform::ToLocalTime(*moment);
+    EXPECT_EQ((std::vector<int>{shown.month, shown.day, shown.hour, shown.minute, shown.second,
+                                shown.millisecond}),
+              (std::vector<int>{c.month, c.day, 10, 30, 0, 500}));
   }
 }
 

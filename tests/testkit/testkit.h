@@ -54,6 +54,23 @@ class ScopedTimeZone {
   std::optional<std::string> m_old;
 };
 
+/// The users' time zone, Paris, its rule written out: an hour east of UTC in winter, two in summer.
+inline constexpr const char* kParisTimeZone = "CET-1CEST,M3.5.0,M10.5.0/3";
+
+/// Days of 2026 that a time of day read in the Paris zone must hold on: one of each season and
+/// the two on which summer time begins (23 hours long) and ends (25 hours long).
+struct ZoneDay {
+  const char* why;
+  int month;
+  int day;
+};
+inline constexpr ZoneDay kParisZoneDays[] = {
+    {"a winter day", 12, 13},
+    {"the day summer time begins", 3, 29},
+    {"a summer day", 7, 14},
+    {"the day summer time ends", 10, 25},
+};
+
 /// A temporary folder installed as $RIMBO_DATA_ROOT, the common application-data folder.
 class DataRoot {
  public:

@@ -209,19 +209,8 @@ TEST_F(RaceStartCoreTest, ReferenceCountsFromTheMidnightOfTheStartsOwnDay) {
 // clocks, also on the days summer time begins and ends, when an hour more or less has passed
 // since midnight.
 TEST_F(RaceStartCoreTest, ReferenceIsTheStartsTimeOfDayInTheParisZone) {
-  const testkit::ScopedTimeZone paris("CET-1CEST,M3.5.0,M10.5.0/3");
-  struct Case {
-    const char* why;
-    int month;
-    int day;
-  };
-  const Case kCases[] = {
-      {"a winter day", 12, 13},
-      {"the day summer time begins", 3, 29},
-      {"a summer day", 7, 14},
-      {"the day summer time ends", 10, 25},
-  };
-  for (const Case& c : kCases) {
+  const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
+  for (const testkit::ZoneDay& c : testkit::kParisZoneDays) {
     SCOPED_TRACE(c.why);
     CCourse& race = AddRace(c.why, {"A"});
     m_clock.Clock().Set(std::chrono::system_clock::time_point(
