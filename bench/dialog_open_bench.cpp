@@ -56,7 +56,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -75,6 +74,7 @@
 #include "bench_data_root.h"
 #include "bench_export_watch.h"
 #include "bench_loopback_ftp.h"
+#include "bench_steady_link.h"
 #include "controls/command_table.h"
 #include "controls/dlg_progress.h"
 #include "document/zel_file.h"
@@ -464,116 +464,20 @@ CommandResult RunCommand(CMainFrame& frame, const CommandRow& row) {
 // ---------------------------------------------------------------------------------------------
 // The detection link
 
-// A timing program at a steady 600 lines a second, every answer read on the same thread.
-class SteadyLink {
- public:
-  explicit SteadyLink(uint16_t port) : m_port(port) {
-    m_thread = std::jthread([this](std::stop_token stop) { Run(stop); });
-  }
-  /// The latencies of the lines sent from `from` to `to`, sorted; a line still unanswered
-  /// counts as waiting until now.
-  std::vector<double> SentBetween(Clock::time_point from, Clock::time_point to) const {
-    std::lock_guard lock(m_mutex);
-    std::vector<double> out;
-    for (const auto& [sent, ms] : m_answered) {
-      if (sent >= from && sent <= to) out.push_back(ms);
-    }
-    for (const Clock::time_point sent : m_waiting) {
-      if (sent >= from && sent <= to) out.push_back(Ms(Clock::now() - sent));
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-  /// Whether every line sent before `t` is answered.
-  bool AnsweredUpTo(Clock::time_point t) const {
-    std::lock_guard lock(m_mutex);
-    return !m_error.empty() || m_waiting.empty() || m_waiting.front() > t;
-  }
-  void Report() const {
-    std::lock_guard lock(m_mutex);
-    std::vector<double> sorted = m_latencies;
-    std::sort(sorted.begin(), sorted.end());
-    const auto at = [&](double q) {
-      return sorted.empty() ? 0.0 : sorted[static_cast<size_t>(q * (sorted.size() - 1))];
-    };
-    std::printf("  link: %lld lines sent, %zu answered, latency p50 %.2f ms, p99 %.2f ms, max %.1f ms%s\n",
-                static_cast<long long>(m_sent), m_latencies.size(), at(0.5), at(0.99),
-                sorted.empty() ? 0.0 : sorted.back(), m_error.empty() ? "" : m_error.c_str());
-  }
-  void Stop() {
-    m_thread.request_stop();
-    m_thread.join();
-  }
+// The lines of the steady client: every runner in turn at the start, two intermediates and the
+// arrival.
+std::string SteadyLine(int64_t n) {
+  static const char* kDetectors[] = {"S", "I1", "I2", "A"};
+  const int bib = static_cast<int>(n % bench::kRunners) + 1;
+  const int seconds = 9 * 3600 + static_cast<int>(n % 36000);
+  char line[128];
+  std::snprintf(line, sizeof line, "AddDozClock(%04d\t%s\t%d\t01\t%02d:%02d:%02d.%02d)\r\n",
+                static_cast<int>(n % 10000), kDetectors[(n / 7) % 4], bib, seconds / 3600,
+                seconds / 60 % 60, seconds % 60, static_cast<int>(n % 100));
+  return line;
+}
 
- private:
-  static std::string Line(int64_t n) {
-    static const char* kDetectors[] = {"S", "I1", "I2", "A"};
-    const int bib = static_cast<int>(n % bench::kRunners) + 1;
-    const int seconds = 9 * 3600 + static_cast<int>(n % 36000);
-    char line[128];
-    std::snprintf(line, sizeof line, "AddDozClock(%04d\t%s\t%d\t01\t%02d:%02d:%02d.%02d)\r\n",
-                  static_cast<int>(n % 10000), kDetectors[(n / 7) % 4], bib, seconds / 3600,
-                  seconds / 60 % 60, seconds % 60, static_cast<int>(n % 100));
-    return line;
-  }
-  void Fail(std::string why) {
-    std::lock_guard lock(m_mutex);
-    m_error = std::move(why);
-  }
-  void Run(std::stop_token stop) {
-    std::error_code error;
-    platform::UniqueFd fd(platform::ConnectTcpLoopback(m_port, error));
-    if (fd.Get() < 0) {
-      Fail(" (no connection: " + error.message() + ")");
-      return;
-    }
-    const auto period = std::chrono::nanoseconds(1000000000 / 600);
-    const Clock::time_point start = Clock::now();
-    std::deque<Clock::time_point>& inFlight = m_waiting;
-    while (!stop.stop_requested()) {
-      const Clock::time_point due = start + period * m_sent;
-      if (Clock::now() >= due) {
-        {
-          std::lock_guard lock(m_mutex);
-          inFlight.push_back(Clock::now());
-        }
-        if (!platform::SendAll(fd.Get(), Line(m_sent), error)) {
-          Fail(" (send failed: " + error.message() + ")");
-          return;
-        }
-        ++m_sent;
-        continue;
-      }
-      const int waitMs = static_cast<int>(std::max<int64_t>(
-          0, std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count()));
-      std::vector<platform::PollEntry> entries = {{.fd = fd.Get(), .wantRead = true}};
-      if (platform::WaitForEvents(entries, waitMs, error) <= 0) continue;
-      char chunk[65536];
-      const auto got = platform::ReceiveSome(fd.Get(), chunk, sizeof chunk, error);
-      if (!got || *got == 0) {
-        Fail(" (the server ended the connection)");
-        return;
-      }
-      const Clock::time_point now = Clock::now();
-      std::lock_guard lock(m_mutex);
-      for (size_t i = 0; i < *got; ++i) {
-        if (chunk[i] != '\n' || inFlight.empty()) continue;
-        m_latencies.push_back(Ms(now - inFlight.front()));
-        m_answered.emplace_back(inFlight.front(), m_latencies.back());
-        inFlight.pop_front();
-      }
-    }
-  }
-
-  uint16_t m_port;
-  int64_t m_sent = 0;
-  mutable std::mutex m_mutex;  // the lists below, read by the window's thread
-  std::vector<double> m_latencies;
-  std::vector<std::pair<Clock::time_point, double>> m_answered;  // each line: sent, latency
-  std::deque<Clock::time_point> m_waiting;                       // the lines not answered yet
-  std::string m_error;
-  std::jthread m_thread;  // last: joins before the members it uses go
-};
+using bench::SteadyLink;
 
 // ---------------------------------------------------------------------------------------------
 // The list
@@ -924,7 +828,7 @@ void RunMenuCommands(const std::string& folder, uint16_t detectPort, Watchdog& w
     if (!g_progressSeen) g_progressSeen = Clock::now();
     g_progressCancel = g_progressCancel || progress.IsCancelEnabled();
   });
-  SteadyLink link(detectPort);
+  SteadyLink link(detectPort, SteadyLine);
   LockWatch holds;
   Settle(2000ms);
   std::vector<MenuRun> runs;
@@ -1024,7 +928,7 @@ void RunBackgroundExport(const std::string& folder, uint16_t detectPort, Watchdo
     std::printf(" %.1f ms (lock held %.1f ms)", run.totalMs, run.longestLockMs);
   }
   std::printf("\n");
-  SteadyLink link(detectPort);
+  SteadyLink link(detectPort, SteadyLine);
   LockWatch holds;
   Settle(2000ms);
   const auto phase = [&](const char* what, bool active) {
@@ -1137,7 +1041,7 @@ int main(int argc, char** argv) {
   std::printf(" beside 600 detection lines a second:\n");
   {
     watchdog.Step("the list beside the link");
-    SteadyLink link(detectPort);
+    SteadyLink link(detectPort, SteadyLine);
     Settle(2000ms);
     for (const Series& s : TimeListPresses(presses)) PrintSeries(s);
     link.Stop();

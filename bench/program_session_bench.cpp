@@ -37,7 +37,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -52,6 +51,7 @@
 #include "bench_competition.h"
 #include "bench_data_root.h"
 #include "bench_loopback_ftp.h"
+#include "bench_steady_link.h"
 #include "document/rimbo_doc.h"
 #include "document/zel_file.h"
 #include "model/course.h"
@@ -362,41 +362,28 @@ class WindowPing {
 // ---------------------------------------------------------------------------------------------
 // The detection link
 
-// A timing program at a steady 600 lines a second, every answer read on the same thread: the
-// passings of the competition's runners at its detectors, three of four at the arrival, each
-// time after the runner's race start.
+// A timing program at a steady 600 lines a second (bench::SteadyLink): the passings of the
+// competition's runners at its detectors, three of four at the arrival, each time after the
+// runner's race start.
 class TimingProgram {
  public:
-  explicit TimingProgram(uint16_t port) : m_port(port) {
-    m_thread = std::jthread([this](std::stop_token stop) { Run(stop); });
-  }
+  explicit TimingProgram(uint16_t port) : m_link(port, Line) {}
   struct Figures {
     size_t lines = 0;
     double p50 = 0, p99 = 0, max = 0;
   };
   // The answers to the lines sent from `from` to `to`; a line unanswered counts until now.
   Figures Between(Clock::time_point from, Clock::time_point to) {
-    std::vector<double> values;
-    {
-      std::lock_guard lock(m_mutex);
-      for (const auto& [sent, ms] : m_answered)
-        if (sent >= from && sent <= to) values.push_back(ms);
-      for (const Clock::time_point sent : m_waiting)
-        if (sent >= from && sent <= to) values.push_back(Ms(Clock::now() - sent));
-    }
+    const std::vector<double> values = m_link.SentBetween(from, to);
     Figures f;
     f.lines = values.size();
     f.p50 = Percentile(values, 0.5);
     f.p99 = Percentile(values, 0.99);
-    f.max = values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+    f.max = values.empty() ? 0 : values.back();
     return f;
   }
   // How the answers went: results (a runner's line), information and errors.
-  std::string Kinds() {
-    std::lock_guard lock(m_mutex);
-    return std::to_string(m_results) + " results, " + std::to_string(m_infos) + " NFO, " +
-           std::to_string(m_errors) + " ERR" + (m_error.empty() ? "" : " (" + m_error + ")");
-  }
+  std::string Kinds() { return m_link.Kinds(); }
 
  private:
   static std::string Line(int64_t n) {
@@ -411,74 +398,8 @@ class TimingProgram {
                   seconds / 60 % 60, seconds % 60, static_cast<int>(n % 100));
     return line;
   }
-  void Fail(std::string why) {
-    std::lock_guard lock(m_mutex);
-    m_error = std::move(why);
-  }
-  void Run(std::stop_token stop) {
-    std::error_code error;
-    platform::UniqueFd fd(platform::ConnectTcpLoopback(m_port, error));
-    if (fd.Get() < 0) {
-      Fail("no connection: " + error.message());
-      return;
-    }
-    const auto period = std::chrono::nanoseconds(1000000000 / 600);
-    const Clock::time_point start = Clock::now();
-    int64_t sent = 0;
-    std::string partial;
-    while (!stop.stop_requested()) {
-      const Clock::time_point due = start + period * sent;
-      if (Clock::now() >= due) {
-        {
-          std::lock_guard lock(m_mutex);
-          m_waiting.push_back(Clock::now());
-        }
-        if (!platform::SendAll(fd.Get(), Line(sent), error)) {
-          Fail("send failed: " + error.message());
-          return;
-        }
-        ++sent;
-        continue;
-      }
-      const int waitMs = static_cast<int>(std::max<int64_t>(
-          0, std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now()).count()));
-      std::vector<platform::PollEntry> entries = {{.fd = fd.Get(), .wantRead = true}};
-      if (platform::WaitForEvents(entries, waitMs, error) <= 0) continue;
-      char chunk[65536];
-      const auto got = platform::ReceiveSome(fd.Get(), chunk, sizeof chunk, error);
-      if (!got || *got == 0) {
-        Fail("the program ended the connection");
-        return;
-      }
-      const Clock::time_point now = Clock::now();
-      std::lock_guard lock(m_mutex);
-      for (size_t i = 0; i < *got; ++i) {
-        if (chunk[i] != '\n') {
-          partial += chunk[i];
-          continue;
-        }
-        if (partial.rfind("ERR:", 0) == 0) {
-          ++m_errors;
-        } else if (partial.rfind("NFO:", 0) == 0) {
-          ++m_infos;
-        } else {
-          ++m_results;
-        }
-        partial.clear();
-        if (m_waiting.empty()) continue;
-        m_answered.emplace_back(m_waiting.front(), Ms(now - m_waiting.front()));
-        m_waiting.pop_front();
-      }
-    }
-  }
 
-  uint16_t m_port;
-  std::mutex m_mutex;
-  std::vector<std::pair<Clock::time_point, double>> m_answered;  // each line: sent, latency
-  std::deque<Clock::time_point> m_waiting;
-  size_t m_results = 0, m_infos = 0, m_errors = 0;
-  std::string m_error;
-  std::jthread m_thread;  // last
+  bench::SteadyLink m_link;
 };
 
 // ---------------------------------------------------------------------------------------------

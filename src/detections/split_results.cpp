@@ -19,6 +19,7 @@
 #include "model/runner.h"
 #include "model/runner_sort.h"
 #include "platform/files.h"
+#include "services/doc_lock_rules.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/logging.h"
@@ -483,6 +484,7 @@ void CRimboDoc::ComputeRaceSplitTimesAt(const CCourseList& sortRaces, CCourse& r
 
 void CRimboDoc::ComputeRaceSplitTimesForRaces(CCourseList& races, CRunnerList* runners,
                                               bool withRanks) {
+  RequireDocLockFree("The split results of every race");
   for (const auto& race : races) {
     ComputeRaceSplitTimesIn(races, race.get(), runners, withRanks);
     // Each race is a hold of its own: the detections come in between.

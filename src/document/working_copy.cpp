@@ -20,6 +20,7 @@
 #include "model/pushed_time.h"
 #include "model/sponsor.h"
 #include "model/team.h"
+#include "services/doc_lock_rules.h"
 #include "services/doc_locker.h"
 
 namespace {
@@ -85,6 +86,7 @@ bool CRimboDoc::RunnersStillListed(const std::vector<std::pair<CRunner*, size_t>
 std::unique_ptr<CRimboDoc> CRimboDoc::TakeWorkingCopyIn(
     const std::string& operation, const std::function<void()>& beforeCopy,
     const std::function<void(CRimboDoc& copy)>& afterCopy, bool inSlices) {
+  if (inSlices) RequireDocLockFree("A copy of the competition in slices");
   size_t count = 0;
   size_t passings = 0;
   {
@@ -308,6 +310,7 @@ CWorkingCopyScope::~CWorkingCopyScope() {
 }
 
 void CopyRunnerListInShortHolds(const CRimboDoc& doc, CRunnerList& destination) {
+  RequireDocLockFree("A copy of the runners in slices");
   // A slice copies in a few milliseconds, well inside what a detection may wait.
   constexpr size_t kSlice = 500;
   const CRunnerList& source = doc.m_runners;

@@ -262,10 +262,8 @@ std::string CDlgCumulateFiles::ExportStage(const std::string& path, std::string&
   const std::string text = MakeTempFileName("txt", "Cml");
   std::string error;
   int32_t written = 0;
-  if (!text.empty()) {
-    CDocLocker lock("ExportAsText");
-    written = stage->ExportAsText(text, nullptr, 8, 273, error);
-  }
+  // The stage is this dialog's alone: the export takes the lock for its own short holds.
+  if (!text.empty()) written = stage->ExportAsText(text, nullptr, 8, 273, error);
   stage->DeleteAllObjects();
   stage.reset();
   if (written == 0) {

@@ -486,6 +486,8 @@ void BeginPrintStageDetail(CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& i
   CRimboDoc* doc = SplitDetailListsStartRun(run, frame, info, LoadResString(33061, "DETAIL TEMPS  INTERMEDIAIRES"),
                             BuildStageDetailCells);
   if (doc == nullptr) return;
+  // The copies were taken in short holds; the rest sorts the competition's own list.
+  CDocLocker lock("BeginPrintStageDetail");
   // The competition's own list takes the category order, as the stage ranks read it.
   Status(*doc, LoadResString(32861, "Tri par Catégorie..."));
   static_cast<void>(doc->SortRunners(RunnerSortByCategory, nullptr));
@@ -511,6 +513,8 @@ void BeginPrintCumulatedSplits(CPrintFrame& frame, ui::Surface& dc, ui::PrintInf
   CRimboDoc* doc =
       SplitDetailListsStartRun(run, frame, info, LoadResString(33265, "CUMUL DES TEMPS"), BuildCumulatedSplitCells);
   if (doc == nullptr) return;
+  // The copies were taken in short holds; the rest reads the races of the stages.
+  CDocLocker lock("BeginPrintCumulatedSplits");
   CRunnerList& copies = run.rows.GetCopies();
   CCourse* race = frame.GetPrintRace();
   doc->ComputeCumulatedSplitTimes(race, &doc->GetRaceList(), &copies, run.context.maxStages);
@@ -613,18 +617,17 @@ PrintKind MakeKind(int32_t type, PrintKind::Step begin) {
         PrintDetailPage(RunOf(type), frame, dc, info);
       },
       [type](CPrintFrame&, ui::Surface&, ui::PrintInfo&) { EndDetailRun(RunOf(type)); },
-      [](CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) { frame.CountPages(dc, info); }};
+      [](CPrintFrame& frame, ui::Surface& dc, ui::PrintInfo& info) { frame.CountPages(dc, info); },
+      true};
 }
 
 }  // namespace
 
 void InstallSplitDetailLists(CPrintFrame& frame) {
-  // The split detail copies the runners in short holds of the lock and works on the copies
-  // without it (the split results take the lock themselves); the others also sort or read
-  // the competition's own list, under the frame's lock.
-  PrintKind splitDetail = MakeKind(kPrintSplitDetail, BeginPrintSplitDetail);
-  splitDetail.beginLocksItself = true;
-  frame.SetKind(kPrintSplitDetail, std::move(splitDetail));
+  // Each list copies the runners in short holds of the lock. The split detail works on the
+  // copies without it (the split results take the lock themselves); the others also sort or
+  // read the competition's own list, in one hold after the copy.
+  frame.SetKind(kPrintSplitDetail, MakeKind(kPrintSplitDetail, BeginPrintSplitDetail));
   frame.SetKind(kPrintStageDetail, MakeKind(kPrintStageDetail, BeginPrintStageDetail));
   frame.SetKind(kPrintCumulatedSplits, MakeKind(kPrintCumulatedSplits, BeginPrintCumulatedSplits));
 }

@@ -383,6 +383,8 @@ void BeginPrintClubSheets(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info)
   TeamRun& run = ClubSheetsRun();
   CRimboDoc* doc = StartRun(run, frame, info, false);
   if (doc == nullptr) return;
+  // The copies were taken in short holds; the rest reads the clubs and the races.
+  CDocLocker lock("BeginPrintClubSheets");
   CCourse* race = frame.GetPrintRace();
   CRunnerList& copies = run.rows.GetCopies();
   doc->ComputeRaceSplitTimes(race, &copies, true);
@@ -630,8 +632,8 @@ void AskSubstituteDetections(CPrintFrame& frame) {
 
 void InstallTeamRankingLists(CPrintFrame& frame) {
   // No page-count dry run for these lists: their pages raise the count as they go.
-  // The team rankings copy the clubs and the runners in short holds of the lock and rank the
-  // copies without it; the club sheets work under the frame's lock.
+  // Each list copies the runners (the team rankings the clubs too) in short holds of the lock;
+  // the team rankings rank the copies without it, the club sheets in one hold after the copy.
   frame.SetKind(kPrintTeamRanking,
                 {BeginPrintTeamRanking, PrintPageTeamRanking, EndPrintTeamRanking, {}, true});
   frame.SetKind(kPrintTriathlonTeamRanking, {BeginPrintTriathlonTeamRanking,
@@ -640,5 +642,5 @@ void InstallTeamRankingLists(CPrintFrame& frame) {
                                              {},
                                              true});
   frame.SetKind(kPrintClubSheets,
-                {BeginPrintClubSheets, PrintPageClubSheets, EndPrintClubSheets, {}});
+                {BeginPrintClubSheets, PrintPageClubSheets, EndPrintClubSheets, {}, true});
 }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 #include "detections/split_results.h"
 #include "document/doc_format.h"
 #include "document/rimbo_doc.h"
+#include "document/working_copy.h"
 #include "model/category_table.h"
 #include "model/course.h"
 #include "model/delta_chronos.h"
@@ -21,6 +23,7 @@
 #include "printing/print_items.h"
 #include "printing/print_option_dialogs.h"
 #include "controls/app_message_box.h"
+#include "services/doc_locker.h"
 #include "services/logging.h"
 #include "services/globals.h"
 #include "services/res_strings.h"
@@ -468,22 +471,26 @@ void FormatErrorLine(const std::string& text, CPrintLine& line) {
 }
 
 void BeginUserDefinedPrint(UserPrintRun& run, CRimboDoc& doc, const CCourse* printRace,
-                           const std::string& organisation, const MeasuredWidths& widths,
-                           int32_t linesPerPage, int32_t& maxPage) {
+                           const std::string& organisation, int32_t linesPerPage,
+                           int32_t& maxPage) {
   run.Reset();
   run.doc = &doc;
   run.organisation = organisation;
-  run.bibWidth = std::max(1, widths.bib);
   maxPage = 0;
   if (printRace == nullptr) return;
   const CPrPerso& def = run.definition;
 
-  // The print race and the runners as they are now: the print writes only these.
+  // The print race and the runners as they are now: the print writes only these. The runners
+  // are copied in short holds of the lock, the detections let in between.
+  CopyRunnerListInShortHolds(doc, run.copies);
+  const MeasuredWidths widths = MeasureListWidths(run.copies, doc.m_bWholeSeconds);
+  GetPageModel().SetMeasuredWidths(widths);
+  run.bibWidth = std::max(1, widths.bib);
+  std::optional<CDocLocker> lock(std::in_place, "BeginUserDefinedPrint");
   run.raceCopy.push_back(std::make_unique<CCourse>());
   CCourse* race = run.raceCopy.back().get();
   race->CopyFrom(*printRace);
   run.race = race;
-  CRimboDoc::CopyRunnerList(doc.GetRunnerList(), run.copies);
   for (const auto& copy : run.copies) {
     if (copy->m_pCourse == printRace) {
       copy->m_pCourse = race;
@@ -502,9 +509,12 @@ void BeginUserDefinedPrint(UserPrintRun& run, CRimboDoc& doc, const CCourse* pri
   // A members' file that could not be read leaves the teams printed.
   if (UserPrintRun::WantsMembersFile(printRace, def)) run.relayDoc = run.membersFile;
 
-  // The split results at the race's own section, then the definition's section and expression.
+  // The split results at the race's own section (in holds of their own), then the
+  // definition's section and expression.
   race->m_strTimeExpression.clear();
+  lock.reset();
   doc.ComputeRaceSplitTimesForRaces(run.raceCopy, &run.copies, true);
+  lock.emplace("BeginUserDefinedPrint");
   race->m_strTimeExpression.clear();
   run.finishText = def.m_strToDetector;
   if (race->HasDetectors()) {
@@ -763,10 +773,10 @@ void BeginPrintUserDefined(CPrintFrame& frame, ui::Surface&, ui::PrintInfo& info
   CPageModel& model = GetPageModel();
   int32_t maxPage = 0;
   BeginUserDefinedPrint(run, *doc, printRace, frame.GetOrganisationFilter(),
-                        model.GetMeasuredWidths(), model.LinesPerPage(info, kPageReserve),
-                        maxPage);
+                        model.LinesPerPage(info, kPageReserve), maxPage);
   info.SetMaxPage(maxPage);
   if (printRace == nullptr) return;
+  CDocLocker lock("BeginPrintUserDefined");
   // The columns as the competition holds them now (the print may have been edited or deleted
   // since the command), the other values as copied then.
   CPrPerso columns = run.definition;
@@ -864,7 +874,8 @@ void InstallUserDefinedPrint(CPrintFrame& frame) {
   frame.SetKind(
       kPrintUserDefined,
       {BeginPrintUserDefined, PrintPageUserDefined, EndPrintUserDefined,
-       [](CPrintFrame& f, ui::Surface& dc, ui::PrintInfo& info) { f.CountPages(dc, info); }});
+       [](CPrintFrame& f, ui::Surface& dc, ui::PrintInfo& info) { f.CountPages(dc, info); },
+       true});
 }
 
 std::string GetPrintPersoEntryText(CRimboDoc* doc, int32_t k) {

@@ -152,11 +152,12 @@ void FormatGroupedPassingsLine(const UserPrintRun& run, const std::vector<Groupe
                                CPrintLine& line);
 void FormatErrorLine(const std::string& text, CPrintLine& line);
 
-/// Prepares the print: copies, the definition's section and order, the selection. Sets the
-/// page count (0 when nobody is selected or there is no print race).
+/// Prepares the print: copies (the runners in short holds of the lock, so the caller holds it
+/// not), the list's widths measured on them, the definition's section and order, the
+/// selection. Sets the page count (0 when nobody is selected or there is no print race).
 void BeginUserDefinedPrint(UserPrintRun& run, CRimboDoc& doc, const CCourse* printRace,
-                           const std::string& organisation, const MeasuredWidths& widths,
-                           int32_t linesPerPage, int32_t& maxPage);
+                           const std::string& organisation, int32_t linesPerPage,
+                           int32_t& maxPage);
 
 // The entries of the competition's prints in the print menu: entry k carries command
 // 57720 + k, for the first 30 prints.

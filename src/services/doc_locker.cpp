@@ -81,8 +81,9 @@ CDocLocker::~CDocLocker() {
 }
 
 void LetDocLockWaitersIn() {
-  // Not between holds: the thread still holds the lock, nobody can take it.
-  if (t_depth > 0) return;
+  // Not between holds: the thread still holds the lock, nobody could take it, and the job of
+  // short holds is one long hold.
+  RequireDocLockFree("A job that lets the detections in between its holds");
   // A thread woken by the unlock needs a moment to take the lock; the caller's next hold
   // then waits for it. The detections take the lock once a command: were only the waiter of
   // the moment let in, each of the job's holds would leave a few more lines waiting, and the

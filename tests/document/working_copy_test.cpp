@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -333,6 +334,20 @@ TEST_F(WorkingCopyTest, TeamSwapDuringASlicedCopyGivesACopyOfOneMoment) {
     EXPECT_EQ(mixed, 0) << "of " << copies << " copies, " << swaps.load() << " swaps";
     if (m_doc.GetTeamSwapMode() == 2) m_doc.InvertTeamsAndNations();
   }
+}
+
+// The copies taken in slices refuse to run inside a hold, however few the runners (one slice,
+// no detection to let in): inside an outer hold they would make one long hold. The file's copy
+// is one hold by design and may nest.
+TEST_F(WorkingCopyTest, CopiesInSlicesRefuseAnOuterHold) {
+  CDocLocker outer("OnBeginPrinting");
+  EXPECT_THROW(static_cast<void>(m_doc.TakeWorkingCopy("ExportAsText")), std::logic_error);
+  CRunnerList copies;
+  EXPECT_THROW(CopyRunnerListInShortHolds(m_doc, copies), std::logic_error);
+  EXPECT_TRUE(copies.empty());
+  const std::unique_ptr<CRimboDoc> file = m_doc.TakeFileCopy("SaveDocument");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->GetRunnerList().size(), 1u);
 }
 
 }  // namespace

@@ -298,11 +298,14 @@ TEST(CDocLocker, ARoutineOfShortHoldsRefusesAnOuterHold) {
       EXPECT_NE(std::string(fault.what()).find("UpdateCommandUI"), std::string::npos)
           << fault.what();
     }
+    // Letting the waiters in between two holds, inside a third: refused the same way.
+    EXPECT_THROW(LetDocLockWaitersIn(), std::logic_error);
     // The holds stay as they were.
     ASSERT_TRUE(GetDocLockHolder().has_value());
     EXPECT_EQ(GetDocLockHolder()->operation, "UpdateCommandUI");
   }
   EXPECT_NO_THROW(RequireDocLockFree("The search"));
+  EXPECT_NO_THROW(LetDocLockWaitersIn());
   // The lock is free again for another thread.
   std::thread([] {
     CDocLocker other("AddDozTime", std::chrono::milliseconds(5000));
