@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -136,9 +137,11 @@ std::unique_ptr<CRimboDoc> CRimboDoc::TakeWorkingCopyIn(
   CRunnerList spares = MakeSpareRunners(count + count / 100 + 16, passingsEach);
   std::vector<std::unique_ptr<CIntermChrono>> sparePassings =
       MakeSparePassings(passings + passings / 100 + 64);
-  // What the copy allocates beyond the spares (the clubs, the runners' tables of results, long
-  // names) finds its pages written already.
-  const platform::PreparedHeap prepared(count * 160 + (64 << 10));
+  // What the copy of one hold allocates beyond the spares (the clubs, the runners' tables of
+  // results, long names) finds its pages written already. The copy made in slices holds the
+  // competition a slice at a time already: it takes no more memory than it fills.
+  std::optional<platform::PreparedHeap> prepared;
+  if (!inSlices) prepared.emplace(count * 160 + (64 << 10));
   // A slice copies in a millisecond or two.
   constexpr size_t kSlice = 500;
   CopyMaps maps;
