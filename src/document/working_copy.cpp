@@ -130,6 +130,10 @@ std::unique_ptr<CRimboDoc> CRimboDoc::TakeWorkingCopyIn(
     count = m_runners.size();
     for (const auto& runner : m_runners) passings += runner->m_passings.size();
   }
+  // The room freed since the last copy (an open's file, the window's lists of a sort, an
+  // earlier copy) goes back to the system first: the copy stands beside the competition, and
+  // the program's largest size is the one at its side.
+  platform::ReleaseFreeMemory();
   // Everything the copy is made of is allocated with the lock free: the first run of an export
   // finds no memory of an earlier one, and a page met for the first time costs a fault. A few
   // more for the runners and passings that detections add meanwhile.
