@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "model/pushed_time.h"
 #include "model/sponsor.h"
 #include "model/team.h"
+#include "platform/process.h"
 #include "services/doc_lock_rules.h"
 #include "services/doc_locker.h"
 
@@ -36,6 +38,42 @@ void CopyTeams(const std::vector<std::unique_ptr<T>>& source, std::vector<std::u
   for (const auto& item : source) {
     target.push_back(std::make_unique<T>(*item));
     copies.emplace(item.get(), target.back().get());
+  }
+}
+
+// A runner, its passings and its tables of results lie scattered in memory, each a wait for
+// memory when the copy reaches it: those of the runners a few places ahead are asked for
+// meanwhile, in three stages (the runner; where its passings and tables are listed; the
+// passings and the tables' entries), so that the waits overlap.
+template <typename Table>
+void PrefetchList(const Table& table) {
+  if (const void* list = table.ListAddress()) __builtin_prefetch(list);
+}
+
+template <typename Table>
+void PrefetchEntries(const Table& table) {
+  if (!table.IsEmpty()) __builtin_prefetch(table.GetEntries().data());
+}
+
+void PrefetchAhead(const std::vector<std::pair<CRunner*, size_t>>& runners, size_t i, size_t end) {
+  constexpr size_t kStep = 4;
+  if (i + 3 * kStep < end) {
+    const char* runner = reinterpret_cast<const char*>(runners[i + 3 * kStep].first);
+    for (size_t line = 0; line < sizeof(CRunner); line += 64) __builtin_prefetch(runner + line);
+  }
+  if (i + 2 * kStep < end) {
+    const CRunner& runner = *runners[i + 2 * kStep].first;
+    __builtin_prefetch(runner.m_passings.data());
+    PrefetchList(runner.m_splitResults);
+    PrefetchList(runner.m_userFields);
+    PrefetchList(runner.m_stageResults);
+  }
+  if (i + kStep < end) {
+    const CRunner& runner = *runners[i + kStep].first;
+    for (const auto& passing : runner.m_passings) __builtin_prefetch(passing.get());
+    PrefetchEntries(runner.m_splitResults);
+    PrefetchEntries(runner.m_userFields);
+    PrefetchEntries(runner.m_stageResults);
   }
 }
 
@@ -94,6 +132,10 @@ std::unique_ptr<CRimboDoc> CRimboDoc::TakeWorkingCopyIn(
     count = m_runners.size();
     for (const auto& runner : m_runners) passings += runner->m_passings.size();
   }
+  // The room freed since the last copy (an open's file, the window's lists of a sort, an
+  // earlier copy) goes back to the system first: the copy stands beside the competition, and
+  // the program's largest size is the one at its side.
+  platform::ReleaseFreeMemory();
   // Everything the copy is made of is allocated with the lock free: the first run of an export
   // finds no memory of an earlier one, and a page met for the first time costs a fault. A few
   // more for the runners and passings that detections add meanwhile.
@@ -101,6 +143,11 @@ std::unique_ptr<CRimboDoc> CRimboDoc::TakeWorkingCopyIn(
   CRunnerList spares = MakeSpareRunners(count + count / 100 + 16, passingsEach);
   std::vector<std::unique_ptr<CIntermChrono>> sparePassings =
       MakeSparePassings(passings + passings / 100 + 64);
+  // What the copy of one hold allocates beyond the spares (the clubs, the runners' tables of
+  // results, long names) finds its pages written already. The copy made in slices holds the
+  // competition a slice at a time already: it takes no more memory than it fills.
+  std::optional<platform::PreparedHeap> prepared;
+  if (!inSlices) prepared.emplace(count * 160 + (64 << 10));
   // A slice copies in a millisecond or two.
   constexpr size_t kSlice = 500;
   CopyMaps maps;
@@ -262,6 +309,7 @@ void CRimboDoc::CopyRunnersInto(CRimboDoc& copy, CopyMaps& maps,
                                 std::vector<std::unique_ptr<CIntermChrono>>& sparePassings) const {
   // The same as CopyRunnerList, on the spare runners first, each runner to its place.
   for (size_t i = first; i < end; ++i) {
+    PrefetchAhead(runners, i, end);
     const CRunner& original = *runners[i].first;
     std::unique_ptr<CRunner> runner;
     if (!spares.empty()) {

@@ -72,6 +72,10 @@ class SparseArray {
   void Clear() { m_entries.reset(); }
   bool IsEmpty() const { return !m_entries || m_entries->empty(); }
 
+  /// Where the list of entries lies, null while there is none: a copy of many tables asks
+  /// memory for the next ones ahead of their turn.
+  const void* ListAddress() const { return m_entries.get(); }
+
   /// The stored entries, in index order.
   const std::vector<Entry>& GetEntries() const { return m_entries ? *m_entries : NoEntries(); }
   /// The same to change in place, the list made when there is none; the indexes must stay in

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -260,6 +261,26 @@ void UseHugePagesForHeap(char** argv) {
 }
 
 void ReleaseFreeMemory() { static_cast<void>(malloc_trim(0)); }
+
+PreparedHeap::PreparedHeap(size_t bytes) {
+  // Blocks under the size the heap would map apart, one after the other; a small block taken
+  // after them keeps their room, once freed and joined, from being the heap's top, which a
+  // free gives back to the system.
+  constexpr size_t kBlock = 64 * 1024;
+  constexpr size_t kPage = 4096;
+  std::vector<void*> blocks;
+  blocks.reserve(bytes / kBlock + 1);
+  for (size_t taken = 0; taken < bytes; taken += kBlock) {
+    auto* block = static_cast<volatile char*>(std::malloc(kBlock));
+    if (block == nullptr) break;
+    for (size_t at = 0; at < kBlock; at += kPage) block[at] = 0;
+    blocks.push_back(const_cast<char*>(block));
+  }
+  m_pGuard = std::malloc(64);
+  for (void* block : blocks) std::free(block);
+}
+
+PreparedHeap::~PreparedHeap() { std::free(m_pGuard); }
 
 int OpenWithDefaultApp(const std::string& target) {
   return SpawnProcess({"xdg-open", target}, false);

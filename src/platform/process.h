@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -57,6 +59,21 @@ void UseHugePagesForHeap(char** argv);
 /// go, whose room the next one would not fill in the same places); resident memory then shows
 /// what the program uses.
 void ReleaseFreeMemory();
+/// Room for many small allocations this thread is about to make where a wait counts (a copy
+/// taken while the competition is held): `bytes` of the thread's heap taken and written once
+/// now (the first write to a page costs a fault, a long one on a virtual machine), then handed
+/// back to the heap, which carves the next allocations of this thread from it. Kept from going
+/// back to the system until the object goes.
+class PreparedHeap {
+ public:
+  explicit PreparedHeap(size_t bytes);
+  ~PreparedHeap();
+  PreparedHeap(const PreparedHeap&) = delete;
+  PreparedHeap& operator=(const PreparedHeap&) = delete;
+
+ private:
+  void* m_pGuard = nullptr;
+};
 /// The value of GLIBC_TUNABLES that asks for huge pages, from the current one (empty or not);
 /// empty when the current one already says something about them.
 std::string HugePageTunables(std::string_view current);

@@ -1,8 +1,13 @@
 #include "script/quib_declarations.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "script/quib_errors.h"
@@ -220,6 +225,88 @@ int AppendInPlace(QuibVariable& variable, const QuibStatement& statement) {
   return 0;
 }
 
+// A part added by `s = s + a + b`: a literal, or a plain variable that runs nothing when read
+// (no read handlers) and is not the text itself. Reading it twice gives the same.
+bool IsQuietPart(const QuibExpr& part, const QuibExpr& target) {
+  if (part.form == QuibExprForm::kString || part.form == QuibExprForm::kNumber) return true;
+  if (part.form != QuibExprForm::kVariable || part.left || part.right) return false;
+  if (part.nVariable == target.nVariable && part.bLocal == target.bLocal) return false;
+  const QuibVariable* variable = QuibExprVariable(part);
+  return variable != nullptr && variable->ReadHandlersEmpty() && variable->GetHighIndex() == 0;
+}
+
+// `s = s + a + b ...` on a plain string variable, every added part quiet: the chain of sums
+// down its left side ends at the text itself.
+bool AppendsTextToItself(const QuibStatement& statement, QuibVariable& variable) {
+  const QuibExpr& target = *statement.target;
+  if (target.form != QuibExprForm::kVariable || target.left || target.right) return false;
+  if (variable.GetType() != QuibStorageType::kChar || variable.GetHighIndex() != 0 ||
+      !variable.ReadHandlersEmpty())
+    return false;
+  const QuibExpr* node = statement.expr.get();
+  if (node->form != QuibExprForm::kInfix) return false;
+  for (; node->form == QuibExprForm::kInfix; node = node->left.get()) {
+    if (node->op != QuibTokenKind::kPlus || !IsQuietPart(*node->right, target)) return false;
+  }
+  return node->form == QuibExprForm::kVariable && !node->left && !node->right &&
+         node->nVariable == target.nVariable && node->bLocal == target.bLocal;
+}
+
+// Writes the parts of the chain after the text, in their order, from `length` on, as `+`
+// joins them (a number as its whole part); false when a part is neither a text nor a number,
+// or the sum would reach `limit`.
+bool AppendParts(const QuibExpr& node, char* text, size_t& length, size_t limit) {
+  if (node.form != QuibExprForm::kInfix) return true;  // the text itself
+  if (!AppendParts(*node.left, text, length, limit)) return false;
+  const QuibExpr& part = *node.right;
+  std::string_view piece;
+  std::array<char, 16> digits{};
+  std::optional<double> number;
+  if (part.form == QuibExprForm::kString) {
+    piece = part.text;
+  } else if (part.form == QuibExprForm::kNumber) {
+    number = part.dNumber;
+  } else {
+    const QuibVariable* variable = QuibExprVariable(part);
+    double read = 0;
+    if (variable == nullptr) return false;
+    if (variable->GetType() == QuibStorageType::kChar) {
+      piece = variable->TextViewAt(0);
+    } else if (QuibTryReadNumber(*variable, 0, read)) {
+      number = read;
+    } else {
+      return false;
+    }
+  }
+  if (number) {
+    const auto written =
+        std::to_chars(digits.data(), digits.data() + digits.size(), QuibNumberToInt32(*number));
+    piece = std::string_view(digits.data(), static_cast<size_t>(written.ptr - digits.data()));
+  }
+  if (piece.size() >= limit - length) return false;
+  std::memmove(text + length, piece.data(), piece.size());
+  length += piece.size();
+  return true;
+}
+
+// The parts join the text where it lies: no copy of the text is made at each append. Whatever
+// the general way would refuse (a part of another kind, a sum too long) leaves the text as it
+// was and is answered by the general way.
+bool AppendTextInPlace(QuibVariable& variable, const QuibStatement& statement) {
+  const std::string_view before = variable.TextViewAt(0);
+  const size_t limit = std::min<size_t>(variable.GetCapacity(), kQuibExprMaxStringValue);
+  if (before.size() >= limit || variable.Bytes().size() < variable.GetCapacity()) return false;
+  char* text = reinterpret_cast<char*>(variable.Bytes().data());
+  size_t length = before.size();
+  if (!AppendParts(*statement.expr, text, length, limit)) {
+    text[before.size()] = '\0';
+    return false;
+  }
+  text[length] = '\0';
+  QuibRunHandlers(variable, true);
+  return true;
+}
+
 }  // namespace
 
 QuibStatementPtr QuibParseDeclaration() {
@@ -343,6 +430,8 @@ int QuibExecAssignment(QuibStatement& statement) {
       variable->ReadHandlersEmpty() && AppendsToItself(statement)) {
     return AppendInPlace(*variable, statement);
   }
+  if (AppendsTextToItself(statement, *variable) && AppendTextInPlace(*variable, statement))
+    return 0;
   // The list's first element goes where it lies, not through a copy of the rest.
   if (variable->HoldsOwnList() && variable->ReadHandlersEmpty() && DropsItsFirst(statement)) {
     variable->DropFront();

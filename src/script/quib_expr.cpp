@@ -13,9 +13,6 @@ namespace {
 
 // Truth and numeric equality of the language.
 constexpr double kQuibExprTolerance = 0.001;
-// A string made by `+` must stay shorter than this.
-constexpr size_t kQuibExprMaxStringValue = 2046;
-
 QuibToken& QuibExprTok() { return QuibGetState().input.token; }
 void QuibExprNext() { QuibNextToken(); }
 int QuibExprExecError(int error) { return QuibExecStatus(error); }

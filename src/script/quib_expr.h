@@ -63,6 +63,9 @@ struct QuibExpr {
 };
 using QuibExprPtr = std::unique_ptr<QuibExpr>;
 
+/// A string made by `+` must stay shorter than this.
+constexpr size_t kQuibExprMaxStringValue = 2046;
+
 /// Levels a text may nest (parentheses, list literals, blocks, chains of operators) before the
 /// statement is given up: deeper texts would run the machine stack out.
 constexpr int32_t kQuibMaxNesting = 1000;

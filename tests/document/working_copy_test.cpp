@@ -1,9 +1,12 @@
 #include "document/working_copy.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <set>
@@ -180,6 +183,41 @@ TEST_F(WorkingCopyTest, TakenCopyHasEveryPassingOfEveryRunnerInOrder) {
     }
   }
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The room freed since the last copy goes back to the system before a copy takes its own: the
+// program's largest size is the one with the copy beside the competition. Room freed, kept
+// from the system by a block allocated after it, is given back when a copy is taken.
+TEST_F(WorkingCopyTest, RoomFreedBeforeACopyGoesBackToTheSystem) {
+  constexpr size_t kBytes = 64 << 20;
+  constexpr size_t kPiece = 1024;
+  const auto residentMb = [] {
+    long pages = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
+  };
+  // Small objects of which one in sixteen stays: the room of the others is free, but in the
+  // middle of the heap, where freeing them gives nothing back by itself.
+  std::vector<void*> pieces;
+  pieces.reserve(kBytes / kPiece);
+  for (size_t taken = 0; taken < kBytes; taken += kPiece) {
+    auto* piece = static_cast<volatile char*>(std::malloc(kPiece));
+    for (size_t at = 0; at < kPiece; at += 64) piece[at] = 1;
+    pieces.push_back(const_cast<char*>(piece));
+  }
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (i % 16 == 0) continue;
+    std::free(pieces[i]);
+    pieces[i] = nullptr;
+  }
+  const double before = residentMb();
+  const std::unique_ptr<CRimboDoc> copy = m_doc.TakeWorkingCopy("WorkingCopyTest");
+  const double after = residentMb();
+  for (void* piece : pieces) std::free(piece);
+  EXPECT_LT(after, before - 24) << "resident " << before << " MB before the copy";
+  EXPECT_EQ(copy->GetRunnerList().size(), 1u);
+}
+#endif
 
 // On the window's thread the runners are copied a few hundred at a time: the copy is the same
 // as one taken in a single hold, every runner in the list's order, pointing into the copy; what

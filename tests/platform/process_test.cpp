@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -25,6 +32,41 @@ TEST(HugePageTunables, AddedOnceBesideOtherSettings) {
     EXPECT_EQ(platform::HugePageTunables(c.current), c.expected);
   }
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// The first write to each page the heap hands out costs a fault; a copy taken while the
+// competition is held makes thousands of small allocations. After a prepared heap, they land on
+// pages written already: a fresh thread (a heap of its own) counts the faults its allocations
+// cost with the room prepared and without.
+TEST(PreparedHeap, SmallAllocationsAfterItFindTheirPagesWritten) {
+  constexpr size_t kBytes = 8 << 20;
+  constexpr size_t kPiece = 200;
+  const auto faults = [](bool prepared) {
+    long counted = 0;
+    std::thread([&] {
+      std::optional<platform::PreparedHeap> room;
+      if (prepared) room.emplace(kBytes + (64 << 10));
+      std::vector<char*> pieces;
+      pieces.reserve(kBytes / kPiece);
+      rusage before{};
+      getrusage(RUSAGE_THREAD, &before);
+      for (size_t taken = 0; taken + kPiece <= kBytes; taken += kPiece) {
+        pieces.push_back(static_cast<char*>(std::malloc(kPiece)));
+        std::memset(pieces.back(), 1, kPiece);
+      }
+      rusage after{};
+      getrusage(RUSAGE_THREAD, &after);
+      counted = after.ru_minflt - before.ru_minflt;
+      for (char* piece : pieces) std::free(piece);
+    }).join();
+    return counted;
+  };
+  const long without = faults(false);
+  const long with = faults(true);
+  EXPECT_GT(without, 500) << "8 MB of new pages without";
+  EXPECT_LT(with, without / 10);
+}
+#endif
 
 // A program's error output comes back with its exit code, cut at the bound given; a program that
 // writes far more than the pipe holds still ends; one that cannot start gives the error number.

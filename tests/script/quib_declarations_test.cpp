@@ -7,6 +7,7 @@
 
 #include "quib_capture.h"
 #include "quib_run.h"
+#include "script/quib_errors.h"
 #include "script/quib_state.h"
 
 namespace {
@@ -189,6 +190,69 @@ TEST(QuibDeclarations, WalkingDownAListGivesWhatCopiesGive) {
     EXPECT_EQ(QuibListText(QuibGlobal("l").list), c.list);
     EXPECT_EQ(QuibListText(QuibGlobal("w").list), c.walked);
   }
+}
+
+// `s = s + a + b` joins the parts to the text where it lies; the text, the status and the
+// handlers that run are those of the sum made and then stored.
+TEST(QuibDeclarations, AppendingToATextGivesWhatTheSumGives) {
+  struct Case {
+    const char* script;
+    const char* name;  // the text appended to
+    const char* text;  // what it holds afterwards ("" for the longest text)
+    int status;        // the first failing status of the run
+    const char* why;
+  };
+  const std::string longest(2045, 'z');
+  const Case kCases[] = {
+      {"s = s + \"ab\"; s = s + \"c\" + \"\"", "s", "xabc", 0, "literals, an empty one"},
+      {"s = s + 3 + n + \"-\" + m", "s", "x34-2", 0, "numbers as their whole part"},
+      {"s = s + t + u", "s", "xtu-", 0, "other texts"},
+      {"s = s + s", "s", "xx", 0, "the text itself"},
+      {"s = s + (t + u)", "s", "xtu-", 0, "a sum on the right"},
+      {"defun k param x; s = s + x end\nk({1})", "s", "x",
+       QuibExecStatus(kQuibErrExpressionType), "a list"},
+      {"defun k param x; s = s + \"a\" + x end\nk({1})", "s", "x",
+       QuibExecStatus(kQuibErrExpressionType), "a list after a text: nothing stored"},
+      {"defun k param x; s = s + x + \"b\" end\nk(\"a\")", "s", "xab", 0, "a parameter"},
+      {"c = c + \"cd\"", "c", "abcd", 0, "c holds four bytes"},
+      {"c = c + \"cde\"", "c", "ab", QuibExecStatus(kQuibErrStringOverflow), "c overflows"},
+      {"s = w; s = s + \"y\"", "s", "", QuibExecStatus(12), "past the longest text"},
+      {"s = w; s = s + \"\"", "s", "", 0, "the longest text and nothing more"},
+      {"defun f string k; k = \"a\"; k = k + \"b\" + 1; return k end\ns = s + f()", "s",
+       "xab1", 0, "a subroutine's own text"},
+      {"var v; v = \"a\"; v = v + \"b\"; s = v", "s", "a",
+       QuibExecStatus(kQuibErrStringOverflow), "a variable typed by its first store holds its length"},
+      {"char a[2][5]; a[1] = \"q\"; a[1] = a[1] + \"r\"; s = a[1]", "s", "qr", 0,
+       "an element of an array"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.why) + ": " + c.script);
+    QuibCapture capture;
+    QuibRegisterBuiltins();
+    ASSERT_EQ(QuibRunText("string s; string t; string u; string w; char c[5]; double n; int m; "
+                          "list l; s = \"x\"; t = \"t\"; u = \"u-\"; n = 4.7; m = 2; "
+                          "c = \"ab\"; l = {1}; w = \"" + longest + "\";"),
+              0);
+    int first = -1;
+    (void)QuibRunText(c.script, &first);
+    EXPECT_EQ(first, c.status);
+    EXPECT_EQ(QuibGlobal(c.name).text, *c.text != 0 ? std::string(c.text) : longest);
+  }
+}
+
+TEST(QuibDeclarations, AppendingToATextRunsTheHandlersAsAStoreDoes) {
+  QuibCapture capture;
+  ASSERT_EQ(QuibRunText("string s; string t; int writes; int reads; int others;\n"
+                        "onwrite s writes = writes + 1 end\n"
+                        "s = s + \"a\"; s = s + \"b\" + 1"),
+            0);
+  EXPECT_EQ(QuibGlobalNumber("writes"), 2);
+  ASSERT_EQ(QuibRunText("onread t others = others + 1 end\nt = \"t\"; s = s + t + t"), 0);
+  EXPECT_EQ(QuibGlobalNumber("others"), 2) << "each part read as a sum reads it";
+  ASSERT_EQ(QuibRunText("onread s reads = reads + 1 end\ns = s + \"c\""), 0);
+  EXPECT_EQ(QuibGlobalNumber("reads"), 1) << "the text was read once, as a sum reads it";
+  EXPECT_EQ(QuibGlobalNumber("writes"), 4);
+  EXPECT_EQ(QuibGlobal("s").text, "ab1ttc");
 }
 
 TEST(QuibDeclarations, AppendingToAListRunsItsHandlersAsAStoreDoes) {
