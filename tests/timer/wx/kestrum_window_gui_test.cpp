@@ -365,3 +365,34 @@ TEST_F(KestrumWindowOnDisplay, ACaptionSetToWhatItShowsDrawsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The exit question, asked by a click on "Quitter", speaks the window's language on its buttons
+// too, and "Non" leaves the timekeeper in the program.
+TEST_F(KestrumWindowOnDisplay, TheExitQuestionAnswersInTheWindowsLanguage) {
+  Run([&](CWinKestrumDlg& main) {
+    bool asked = false;
+    std::vector<std::string> captions;
+    ui::wx::QueueDialogPlayer([&](ui::Dialog& box) {
+      asked = true;
+      ASSERT_TRUE(ui::wx::WaitUntilShown(box, 10s));
+      EXPECT_EQ(box.GetWindowText(), vantorix::kProgramName);
+      for (const int32_t id : {ui::IDYES, ui::IDNO}) {
+        wxWindow* button = WidgetOf(box, id);
+        ASSERT_NE(button, nullptr) << id;
+        captions.push_back(box.GetItemText(id));
+        EXPECT_GE(button->GetSize().GetWidth(), button->GetBestSize().GetWidth())
+            << "the caption fits its button";
+      }
+      ASSERT_TRUE(box.UserClick(ui::IDNO));
+    });
+    ASSERT_TRUE(ClickControl(main, ui::IDCANCEL, false));
+    ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return asked; }, 10s));
+    Settle();
+    EXPECT_EQ(captions, (std::vector<std::string>{"&Oui", "&Non"}));
+    EXPECT_TRUE(main.IsWindowVisible()) << "\"Non\" keeps the program running";
+  });
+}
+
+}  // namespace
