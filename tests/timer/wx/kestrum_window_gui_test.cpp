@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <wx/dialog.h>
 #include <wx/image.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
@@ -387,8 +389,21 @@ TEST_F(KestrumWindowOnDisplay, TheExitQuestionAnswersInTheWindowsLanguage) {
       }
       ASSERT_TRUE(box.UserClick(ui::IDNO));
     });
+    // A box of the toolkit's own, which no player is handed, is answered "No" after a while:
+    // the test then fails instead of waiting for an answer that never comes.
+    wxTimer watchdog;
+    wxWindow* const window = ui::wx::WxWindowOf(&main);
+    watchdog.Bind(wxEVT_TIMER, [window](wxTimerEvent&) {
+      for (wxWindow* w : wxTopLevelWindows) {
+        auto* d = dynamic_cast<wxDialog*>(w);
+        if (d && d != window && d->IsModal()) d->EndModal(wxID_NO);
+      }
+    });
+    watchdog.StartOnce(10000);
     ASSERT_TRUE(ClickControl(main, ui::IDCANCEL, false));
-    ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return asked; }, 10s));
+    ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return asked; }, 10s))
+        << "the question is the program's own box";
+    watchdog.Stop();
     Settle();
     EXPECT_EQ(captions, (std::vector<std::string>{"&Oui", "&Non"}));
     EXPECT_TRUE(main.IsWindowVisible()) << "\"Non\" keeps the program running";
