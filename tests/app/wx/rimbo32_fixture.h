@@ -269,10 +269,16 @@ class Rimbo32Process : public ProgramProcess {
   // either does not come.
   std::string MainWindowWithoutSplash(pid_t pid) {
     std::vector<std::string> mainWindows;
-    if (!Eventually([&] { return !(mainWindows = Windows(pid, " - Rimbo$")).empty(); })) return {};
+    if (!Eventually([&] { return !(mainWindows = Windows(pid, " - Rimbo$")).empty(); })) {
+      ADD_FAILURE() << "no main window: " << ProgramState(pid);
+      return {};
+    }
     const std::string main = mainWindows.front();
     if (!PressKeys(main, "ctrl+shift+l")) return {};
-    if (!Eventually([&] { return Windows(pid, "^Rimbo$").empty(); })) return {};
+    if (!Eventually([&] { return Windows(pid, "^Rimbo$").empty(); })) {
+      ADD_FAILURE() << "a window \"Rimbo\" stays: " << ProgramState(pid);
+      return {};
+    }
     return main;
   }
 
@@ -283,7 +289,7 @@ class Rimbo32Process : public ProgramProcess {
     pid = StartRimbo(name, {file.string()});
     ASSERT_GT(pid, 0);
     main = WaitWindow(pid, "^" + file.filename().string() + " - Rimbo$");
-    ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / (name + ".err"));
+    ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / (name + ".err")) << ProgramState(pid);
   }
 
   // Where the program leaves its prints as PDF files.
