@@ -205,9 +205,11 @@ WxFramePeerImpl::WxFramePeerImpl(Frame& frame)
   BuildStatusBar();
   platform::Rect r = frame.GetRestoredRect();
   if (r.Width() > 0 && r.Height() > 0) m_window->SetSize(r.left, r.top, r.Width(), r.Height());
-  if (wxToolBar* bar = m_window->GetToolBar()) {
-    // The window opens wide enough for its whole tool bar (none of its buttons behind the
-    // bar's overflow arrow), within the screen's work area.
+  wxToolBar* bar = m_window->GetToolBar();
+  if (bar && !frame.HasOwnPlacement()) {
+    // A window without a place of its own opens wide enough for its whole tool bar (none of
+    // its buttons behind the bar's overflow arrow), within the screen's work area; a place the
+    // program gave (the user's from the last run) is kept as it is.
     const int display = wxDisplay::GetFromWindow(m_window);
     const wxRect work =
         wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
