@@ -30,7 +30,7 @@ ui::DialogTemplate BackgroundExportTemplate() {
   ui::DialogTemplate t;
   t.id = DlgBackgroundExportParam::IDD;
   t.caption = "Paramètrage de l'export en tâche de fond";
-  t.size = {330, 352};
+  t.size = {330, 368};
   auto& c = t.controls;
   c.push_back({ControlKind::Static, -1,
                "L'export en tâche de fond écrit périodiquement les données et les classements "
@@ -53,32 +53,35 @@ ui::DialogTemplate BackgroundExportTemplate() {
   c.push_back({ControlKind::Static, -1, "Fichier d'export :", 0, 6, 0, 1, 1, {7, 115, 90, 125}});
   c.push_back({ControlKind::Edit, DlgBackgroundExportParam::IDC_PATH, "", 0, 6, 1, 2, 1, {92, 113, 300, 127}});
   c.push_back({ControlKind::PushButton, DlgBackgroundExportParam::IDC_BROWSE, "...", 0, 6, 3, 1, 1, {303, 113, 323, 127}});
-  c.push_back({ControlKind::Static, -1, "Fréquence de l'export (s) :", 0, 7, 0, 1, 1,
-               {7, 134, 90, 144}});
-  c.push_back({ControlKind::Edit, DlgBackgroundExportParam::IDC_PERIOD, "", 0, 7, 1, 1, 1,
-               {92, 132, 140, 146}});
-  c.push_back({ControlKind::Spin, DlgBackgroundExportParam::IDC_PERIOD_SPIN, "", 0, 7, 2, 1, 1, {141, 132, 151, 146}});
-  c.push_back({ControlKind::CheckBox, DlgBackgroundExportParam::IDC_FTP, "Transférer sur des serveurs par FTP :", 0, 8, 0,
-               1, 1, {7, 153, 150, 163}});
-  c.push_back({ControlKind::Static, DlgBackgroundExportParam::IDC_FTP_SUMMARY, "<aucun serveur FTP>", 0, 8, 1, 2, 1,
-               {152, 153, 300, 163}});
-  c.push_back({ControlKind::PushButton, DlgBackgroundExportParam::IDC_FTP_SERVERS, "...", 0, 8, 3, 1, 1,
-               {303, 151, 323, 165}});
-  c.push_back({ControlKind::GroupBox, -1, " Contenu de l'export ", 0, 9, 0, 4, 8,
-               {7, 172, 323, 284}});
-  int32_t row = 9;
+  c.push_back({ControlKind::Static, -1, "Écrit dans :", 0, 7, 0, 1, 1, {7, 132, 90, 142}});
+  c.push_back({ControlKind::Edit, DlgBackgroundExportParam::IDC_PATH_TARGET, "", ui::CS_READONLY, 7,
+               1, 3, 1, {92, 130, 323, 144}});
+  c.push_back({ControlKind::Static, -1, "Fréquence de l'export (s) :", 0, 8, 0, 1, 1,
+               {7, 150, 90, 160}});
+  c.push_back({ControlKind::Edit, DlgBackgroundExportParam::IDC_PERIOD, "", 0, 8, 1, 1, 1,
+               {92, 148, 140, 162}});
+  c.push_back({ControlKind::Spin, DlgBackgroundExportParam::IDC_PERIOD_SPIN, "", 0, 8, 2, 1, 1, {141, 148, 151, 162}});
+  c.push_back({ControlKind::CheckBox, DlgBackgroundExportParam::IDC_FTP, "Transférer sur des serveurs par FTP :", 0, 9, 0,
+               1, 1, {7, 169, 150, 179}});
+  c.push_back({ControlKind::Static, DlgBackgroundExportParam::IDC_FTP_SUMMARY, "<aucun serveur FTP>", 0, 9, 1, 2, 1,
+               {152, 169, 300, 179}});
+  c.push_back({ControlKind::PushButton, DlgBackgroundExportParam::IDC_FTP_SERVERS, "...", 0, 9, 3, 1, 1,
+               {303, 167, 323, 181}});
+  c.push_back({ControlKind::GroupBox, -1, " Contenu de l'export ", 0, 10, 0, 4, 8,
+               {7, 188, 323, 300}});
+  int32_t row = 10;
   for (const ExportContentBox& box : kExportContentBoxes) {
-    const int32_t top = 184 + (row - 9) * 12;
+    const int32_t top = 200 + (row - 10) * 12;
     c.push_back({ControlKind::CheckBox, box.id, box.text, 0, row, 0, 4, 1,
                  {14, top, 316, top + 10}});
     ++row;
   }
   c.push_back({ControlKind::CheckBox, DlgBackgroundExportParam::IDC_RELAY_LAPS, "Boucles en Relais", 0, row, 0, 4, 1,
-               {7, 292, 323, 302}});
+               {7, 308, 323, 318}});
   ++row;
-  c.push_back({ControlKind::DefPushButton, ui::IDOK, "OK", 0, row, 2, 1, 1, {213, 330, 266, 344}});
+  c.push_back({ControlKind::DefPushButton, ui::IDOK, "OK", 0, row, 2, 1, 1, {213, 346, 266, 360}});
   c.push_back(
-      {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, row, 3, 1, 1, {270, 330, 323, 344}});
+      {ControlKind::PushButton, ui::IDCANCEL, "Annuler", 0, row, 3, 1, 1, {270, 346, 323, 360}});
   return t;
 }
 RIMBO_DIALOG_TEMPLATE(BackgroundExportTemplate);
@@ -214,6 +217,12 @@ void CDlgBackgroundExportParam::ShowExportTarget() {
                      ? std::string()
                      : (g_bLangFR ? "Écrit dans " : "Written to ") + target;
   if (look.tooltip != GetControlLook(IDC_PATH).tooltip) SetControlLook(IDC_PATH, std::move(look));
+  const std::string shown =
+      typed.empty() ? std::string()
+      : target.empty()
+          ? (g_bLangFR ? "<aucun dossier de données>" : "<no data folder>")
+          : target;
+  if (GetItemText(IDC_PATH_TARGET) != shown) SetItemText(IDC_PATH_TARGET, shown);
 }
 
 void CDlgBackgroundExportParam::ForgetLastFolder() { g_lastFolder.clear(); }

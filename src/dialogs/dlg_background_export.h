@@ -28,6 +28,8 @@ class CDlgBackgroundExportParam : public ui::Dialog {
   static constexpr int32_t IDC_SOUND = 1507;
   static constexpr int32_t IDC_PATH = 1484;
   static constexpr int32_t IDC_BROWSE = 1486;
+  /// Read-only: the file the export writes on this computer, as the path resolves.
+  static constexpr int32_t IDC_PATH_TARGET = 1238;
   static constexpr int32_t IDC_FTP = 1110;
   static constexpr int32_t IDC_FTP_SUMMARY = 1237;
   static constexpr int32_t IDC_FTP_SERVERS = 1109;
@@ -58,7 +60,8 @@ class CDlgBackgroundExportParam : public ui::Dialog {
   static constexpr BackgroundDialogIds kIds{IDC_ACTIVE_COMPETITION, IDC_ACTIVE_COMPUTER, IDC_SOUND,
                                             IDC_PERIOD, IDC_PERIOD_SPIN};
   void ApplyRelayRule();
-  /// The path's tooltip tells where a path of another system (a drive letter) is written here.
+  /// The file the path resolves to is shown beside it; the path's tooltip tells where a path of
+  /// another system (a drive letter) is written here.
   void ShowExportTarget();
   void OnBrowse();
   void OnFtpBox();

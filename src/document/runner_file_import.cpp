@@ -863,12 +863,14 @@ int32_t CRimboDoc::ImportRunnersFromText(const std::string& path, bool importTim
       RunnerFileImportLang("\n---------------------------------\n>>>>> Import result\n"
            "---------------------------------\n\t%d runner(s) added\n\t%d runner(s) updated\n"
            "\t%d team(s) added\n\t%d race(s) added\n"
-           "\t%d runner(s) without the bib of their line (worn by another runner)",
+           "\t%d runner(s) without the bib of their line (worn by another runner)\n"
+           "\t%d character(s) without an ANSI form replaced by \"?\"",
            "\n---------------------------------\n>>>>> Bilan de l'import de coureurs\n"
            "---------------------------------\n\t%d coureur(s) ajouté(s)\n\t%d coureur(s) mis à "
            "jour\n\t%d club(s) ajouté(s)\n\t%d course(s) ajoutée(s)\n"
-           "\t%d coureur(s) sans le dossard de leur ligne (porté par un autre coureur)"),
-      added, updated, clubs, races, bibsWorn);
+           "\t%d coureur(s) sans le dossard de leur ligne (porté par un autre coureur)\n"
+           "\t%d caractère(s) sans équivalent ANSI remplacé(s) par \"?\""),
+      added, updated, clubs, races, bibsWorn, replacedTotal);
   if (!silent) AppMessageBox(summary, ui::MB_OK);
   LogMessage(LOG_IMPORT, "%s", "%s", summary.c_str());
   std::string oneLine = summary;

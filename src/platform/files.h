@@ -19,7 +19,7 @@ std::filesystem::path ToFsPath(std::string_view text);
 /// A path read from a stored file (competition files, settings, lists written on Windows) with
 /// every "\" turned into "/".
 std::string NormalizeSeparators(std::string_view path);
-/// Windows-1252 text of a file-system path (characters outside the code page become "?").
+/// Windows-1252 text of a file-system path, through SystemTextToCp1252: nothing is lost.
 std::string FromFsPath(const std::filesystem::path& path);
 
 /// Value of an environment variable as Windows-1252 text; nullopt when unset or empty.

@@ -21,11 +21,14 @@
 #include "platform/clock.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "platform/system_text.h"
 
 namespace {
 
 constexpr size_t kZipBlock = 8192;
 constexpr size_t kGzipBlock = 2000;
+// The general-purpose flag of an entry whose name is UTF-8 (else the writer's code page).
+constexpr unsigned kUtf8NameFlag = 1u << 11;
 
 // The diagnostic lines are for whoever watches the program's console; they never
 // decide anything.
@@ -201,7 +204,7 @@ int ReadCurrentEntryName(unzFile uf, unz_file_info64& info, std::string& raw,
     Diagnose(stdout, "error %d with zipfile in unzGetCurrentFileInfo\n", err);
     return err;
   }
-  if (!SafeEntryName(raw, (info.flag & (1u << 11)) != 0, relative) || IsLinkEntry(info)) {
+  if (!SafeEntryName(raw, (info.flag & kUtf8NameFlag) != 0, relative) || IsLinkEntry(info)) {
     Diagnose(stdout, "refusing unsafe entry %s\n", raw.c_str());
     return UNZIP_UNSAFE_ENTRY;
   }
@@ -296,8 +299,15 @@ int AddFileToZip(zipFile zf, const std::string& sourcePath, const std::string& e
   if (GetFileDosTime(sourcePath, dosDate, dosTime))
     zi.dosDate = (static_cast<uLong>(dosDate) << 16) | dosTime;
 
-  int err = zipOpenNewFileInZip(zf, entryName.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr,
-                                Z_DEFLATED, Z_DEFAULT_COMPRESSION);
+  // A name in Windows-1252 is stored as such, as the programs of that system write it; a name
+  // with a character the code page lacks is stored in UTF-8 and flagged so.
+  const std::string utf8Name = platform::Cp1252ToUtf8(entryName);
+  bool outsideCodePage = false;
+  static_cast<void>(platform::Utf8ToCp1252(utf8Name, '?', &outsideCodePage));
+  int err = zipOpenNewFileInZip4(
+      zf, outsideCodePage ? utf8Name.c_str() : entryName.c_str(), &zi, nullptr, 0, nullptr, 0,
+      nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+      Z_DEFAULT_STRATEGY, nullptr, 0, 0, outsideCodePage ? kUtf8NameFlag : 0);
   if (err != ZIP_OK) {
     Diagnose(stdout, "%s: Error in opening %s in zipfile\n", op, sourcePath.c_str());
     return err;
@@ -428,7 +438,7 @@ int UnzipFirstTopLevelFile(const std::string& zipPath, const std::string& folder
     x.RemoveWritten();
     return result;
   }
-  extracted = folder + "/" + platform::Utf8ToCp1252(name);
+  extracted = folder + "/" + platform::SystemTextToCp1252(name);
   return 0;
 }
 
@@ -448,8 +458,8 @@ std::vector<std::string> ListZipEntryPaths(const std::string& zipPath) {
                                                 0, nullptr, 0) != UNZ_OK)
       break;
     std::string relative;
-    if (!SafeEntryName(raw, (info.flag & (1u << 11)) != 0, relative) || IsLinkEntry(info)) continue;
-    paths.push_back(platform::Utf8ToCp1252(relative));
+    if (!SafeEntryName(raw, (info.flag & kUtf8NameFlag) != 0, relative) || IsLinkEntry(info)) continue;
+    paths.push_back(platform::SystemTextToCp1252(relative));
   }
   return paths;
 }
@@ -628,7 +638,7 @@ void CollectFolderFiles(const std::string& folderPath, std::vector<std::string>&
   std::filesystem::directory_iterator it(FsPath(folderPath), ec);
   if (ec) return;
   for (const auto& entry : it) {
-    const std::string name = platform::Utf8ToCp1252(entry.path().filename().string());
+    const std::string name = platform::FromFsPath(entry.path().filename());
     if (name.empty() || name.front() == '.') continue;
     const std::string full = folderPath + "/" + name;
     if (entry.is_directory(ec)) {

@@ -49,7 +49,9 @@ constexpr uint64_t kExtractionDiskReserve = uint64_t{64} << 20;
                                          std::string& extracted);
 /// The entries of a zip archive in the archive's order, each as UnzipToFolder writes it below
 /// its folder ("data/runners.txt"; a folder's entry ends with "/"); unsafe entries left out;
-/// at most kMaxArchiveEntries + 1 entries are read.
+/// at most kMaxArchiveEntries + 1 entries are read. Each name is a system text
+/// (platform::SystemTextToCp1252): every listed name opens below the folder, a name flagged as
+/// UTF-8 as much as one in the writer's code page.
 std::vector<std::string> ListZipEntryPaths(const std::string& zipPath);
 /// TRUE when the file opens as a zip archive.
 bool IsZipFile(const std::string& path);
@@ -64,7 +66,8 @@ bool IsGzipFile(const std::string& path);
 /// Creates a zip archive holding the one file, named by its name part: 0 on success.
 [[nodiscard]] int zpZipFile(const std::string& sourcePath, const std::string& zipPath);
 /// Creates a zip archive of a folder tree, every entry below the folder's own name:
-/// 0 when every file was stored and the archive closed without error.
+/// 0 when every file was stored and the archive closed without error. A name Windows-1252
+/// lacks is stored in UTF-8 with the archive's UTF-8 flag, the others in Windows-1252.
 [[nodiscard]] int _zpZipDir(const std::string& folderPath, const std::string& zipPath);
 /// Last-write time of a file in the two DOS fields (local time); false when not found.
 bool GetFileDosTime(const std::string& path, uint16_t& dosDate, uint16_t& dosTime);

@@ -161,7 +161,7 @@ void CDlgReplay::LoadReplayFile(const std::string& path) {
     const std::string text =
         LangText("Erreur ouverture fichier ", "Error opening file : ") + m_strPath;
     LogLine(0, text);
-    static_cast<void>(ui::MessageBox(text, kProgramName, ui::MB_OK | ui::MB_ICONWARNING, this));
+    static_cast<void>(KestrumMessageBox(text, kProgramName, ui::MB_OK | ui::MB_ICONWARNING, this));
   } else {
     m_records = std::move(load.m_records);
     {
@@ -234,7 +234,7 @@ void CDlgReplay::OnPlayTimer() {
 
 void CDlgReplay::AskDirectConnection() {
   if (IsTimingLinkConnected()) return;
-  if (ui::MessageBox(LangText("Activer la connexion directe maintenant ?",
+  if (KestrumMessageBox(LangText("Activer la connexion directe maintenant ?",
                               "Enter direct connection now?"),
                      kProgramName, ui::MB_YESNO | ui::MB_ICONQUESTION, this) == ui::IDYES)
     m_main.ActivateDirectConnection();

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <optional>
 
+#include "controls/message_box_dialog.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/ini_file.h"
@@ -15,6 +16,13 @@
 #include "ui/ui_types.h"
 
 namespace vantorix {
+
+int KestrumMessageBox(const std::string& text, const std::string& caption, uint32_t style,
+                      ui::Window* owner) {
+  if (!ui::IsUiThread()) return ui::MessageBox(text, caption, style, owner);
+  CMessageBoxDialog box(owner, text, caption, style, 0);
+  return box.DoModal();
+}
 
 namespace {
 

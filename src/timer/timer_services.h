@@ -7,6 +7,10 @@
 
 #include "platform/geometry.h"
 
+namespace ui {
+class Window;
+}
+
 // Small services of the timing program: its settings file, its folders, the Windows version
 // class its folder rules follow, dates as its files and traces write them, and a splitter.
 // Every path is Windows-1252 text with "/" separators.
@@ -23,6 +27,12 @@ constexpr const char* LangText(const char* french, const char* english) {
 
 // Settings file "Vantorix.ini". Booleans are written 1 or 0 and read as integers: any
 // nonzero value is true, "YES" (no number) false.
+
+/// A message box of the program: the shared box, its buttons labelled from the program's own
+/// string table, so in the language of its windows. Off the user-interface thread, the
+/// toolkit's box with the default answer.
+int KestrumMessageBox(const std::string& text, const std::string& caption, uint32_t style,
+                      ui::Window* owner);
 
 /// Makes `path` the settings file of every read and write that follows.
 void SetSettingsFile(std::string path);

@@ -593,7 +593,7 @@ void CWinKestrumDlg::ResendOldestRefused() {
 
 void CWinKestrumDlg::AskResend() {
   if (!IsTimingLinkConnected()) return;
-  if (ui::MessageBox(LangText("Désirez vous envoyer maintenant les détections stockées ?",
+  if (KestrumMessageBox(LangText("Désirez vous envoyer maintenant les détections stockées ?",
                               "Do you want to send now detections that have not been yet sent?"),
                      kProgramName, ui::MB_YESNO | ui::MB_ICONQUESTION, this) != ui::IDYES)
     return;
@@ -601,7 +601,7 @@ void CWinKestrumDlg::AskResend() {
     ui::SetTimer(this, IDT_RESEND, 50, [this] { ResendNext(); });
     return;
   }
-  static_cast<void>(ui::MessageBox(
+  static_cast<void>(KestrumMessageBox(
       LangText("La connection a été refusée...", "Connection has been refused..."), kProgramName,
       ui::MB_YESNO | ui::MB_ICONWARNING, this));
 }
@@ -736,7 +736,7 @@ void CWinKestrumDlg::RemoveTimeEntry() {
 
 void CWinKestrumDlg::ForgetAllDetections() {
   if (RecordedDetectionList().CountRecordedDetections() == 0) return;
-  if (ui::MessageBox(
+  if (KestrumMessageBox(
           LangText("Souhaitez vous vraiment vider la liste toutes les détections enregistrées "
                    "?\n\nATTENTION !!!  TOUS LES TEMPS  ENREGISTRES SERONT PERDUS !!!",
                    "Do you really want to clear the list of all recorded detections ?\n\nCAUTION "
@@ -803,7 +803,7 @@ void CWinKestrumDlg::OnClearSummary() {
 
 void CWinKestrumDlg::OnCancel() {
   if (m_app.GetSettings().m_bBeepExit) static_cast<void>(PlayWaveResource(135));
-  if (ui::MessageBox(
+  if (KestrumMessageBox(
           LangText("Souhaitez vraiment quitter Vantorix ?", "Do you really want to exit Vantorix?"),
           kProgramName, ui::MB_YESNO | ui::MB_ICONQUESTION, this) != ui::IDYES)
     return;
@@ -862,7 +862,7 @@ void CWinKestrumDlg::OnConfiguration() {
     m_capture.SetForbidDuplicates(settings.m_bForbidDuplicates);
     m_capture.SetDetectorId(settings.m_strDetectorId);
     if (settings.m_bUseDozInputTime && !wasDozInputTime && m_capture.FindUnassignedTime() >= 0)
-      static_cast<void>(ui::MessageBox(
+      static_cast<void>(KestrumMessageBox(
           LangText("Il reste des temps non affectés dans votre saisie.\nLa saisie automatique du "
                    "temps par la saisie de dossard\nne prendra effet que lorsque tous ces temps "
                    "auront été affectés...",
@@ -914,7 +914,7 @@ void CWinKestrumDlg::SetDetectorFromMenu(const std::string& id) {
 void CWinKestrumDlg::OnHelp() {
   const std::string path = GetProgramFolder() + "/Vantorix.pdf";
   if (platform::FileExists(path) && platform::OpenWithDefaultApp(path) == 0) return;
-  static_cast<void>(ui::MessageBox(
+  static_cast<void>(KestrumMessageBox(
       LangText("Fichier d'aide non trouvé\n  ", "Help file not found\n  ") + path, kProgramName,
       ui::MB_OK | ui::MB_ICONWARNING, this));
 }

@@ -203,6 +203,7 @@ platform::Rect Frame::GetWindowRect() const { return m_peer ? m_peer->GetWindowR
 
 void Frame::MoveWindow(const platform::Rect& rect) {
   m_rect = rect;
+  m_placed = true;
   if (!m_maximized) m_restored = rect;
   if (m_peer) m_peer->MoveWindow(rect);
 }

@@ -164,6 +164,10 @@ class Frame : public Window {
 
   platform::Rect GetWindowRect() const;
   void MoveWindow(const platform::Rect& rect);
+  /// Whether the program gave the window its place (MoveWindow, a place kept from an earlier
+  /// run): that place is kept as given. A window without one opens wide enough for its whole
+  /// tool bar.
+  bool HasOwnPlacement() const { return m_placed; }
   /// The last rectangle the window had while neither maximised nor minimised.
   platform::Rect GetRestoredRect() const { return m_restored; }
   void Maximize(bool maximize);
@@ -250,6 +254,7 @@ class Frame : public Window {
   platform::Rect m_rect{0, 0, 800, 600};
   platform::Rect m_restored{0, 0, 800, 600};
   bool m_maximized = false;
+  bool m_placed = false;
   bool m_enabled = true;
   bool m_open = false;
   bool m_acceptFiles = false;

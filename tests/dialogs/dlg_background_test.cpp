@@ -446,3 +446,29 @@ TEST_F(BackgroundSettingsDialogTest, WindowsPathTellsWhereItGoes) {
   }));
   EXPECT_EQ(s.path, "D:\\Courses\\live.zip") << "the text is kept as typed";
 }
+
+// Beside the field, the file the export will write, read as the timekeeper types: a Windows path
+// lands in the data folder's "Exports", a path of this system is itself; the field keeps the text.
+TEST_F(BackgroundSettingsDialogTest, TheFileWrittenIsShownBesideThePath) {
+  BackgroundSettings s = Export();
+  s.path = "C:\\Rimbo-Background-Export.txt";
+  const std::string exports = GetDataFolder() + "/Exports/";
+  const std::pair<const char*, std::string> kTyped[] = {
+      {"D:\\Courses\\live.zip", exports + "live.zip"},
+      {"/data/live.txt", "/data/live.txt"},
+      {"", ""},
+      {"C:\\Rimbo-Background-Export.txt", exports + "Rimbo-Background-Export.txt"},
+  };
+  ASSERT_TRUE(RunExport(s, [&](ui::Dialog& dlg) {
+    EXPECT_EQ(dlg.GetItemText(E::IDC_PATH_TARGET), exports + "Rimbo-Background-Export.txt")
+        << "shown as the dialog opens";
+    for (const auto& [typed, shown] : kTyped) {
+      SCOPED_TRACE(typed);
+      ASSERT_TRUE(dlg.UserType(E::IDC_PATH, typed));
+      EXPECT_EQ(dlg.GetItemText(E::IDC_PATH_TARGET), shown);
+      EXPECT_EQ(dlg.GetItemText(E::IDC_PATH), typed);
+    }
+    EXPECT_TRUE(dlg.UserClick(ui::IDOK));
+  }));
+  EXPECT_EQ(s.path, "C:\\Rimbo-Background-Export.txt") << "the stored value, as typed";
+}

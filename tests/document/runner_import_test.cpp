@@ -618,6 +618,27 @@ TEST_F(RunnerImportTest, ABibAlreadyWornIsNotGivenASecondTime) {
   }
 }
 
+// The summary box counts the characters replaced by "?" as the log does: the timekeeper who
+// reads only the box knows that names were changed.
+TEST_F(RunnerImportTest, TheSummaryBoxCountsTheCharactersReplaced) {
+  const std::pair<const char*, const char*> kCases[] = {
+      {"semicolon-utf8-bom-lf.txt", "\t4 character(s) without an ANSI form replaced by \"?\""},
+      {"tab-cp1252-crlf.txt", "\t0 character(s) without an ANSI form replaced by \"?\""},
+  };
+  for (const auto& [file, counted] : kCases) {
+    SCOPED_TRACE(file);
+    m_doc.DeleteContents();
+    m_ui.QueueAnswer(ui::IDOK, "runner(s) added");
+    std::string log;
+    ASSERT_EQ(Import(Fixture(file), false, false, log), 3);
+    EXPECT_EQ(m_ui.UnusedAnswers(), "");
+    ASSERT_FALSE(m_ui.Questions().empty());
+    EXPECT_NE(m_ui.Questions().back().text.find(counted), std::string::npos)
+        << m_ui.Questions().back().text;
+    EXPECT_NE(log.find(counted), std::string::npos) << "the log's summary says it too";
+  }
+}
+
 TEST_F(RunnerImportTest, CancelAfterABadBibKeepsTheRunnersAddedAndClosesTheLog) {
   AddRace("10 km");
   const std::string path =

@@ -8,12 +8,16 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/system_text.h"
 #include "testkit/testkit.h"
+#include "testkit/zip_bytes.h"
 
 namespace fs = std::filesystem;
 
@@ -296,6 +300,94 @@ TEST(ZpZipDir, UnreadableFileMakesTheWholeCallFail) {
 
   EXPECT_NE(_zpZipDir(day.string(), (dir / "out.zip").string()), 0);
   EXPECT_EQ(ReadZip(dir / "out.zip").size(), 3u) << "the other files are still stored";
+}
+
+namespace {
+
+// Names from other systems: "Lodz.txt" with its Polish letters (U+0141, U+00F3, U+017A), which
+// Windows-1252 lacks, as UTF-8; "Arrivee.txt" with its e acute as the Windows-1252 byte 0xE9.
+const std::string kPolishUtf8 = "\xC5\x81\xC3\xB3" "d\xC5\xBA.txt";
+const std::string kFrenchCp1252 = "Arriv\xE9" "e.txt";
+const std::string kFrenchUtf8 = "Arriv\xC3\xA9" "e.txt";
+
+}  // namespace
+
+// Every name an archive lists opens, whatever the code page of its writer: a name flagged as
+// UTF-8 and one in the writer's code page (no flag), at the top and in a folder.
+TEST(ZipEntryNames, EveryListedNameOpens) {
+  struct Case {
+    std::string stored;  // the name's bytes in the archive
+    uint32_t flags;
+    std::string onDisk;  // the name the file system holds once extracted (UTF-8)
+    std::string data;
+  };
+  const std::vector<Case> cases = {
+      {kPolishUtf8, testkit::kZipUtf8Name, kPolishUtf8, "lodz"},
+      {kFrenchCp1252, 0, kFrenchUtf8, "arrivee"},
+      {"Gda\xC5\x84sk/" + kPolishUtf8, testkit::kZipUtf8Name, "Gda\xC5\x84sk/" + kPolishUtf8,
+       "gdansk"},
+  };
+  testkit::TempDir dir;
+  std::vector<testkit::ZipEntry> entries;
+  for (const Case& c : cases) entries.push_back({c.stored, c.data, 0, c.flags});
+  const fs::path zip = dir / "names.zip";
+  testkit::WriteFile(zip, testkit::ZipBytes(entries));
+  const std::string folder = platform::FromFsPath(dir / "out");
+
+  const std::vector<std::string> listed = ListZipEntryPaths(platform::FromFsPath(zip));
+  ASSERT_EQ(listed.size(), cases.size());
+  ASSERT_EQ(UnzipToFolder(platform::FromFsPath(zip), folder), 0);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(cases[i].onDisk);
+    EXPECT_EQ(testkit::ReadFile(dir / "out" / cases[i].onDisk), cases[i].data);
+    EXPECT_EQ(listed[i].find('?'), std::string::npos) << listed[i];
+    std::string bytes;
+    EXPECT_EQ(platform::ReadRegularFile(folder + "/" + listed[i], 100, bytes),
+              platform::RegularFileRead::kDone)
+        << listed[i];
+    EXPECT_EQ(bytes, cases[i].data);
+  }
+  EXPECT_EQ(listed[1], kFrenchCp1252) << "a name of the code page reads as it is";
+
+  // The first top-level entry alone, named so that it opens.
+  std::string extracted;
+  ASSERT_EQ(UnzipFirstTopLevelFile(platform::FromFsPath(zip), platform::FromFsPath(dir / "first"),
+                                   extracted),
+            0);
+  std::string bytes;
+  EXPECT_EQ(platform::ReadRegularFile(extracted, 100, bytes), platform::RegularFileRead::kDone)
+      << extracted;
+  EXPECT_EQ(bytes, "lodz");
+}
+
+// A folder holding such names is stored whole: a name of the code page as its bytes without the
+// flag, as a writer of that system does; one the code page lacks in UTF-8, flagged.
+TEST(ZipEntryNames, AFolderOfAnyNamesIsStoredWholeAndReadsBack) {
+  testkit::TempDir dir;
+  const fs::path logs = dir / "Logs";
+  testkit::WriteFile(logs / kPolishUtf8, "lodz");
+  testkit::WriteFile(logs / kFrenchUtf8, "arrivee");
+  const fs::path zip = dir / "Logs.zip";
+
+  ASSERT_EQ(_zpZipDir(platform::FromFsPath(logs), platform::FromFsPath(zip)), 0);
+
+  std::map<std::string, unsigned long> flags;
+  unzFile uf = unzOpen64(zip.c_str());
+  ASSERT_NE(uf, nullptr);
+  for (int err = unzGoToFirstFile(uf); err == UNZ_OK; err = unzGoToNextFile(uf)) {
+    unz_file_info64 info{};
+    char name[256] = {};
+    ASSERT_EQ(unzGetCurrentFileInfo64(uf, &info, name, sizeof name - 1, nullptr, 0, nullptr, 0),
+              UNZ_OK);
+    flags[name] = info.flag & testkit::kZipUtf8Name;
+  }
+  unzClose(uf);
+  EXPECT_EQ(flags, (std::map<std::string, unsigned long>{
+                       {"Logs/" + kPolishUtf8, testkit::kZipUtf8Name}, {"Logs/" + kFrenchCp1252, 0}}));
+
+  ASSERT_EQ(UnzipToFolder(platform::FromFsPath(zip), platform::FromFsPath(dir / "back")), 0);
+  EXPECT_EQ(testkit::ReadFile(dir / "back/Logs" / kPolishUtf8), "lodz");
+  EXPECT_EQ(testkit::ReadFile(dir / "back/Logs" / kFrenchUtf8), "arrivee");
 }
 
 TEST(ZpZipFile, OneEntryNamedByTheFileNameWithItsDate) {

@@ -4,6 +4,7 @@
 #include <wx/artprov.h>
 #include <wx/clipbrd.h>
 #include <wx/colordlg.h>
+#include <wx/control.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dirdlg.h>
@@ -335,6 +336,28 @@ class ColumnMenuWindow : public wxDialog {
       m_entries.push_back(std::move(e));
     }
     endColumn();
+    // Columns wider together than the screen give up width in proportion, from their texts'
+    // ends (drawn shortened): the whole menu stays on the screen.
+    const int widest =
+        wxDisplay(screen == wxNOT_FOUND ? 0u : static_cast<unsigned>(screen)).GetClientArea().width -
+        4;
+    if (x > widest && widest > 0) {
+      const int excess = x - widest;
+      const int total = x;
+      int left = 0, columnLeft = -1, newLeft = 0, width = 0;
+      for (Entry& e : m_entries) {
+        if (e.rect.x != columnLeft) {
+          newLeft = left;
+          columnLeft = e.rect.x;
+          width = e.rect.width - (excess * e.rect.width + total - 1) / total;
+          left += width;
+        }
+        e.rect.x = newLeft;
+        e.rect.width = width;
+        e.rightX = std::min(e.rightX, width * 2 / 3);
+      }
+      x = left;
+    }
     SetClientSize(std::max(x, 1), std::max(height, 1));
     Bind(wxEVT_PAINT, &ColumnMenuWindow::OnPaint, this);
     Bind(wxEVT_MOTION, [this](wxMouseEvent& e) { SetHot(EntryAt(e.GetPosition())); });
@@ -458,8 +481,14 @@ class ColumnMenuWindow : public wxDialog {
         dc.DrawLine(cx - 4, cy, cx - 1, cy + 3);
         dc.DrawLine(cx - 1, cy + 3, cx + 5, cy - 4);
       }
-      dc.DrawText(e.text, e.rect.x + check, textY);
-      if (!e.right.empty()) dc.DrawText(e.right, e.rect.x + e.rightX, textY);
+      const int leftRoom = (e.right.empty() ? e.rect.width : e.rightX) - check - 8;
+      dc.DrawText(wxControl::Ellipsize(e.text, dc, wxELLIPSIZE_END, leftRoom), e.rect.x + check,
+                  textY);
+      if (!e.right.empty()) {
+        dc.DrawText(
+            wxControl::Ellipsize(e.right, dc, wxELLIPSIZE_END, e.rect.width - e.rightX - 8),
+            e.rect.x + e.rightX, textY);
+      }
     }
   }
 

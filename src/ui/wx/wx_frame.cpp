@@ -1,5 +1,6 @@
 #include <wx/artprov.h>
 #include <wx/choice.h>
+#include <wx/display.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -204,6 +205,23 @@ WxFramePeerImpl::WxFramePeerImpl(Frame& frame)
   BuildStatusBar();
   platform::Rect r = frame.GetRestoredRect();
   if (r.Width() > 0 && r.Height() > 0) m_window->SetSize(r.left, r.top, r.Width(), r.Height());
+  wxToolBar* bar = m_window->GetToolBar();
+  if (bar && !frame.HasOwnPlacement()) {
+    // A window without a place of its own opens wide enough for its whole tool bar (none of
+    // its buttons behind the bar's overflow arrow), within the screen's work area; a place the
+    // program gave (the user's from the last run) is kept as it is.
+    const int display = wxDisplay::GetFromWindow(m_window);
+    const wxRect work =
+        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const wxSize size = m_window->GetSize();
+    const int border = size.x - m_window->GetClientSize().x;
+    const int wide = std::min(bar->GetBestSize().x + border, work.width);
+    if (size.x < wide) {
+      m_window->SetSize(std::max(work.x, std::min(m_window->GetPosition().x,
+                                                   work.GetRight() + 1 - wide)),
+                        m_window->GetPosition().y, wide, std::min(size.y, work.height));
+    }
+  }
   m_window->Bind(wxEVT_MENU, &WxFramePeerImpl::OnMenu, this);
   m_window->Bind(wxEVT_CLOSE_WINDOW, &WxFramePeerImpl::OnClose, this);
   m_window->Bind(wxEVT_MENU_OPEN, &WxFramePeerImpl::OnMenuOpen, this);

@@ -492,6 +492,24 @@ class ProgramProcess : public ::testing::Test {
     return ids;
   }
 
+  // What a program shows and where its threads wait, for the message of a step whose window
+  // did not come: a program that waits on itself and one whose window was missed look alike.
+  std::string ProgramState(pid_t pid) {
+    std::string text = kill(pid, 0) == 0 ? "running" : "ended";
+    const fs::path names = m_work / "window-names.txt";
+    RunTool({"xdotool", "search", "--all", "--onlyvisible", "--pid", std::to_string(pid), "--name",
+             ".", "getwindowname", "%@"},
+            names, m_work / "window-names.err");
+    text += "; its windows shown:\n" + testkit::ReadFile(names) + "its threads (name: waiting in):\n";
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+      std::string name = testkit::ReadFile(task.path() / "comm");
+      if (!name.empty() && name.back() == '\n') name.pop_back();
+      text += name + ": " + testkit::ReadFile(task.path() / "wchan") + "\n";
+    }
+    return text;
+  }
+
   // The windows of the program larger than the toolkit's 1x1 helpers: a menu that opens is a
   // new one among them.
   std::vector<std::string> ProgramWindows() {

@@ -41,9 +41,14 @@
 #elif defined(LAYOUT_OF_LUMADREX)
 #include "designer/draw_entity.h"
 #include "designer/editor_settings_dialog.h"
+#include "designer/lumadrex_frame.h"
 #include "designer/lumadrex_texts.h"
 #include "designer/property_dialogs.h"
 #include "designer/report_entity_settings.h"
+#include "designer/text_property_dialogs.h"
+#include "testkit/testkit.h"
+#include <wx/frame.h>
+#include <wx/toolbar.h>
 #endif
 
 namespace {
@@ -293,6 +298,51 @@ TEST(LumadrexWindows, EveryPropertyDialogFitsAsItOpens) {
     settings.DoModal();
   }
   SelectDesignerLanguage(false);
+}
+
+// The designer's first window, with no place of its own yet: its whole tool bar shows (no button
+// behind the overflow arrow) and the window stays on the screen; the field's menu of variables,
+// in as many columns as the screen's height asks, stays on the screen too.
+TEST(LumadrexWindows, TheFirstWindowShowsItsWholeToolBarAndTheVariablesFitTheScreen) {
+  testkit::DataRoot root;
+  SelectDesignerLanguage(false);
+  CLumadrexApp app;
+  ASSERT_TRUE(app.InitInstance());
+  ASSERT_TRUE(ui::wx::WaitUntilShown(app.GetMainFrame(), 10s));
+  Settle();
+  auto* frame = dynamic_cast<wxFrame*>(ui::wx::WxWindowOf(&app.GetMainFrame()));
+  ASSERT_NE(frame, nullptr);
+  wxToolBar* bar = frame->GetToolBar();
+  ASSERT_NE(bar, nullptr);
+  const platform::Rect work = ui::GetBackend().GetWorkArea();
+  EXPECT_GE(bar->GetSize().x, bar->GetBestSize().x) << "every button of the bar shows";
+  const wxRect window = frame->GetScreenRect();
+  EXPECT_GE(window.x, work.left);
+  EXPECT_LE(window.GetRight() + 1, work.right) << "the window stays on the screen";
+
+  std::unique_ptr<CDrawEntity> field = CDrawEntity::CreateNew(REPORT_KIND_FIELD);
+  ASSERT_NE(field, nullptr);
+  field->SetBounds(40, 40, 240, 140);
+  field->ShowPropertyDialog(nullptr, true);
+  ui::Dialog* dialog = field->GetPropertyDialog();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(ui::wx::WaitUntilShown(*dialog, 10s));
+  bool shown = false;
+  ui::wx::QueueMenuPlayer([&](const ui::wx::MenuView& view) {
+    shown = true;
+    EXPECT_GE(view.window.left, work.left);
+    EXPECT_LE(view.window.right, work.right) << "the menu's last column stays on the screen";
+    for (const auto& [command, rect] : view.entries) {
+      EXPECT_GE(rect.left, view.window.left) << command;
+      EXPECT_LE(rect.right, view.window.right) << command;
+    }
+    return platform::Point{view.window.right + 5, view.window.bottom + 5};  // dismissed
+  });
+  ASSERT_TRUE(dialog->UserClick(CReportTextProperties::IDC_VARIABLE));
+  EXPECT_TRUE(shown);
+  field->ShowPropertyDialog(nullptr, false);
+  field.reset();
+  ui::PumpMessages();
 }
 
 #endif

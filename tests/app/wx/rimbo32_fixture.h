@@ -269,10 +269,16 @@ class Rimbo32Process : public ProgramProcess {
   // either does not come.
   std::string MainWindowWithoutSplash(pid_t pid) {
     std::vector<std::string> mainWindows;
-    if (!Eventually([&] { return !(mainWindows = Windows(pid, " - Rimbo$")).empty(); })) return {};
+    if (!Eventually([&] { return !(mainWindows = Windows(pid, " - Rimbo$")).empty(); })) {
+      ADD_FAILURE() << "no main window: " << ProgramState(pid);
+      return {};
+    }
     const std::string main = mainWindows.front();
     if (!PressKeys(main, "ctrl+shift+l")) return {};
-    if (!Eventually([&] { return Windows(pid, "^Rimbo$").empty(); })) return {};
+    if (!Eventually([&] { return Windows(pid, "^Rimbo$").empty(); })) {
+      ADD_FAILURE() << "a window \"Rimbo\" stays: " << ProgramState(pid);
+      return {};
+    }
     return main;
   }
 
@@ -283,7 +289,7 @@ class Rimbo32Process : public ProgramProcess {
     pid = StartRimbo(name, {file.string()});
     ASSERT_GT(pid, 0);
     main = WaitWindow(pid, "^" + file.filename().string() + " - Rimbo$");
-    ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / (name + ".err"));
+    ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / (name + ".err")) << ProgramState(pid);
   }
 
   // Where the program leaves its prints as PDF files.
@@ -372,7 +378,7 @@ class Rimbo32Process : public ProgramProcess {
   // sound cues, written to `file` every `period` seconds and sent by FTP to a server added to
   // the list that the FTP box opens while no server is chosen: "Club" on 127.0.0.1:`port`
   // for `user`, the password typed from standard input (TypeSecret), its row checked. The
-  // places are measured on pictures of the dialogs (912 x 648, the server list 345 x 408 and
+  // places are measured on pictures of the dialogs (912 x 683, the server list 345 x 408 and
   // 680 x 408 with its panel) and taken as shares of the windows' sizes; both dialogs are
   // pictured filled in `pictures`.
   void SetBackgroundExport(pid_t pid, const std::string& main, const fs::path& file, int period,
@@ -385,16 +391,16 @@ class Rimbo32Process : public ProgramProcess {
     ASSERT_TRUE(
         Eventually([&] { return (drawn = Grab(settings)) && drawn->DarkPixels(0) > 3000; }));
     const auto at = [&](int x, int y) {
-      return ClickIn(settings, x * drawn->width / 912, y * drawn->height / 648);
+      return ClickIn(settings, x * drawn->width / 912, y * drawn->height / 683);
     };
     // "Activer l'export pour cette compétition (.ZEL)", then "Activer les repères sonores"
     // that it enabled, ticked, untick.
     ASSERT_TRUE(at(20, 123));
     ASSERT_TRUE(at(20, 153));
-    ASSERT_TRUE(at(490, 189));
+    ASSERT_TRUE(at(490, 193));
     ASSERT_TRUE(PressKeys(settings, "ctrl+a"));
     ASSERT_TRUE(EnterText(settings, file.string()));
-    ASSERT_TRUE(at(330, 231));
+    ASSERT_TRUE(at(330, 274));
     ASSERT_TRUE(PressKeys(settings, "ctrl+a"));
     ASSERT_TRUE(EnterText(settings, std::to_string(period)));
 
@@ -403,7 +409,7 @@ class Rimbo32Process : public ProgramProcess {
     std::vector<std::string> found;
     ASSERT_TRUE(Eventually([&] {
       if (!(found = Windows(pid, kServers)).empty()) return true;
-      static_cast<void>(at(20, 273));
+      static_cast<void>(at(20, 316));
       return Eventually([&] { return !(found = Windows(pid, kServers)).empty(); }, 10s);
     })) << AllLogs();
     const std::string servers = found.front();
@@ -464,13 +470,13 @@ class Rimbo32Process : public ProgramProcess {
       const std::optional<Picture> p = Grab(settings);
       if (!p) return false;
       int ink = 0;
-      for (int y = 263 * p->height / 648; y < 283 * p->height / 648; ++y)
+      for (int y = 306 * p->height / 683; y < 326 * p->height / 683; ++y)
         for (int x = 283 * p->width / 912; x < 420 * p->width / 912; ++x) ink += p->Dark(x, y);
       return ink > 30;
     })) << "\"Transfert vers Club\"";
     PaintedPicture(settings, pictures / "02-background-export.png");
     ASSERT_TRUE(Eventually([&] {
-      static_cast<void>(at(132, 622));
+      static_cast<void>(at(132, 665));
       return Eventually([&] { return Windows(pid, kSettings).empty(); }, 5s);
     })) << AllLogs();
     ASSERT_TRUE(ModalBox(pid).empty()) << AllLogs();

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <wx/dialog.h>
 #include <wx/image.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
@@ -361,6 +363,50 @@ TEST_F(KestrumWindowOnDisplay, ACaptionSetToWhatItShowsDrawsNothing) {
     Settle();
     EXPECT_EQ(WidgetOf(main, D::IDC_COUNTER)->GetLabel(), wxString(L"123 détections"));
     EXPECT_GE(drawings.Take(area, caret), 1);
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// The exit question, asked by a click on "Quitter", speaks the window's language on its buttons
+// too, and "Non" leaves the timekeeper in the program.
+TEST_F(KestrumWindowOnDisplay, TheExitQuestionAnswersInTheWindowsLanguage) {
+  Run([&](CWinKestrumDlg& main) {
+    bool asked = false;
+    std::vector<std::string> captions;
+    ui::wx::QueueDialogPlayer([&](ui::Dialog& box) {
+      asked = true;
+      ASSERT_TRUE(ui::wx::WaitUntilShown(box, 10s));
+      EXPECT_EQ(box.GetWindowText(), vantorix::kProgramName);
+      for (const int32_t id : {ui::IDYES, ui::IDNO}) {
+        wxWindow* button = WidgetOf(box, id);
+        ASSERT_NE(button, nullptr) << id;
+        captions.push_back(box.GetItemText(id));
+        EXPECT_GE(button->GetSize().GetWidth(), button->GetBestSize().GetWidth())
+            << "the caption fits its button";
+      }
+      ASSERT_TRUE(box.UserClick(ui::IDNO));
+    });
+    // A box of the toolkit's own, which no player is handed, is answered "No" after a while:
+    // the test then fails instead of waiting for an answer that never comes.
+    wxTimer watchdog;
+    wxWindow* const window = ui::wx::WxWindowOf(&main);
+    watchdog.Bind(wxEVT_TIMER, [window](wxTimerEvent&) {
+      for (wxWindow* w : wxTopLevelWindows) {
+        auto* d = dynamic_cast<wxDialog*>(w);
+        if (d && d != window && d->IsModal()) d->EndModal(wxID_NO);
+      }
+    });
+    watchdog.StartOnce(10000);
+    ASSERT_TRUE(ClickControl(main, ui::IDCANCEL, false));
+    ASSERT_TRUE(ui::wx::ProcessEventsUntil([&] { return asked; }, 10s))
+        << "the question is the program's own box";
+    watchdog.Stop();
+    Settle();
+    EXPECT_EQ(captions, (std::vector<std::string>{"&Oui", "&Non"}));
+    EXPECT_TRUE(main.IsWindowVisible()) << "\"Non\" keeps the program running";
   });
 }
 

@@ -1,6 +1,8 @@
 #include "ui/wx/wx_backend.h"
 
 #include <gtest/gtest.h>
+#include <wx/frame.h>
+#include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
@@ -693,6 +695,34 @@ TEST(WxFrame, HiddenBarsGiveTheirRoomToTheClientArea) {
   EXPECT_EQ(SettledClientHeight(document), full);
   document.Destroy();
   EXPECT_TRUE(frame.UserClose());
+}
+
+// A window the program placed (its place kept from the last run) opens where and as wide as it
+// was put, even narrower than its tool bar; a window without a place of its own opens wide
+// enough for its whole tool bar.
+TEST(WxFrame, APlacedWindowKeepsItsWidthAnUnplacedOneShowsItsWholeToolBar) {
+  std::vector<ui::ToolItem> tools;
+  for (int32_t i = 0; i < 30; ++i) tools.push_back({.id = 57601 + i, .tip = "Outil", .icon = "open"});
+  for (const bool placed : {true, false}) {
+    SCOPED_TRACE(placed ? "placed" : "without a place");
+    DemoFrame frame;
+    frame.refuseClose = false;
+    frame.SetToolBar(tools);
+    if (placed) frame.MoveWindow({20, 20, 420, 320});
+    ASSERT_TRUE(frame.Create());
+    ASSERT_TRUE(ui::wx::WaitUntilShown(frame, 10s));
+    auto* window = dynamic_cast<wxFrame*>(ui::wx::WxWindowOf(&frame));
+    ASSERT_NE(window, nullptr);
+    wxToolBar* bar = window->GetToolBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GT(bar->GetBestSize().x, 500) << "a tool bar wider than the placed window";
+    if (placed) {
+      EXPECT_EQ(window->GetSize().x, 400) << "the place given is kept";
+    } else {
+      EXPECT_GE(bar->GetSize().x, bar->GetBestSize().x) << "every button of the bar shows";
+    }
+    EXPECT_TRUE(frame.UserClose());
+  }
 }
 
 // Twenty columns of computed texts; column 3 has check boxes the clicks tick, column 0 the
