@@ -20,6 +20,8 @@ packages=(
   libcrypt-dev
   libwxgtk3.2-dev libwxgtk-webview3.2-dev libgtk-3-dev
   libx11-dev libxtst-dev libxdamage-dev xvfb xauth x11-utils xdotool netpbm
+  # A window test that finds a real program stuck shows where each of its threads is (gdb).
+  gdb
   # The race-day tests move rimbo32's clock on by minutes (libfaketime's preload library).
   faketime
   # Liberation Sans stands in for Arial, the face the printed lists are laid out for.

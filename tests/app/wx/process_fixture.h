@@ -507,6 +507,10 @@ class ProgramProcess : public ::testing::Test {
       if (!name.empty() && name.back() == '\n') name.pop_back();
       text += name + ": " + testkit::ReadFile(task.path() / "wchan") + "\n";
     }
+    const fs::path stacks = m_work / "stacks.txt";
+    RunTool({"gdb", "-p", std::to_string(pid), "-batch", "-ex", "thread apply all bt"}, stacks,
+            m_work / "stacks.err");
+    text += testkit::ReadFile(stacks);
     return text;
   }
 
