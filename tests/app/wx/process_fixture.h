@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -234,19 +235,38 @@ inline bool LinesInOrder(const std::string& text, const std::vector<std::string>
   return true;
 }
 
-// A TCP port nobody listens on now.
+// A TCP port nobody listens on now, for a program under test to listen on. It is taken below
+// the range the system hands out for port 0 and for outgoing connections: a port from that
+// range can become another test's client port, meanwhile, before the program binds it (the
+// program then tells the user its server cannot listen, in a box before its main window). Each
+// port is handed out once per test program; the test programs running beside it pick at random.
 inline uint16_t FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof a;
-  uint16_t port = 0;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &size) == 0)
-    port = ntohs(a.sin_port);
-  close(fd);
-  return port;
+  int low = 32768;
+  std::istringstream range(testkit::ReadFile("/proc/sys/net/ipv4/ip_local_port_range"));
+  range >> low;
+  const int top = std::clamp(low, 2048, 65536);
+  const int bottom = std::max(1024, top - 12000);
+  static std::mt19937 random(static_cast<unsigned>(getpid()) * 2654435761u ^
+                             static_cast<unsigned>(std::time(nullptr)));
+  static std::vector<uint16_t> given;
+  std::uniform_int_distribution<int> pick(bottom, top - 1);
+  for (int attempt = 0; attempt < 500; ++attempt) {
+    const auto port = static_cast<uint16_t>(pick(random));
+    if (std::find(given.begin(), given.end(), port) != given.end()) continue;
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return 0;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    if (free) {
+      given.push_back(port);
+      return port;
+    }
+  }
+  return 0;
 }
 
 inline bool Listens(uint16_t port) {
