@@ -215,7 +215,9 @@ TEST_F(Rimbo32Process, SessionEndClosesCleanlyAtEveryMoment) {
     ASSERT_FALSE(main.empty());
     pid_t ended = first;
     if (c.moment == Moment::Splash) {
-      ASSERT_FALSE(Windows(first, "^Rimbo$").empty()) << "the splash window is gone already";
+      // The splash comes just after the main window, and stays 13 s.
+      ASSERT_TRUE(Eventually([&] { return !Windows(first, "^Rimbo$").empty(); }))
+          << "the splash window never came";
     } else if (c.moment == Moment::Dialog) {
       ASSERT_TRUE(PressKeys(main, "ctrl+shift+g"));
       ASSERT_TRUE(Eventually([&] { return !Windows(first, "^Debug Options$").empty(); }));
