@@ -369,6 +369,8 @@ TEST_F(BackgroundImportThreadTest, AManyNamedListingIsTakenAFewHundredAPeriod) {
 // A folder that this computer did not confirm, or no folder at all: the servers are not
 // reached and nothing lands anywhere.
 TEST_F(BackgroundImportThreadTest, UnconfirmedOrEmptyFolderFetchesNothing) {
+  // The jobs wait in the queue, where any fetch shows; what a test before left there goes.
+  StopFtpTransferThread();
   testkit::TempDir serverFolder;
   fedtest::FtpTestServer ftp(serverFolder.Path(), kUser, kPassword);
   ASSERT_TRUE(ftp.Running()) << ftp.Output();
