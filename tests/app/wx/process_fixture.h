@@ -235,6 +235,15 @@ inline bool LinesInOrder(const std::string& text, const std::vector<std::string>
   return true;
 }
 
+// The IPv4 address `host` (host order, INADDR_ANY or INADDR_LOOPBACK) and `port`.
+inline sockaddr_in Ipv4Address(uint32_t host, uint16_t port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(host);
+  return a;
+}
+
 // A TCP port nobody listens on now, for a program under test to listen on. It is taken below
 // the range the system hands out for port 0 and for outgoing connections: a port from that
 // range can become another test's client port, meanwhile, before the program binds it (the
@@ -255,11 +264,8 @@ inline uint16_t FreePort() {
     if (std::find(given.begin(), given.end(), port) != given.end()) continue;
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return 0;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    const sockaddr_in a = Ipv4Address(INADDR_ANY, port);
+    const bool free = bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
     close(fd);
     if (free) {
       given.push_back(port);
@@ -271,11 +277,8 @@ inline uint16_t FreePort() {
 
 inline bool Listens(uint16_t port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const bool ok = connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  const sockaddr_in a = Ipv4Address(INADDR_LOOPBACK, port);
+  const bool ok = connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
   close(fd);
   return ok;
 }
