@@ -205,7 +205,7 @@ constexpr std::string_view kMonthNames =                               // string
 // average and pace texts would divide by it and turn the result into an integer.
 bool HasNoDistance(double distanceKm) { return !std::isfinite(distanceKm) || distanceKm <= 0.01; }
 
-std::unique_ptr<platform::SerialObject> CreateChrono() { return std::make_unique<CChrono>(); }
+std::unique_ptr<platform::SerialObject> CreateChrono() { return std::make_unique<CChronoObject>(); }
 
 }  // namespace
 
@@ -649,6 +649,8 @@ std::string CChrono::FormatLongDate() const {
 }
 
 platform::Archive& operator>>(platform::Archive& ar, std::unique_ptr<CChrono>& chrono) {
-  chrono = ReadSerialObject<CChrono>(ar, CChrono::classCChrono);
+  const std::unique_ptr<CChronoObject> object =
+      ReadSerialObject<CChronoObject>(ar, CChrono::classCChrono);
+  chrono = object ? std::make_unique<CChrono>(object->m_value) : nullptr;
   return ar;
 }

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/archive.h"
 
@@ -14,19 +15,22 @@
 /// time) or a plain time (from midnight or from a start, running past 24 hours); the caller
 /// knows which. The seconds carry the sign of the whole value; a negative value of less than
 /// a second, whose seconds are zero, keeps its sign in a flag of its own.
-class CChrono : public platform::SerialObject {
+///
+/// A plain value of 12 bytes without virtual functions: a runner holds a dozen, every passing
+/// one, and a copy of the competition copies them all. Written with its class information it
+/// goes through CChronoObject.
+class CChrono {
  public:
   CChrono() = default;
   CChrono(const CChrono&) = default;
   CChrono& operator=(const CChrono&) = default;
-  ~CChrono() override = default;
 
+  /// The class a time is written with: "CChrono", schema 85; it makes a CChronoObject.
   static const platform::SerialClass classCChrono;
-  const platform::SerialClass& GetRuntimeClass() const override { return classCChrono; }
   /// The 12-byte record (10 bytes when the archive has no day-count word). A record whose
   /// milliseconds are above 999 is damaged: reading it throws and leaves the value alone.
   /// Storing a day count outside 0 to 65535 into a record that has the word throws as well.
-  void Serialize(platform::Archive& ar) override;
+  void Serialize(platform::Archive& ar);
 
   // Fields.
   int32_t GetSecondsField() const { return m_nSeconds; }
@@ -142,8 +146,7 @@ class CChrono : public platform::SerialObject {
   bool ParseHumanForms(const std::string& text, bool negative);
   const char* SignText() const { return IsNegative() ? "-" : ""; }
 
-  // The 4-byte fields first: the value ends three bytes short of its size, and a record that
-  // holds it with [[no_unique_address]] puts its next 4-byte field in that room.
+  // The 4-byte fields first: 11 bytes in 12.
   int32_t m_nSeconds = 0;
   int32_t m_nDays = 0;
   uint16_t m_wMilliseconds = 0;
@@ -154,6 +157,22 @@ class CChrono : public platform::SerialObject {
 /// Digits of the fraction of a text that reads as four parts once ":" counts as "."; 0 for
 /// any other text.
 int CountTimeTextDecimals(std::string_view text);
+
+// Every copy of the competition copies a dozen per runner and one per passing.
+static_assert(sizeof(CChrono) == 12 && std::is_trivially_copyable_v<CChrono>,
+              "a time stays a plain value of 12 bytes");
+
+/// A time as an object written with its class information.
+class CChronoObject final : public platform::SerialObject {
+ public:
+  CChronoObject() = default;
+  explicit CChronoObject(const CChrono& value) : m_value(value) {}
+
+  const platform::SerialClass& GetRuntimeClass() const override { return CChrono::classCChrono; }
+  void Serialize(platform::Archive& ar) override { m_value.Serialize(ar); }
+
+  CChrono m_value;
+};
 
 /// Reads a time value written with its class information (null for a null reference).
 platform::Archive& operator>>(platform::Archive& ar, std::unique_ptr<CChrono>& chrono);

@@ -15,14 +15,18 @@ class CIntermChrono {
   CIntermChrono(const CChrono& time, std::string_view detector, int32_t number)
       : m_time(time), m_nNumber(number), m_strDetector(detector) {}
 
-  /// The detection time as the timing system gave it, on the detector's own clock. The
-  /// number fills the end of its room: a passing is 32 bytes rather than 40.
-  [[no_unique_address]] CChrono m_time;
+  /// The detection time as the timing system gave it, on the detector's own clock. A passing
+  /// is 24 bytes: 32 with the allocator's header, against 48 when it was a byte more.
+  CChrono m_time;
   /// The runner number under which the detection arrived.
   int32_t m_nNumber = 0;
   /// Identifier of the detector: the passings of a competition share one copy of each.
   SharedText m_strDetector;
 };
+
+// A competition holds a passing for every detection kept: one byte more costs 16 of the
+// allocator's for each.
+static_assert(sizeof(CIntermChrono) <= 24, "a passing fits 24 bytes");
 
 /// 1-based position of the passing among the list's passings on the same detector identifier;
 /// 0 when it is not in the list.

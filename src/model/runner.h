@@ -342,7 +342,7 @@ class CRunner : public CItem {
 
   // Fields. The ranking reads and writes these for every runner several times a sort: they
   // come first and together, so that each visit costs as few memory fetches as possible. A
-  // time leaves room at its end for the 4-byte field that follows it.
+  // time of 12 bytes and the 4-byte field that follows it make 16.
   /// Set: the runner is left out of the sort and gets no rank.
   int32_t m_bRankingMark = 0;
   /// 0 male, 1 female, 2 mixed.
@@ -358,21 +358,21 @@ class CRunner : public CItem {
   CCourse* m_pCourse = nullptr;
   CTeam* m_pTeam = nullptr;
   /// Clock reading of the finish as recorded.
-  [[no_unique_address]] CChrono m_rawTime;
+  CChrono m_rawTime;
   int32_t m_nLapCount = 0;
-  [[no_unique_address]] CChrono m_handicap;
+  CChrono m_handicap;
   int32_t m_bDisqualified = 0;
-  [[no_unique_address]] CChrono m_manualPenalty;
+  CChrono m_manualPenalty;
   int32_t m_bStopped = 0;
-  [[no_unique_address]] CChrono m_autoPenalty;
+  CChrono m_autoPenalty;
   int32_t m_bStarted = 1;
-  [[no_unique_address]] CChrono m_gapToFirst;
+  CChrono m_gapToFirst;
   int32_t m_nLapsBehindFirst = 0;
-  [[no_unique_address]] CChrono m_gapToFirstOfSex;
+  CChrono m_gapToFirstOfSex;
   int32_t m_nLapsBehindFirstOfSex = 0;
-  [[no_unique_address]] CChrono m_gapToFirstOfCategory;
+  CChrono m_gapToFirstOfCategory;
   int32_t m_nLapsBehindFirstOfCategory = 0;
-  [[no_unique_address]] CChrono m_gapToPrevious;
+  CChrono m_gapToPrevious;
   int32_t m_nLapsBehindPrevious = 0;
   /// Bibs of the race's first, the first of the sex, the first of the sex and category.
   std::array<int32_t, 3> m_rankingResults{};
@@ -400,9 +400,9 @@ class CRunner : public CItem {
   double m_dPointsValue = 0.0;
   /// On a work copy of a race's runners: the competition's runner it was copied from.
   const CRunner* m_pCopiedFrom = nullptr;
-  [[no_unique_address]] CFullChrono m_wholeCumulation;
+  CFullChrono m_wholeCumulation;
   int32_t m_nEndNumber = 0;
-  [[no_unique_address]] CChrono m_furtherTime;
+  CChrono m_furtherTime;
   /// Kept by the bib index of the competition's list (runner_bib_index.h): the bib the runner
   /// was seen with and the build that saw it (0: none). Never copied.
   int32_t m_nIndexedBib = 0;

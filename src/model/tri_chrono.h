@@ -14,8 +14,8 @@ class CTriChrono {
   /// The time, then the three ranks as signed 32-bit numbers.
   void Serialize(platform::Archive& ar);
 
-  // The ranks fill the end of the time's room: 32 bytes in all rather than 40.
-  [[no_unique_address]] CChrono m_time;
+  // 24 bytes in all.
+  CChrono m_time;
   int32_t m_nRank = 0;
   int32_t m_nSexRank = 0;
   int32_t m_nCategoryRank = 0;

@@ -845,7 +845,8 @@ TEST_F(ChronoTest, TruncatedRecordFailsAndLeavesTheValue) {
 TEST_F(ChronoTest, WrittenWithItsClassInformation) {
   platform::Archive out;
   const CChrono value = Raw(3723, 450, 2);
-  out.WriteObject(&value);
+  const CChronoObject object(value);
+  out.WriteObject(&object);
   out.WriteObject(nullptr);
   EXPECT_EQ(out.GetBytes(), Bytes({0xFF, 0xFF, 85, 0, 7, 0}) + "CChrono" +
                                 Bytes({0x8B, 0x0E, 0, 0, 0xC2, 0x01, 0, 0, 0, 0, 2, 0, 0, 0}));

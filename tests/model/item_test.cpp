@@ -81,7 +81,7 @@ TEST(CItem, ExtractionGivesTheRecordOrNull) {
 
 TEST(CItem, ExtractionRefusesAnotherClass) {
   platform::Archive out;
-  const CChrono chrono;
+  const CChronoObject chrono;
   out.WriteObject(&chrono);
   platform::Archive in(out.GetBytes());
   std::unique_ptr<CItem> item;
