@@ -462,7 +462,8 @@ void Save(Session& s, unsigned long window, const std::string& file) {
 
 void Open(Session& s, unsigned long window, const std::string& file) {
   static_cast<void>(s.memory.Take());
-  const std::string title = "^" + fs::path(file).filename().string() + " - Rimbo$";
+  // The first detection after the open marks the competition changed: " *" after its name.
+  const std::string title = "^" + fs::path(file).filename().string() + "( \\*)? - Rimbo$";
   const Clock::time_point from = Clock::now();
   if (!Desktop::PressKeys(window, "ctrl+o")) {
     std::printf("  Ctrl+O: the keys could not be typed\n");
