@@ -430,7 +430,10 @@ TEST_F(TimingLinkTest, OnlyADecodedReplyAnswersADetection) {
   StartTimingLinkThread("127.0.0.1", peer.Port(), 10);
   ASSERT_TRUE(WaitForState(kLinkConnected));
   for (const auto& line : sent) ASSERT_TRUE(SendTimingLinkLine(line));
-  ASSERT_TRUE(WaitFor([&] { return HasTrace("réponses illisibles non tracées"); }));
+  // The count of the lines skipped goes to the window just before the answer that ends them:
+  // both are waited for.
+  ASSERT_TRUE(WaitFor(
+      [&] { return HasTrace("réponses illisibles non tracées") && m_rec.received.size() >= 2; }));
   ASSERT_EQ(m_rec.received.size(), 2u);
   EXPECT_EQ(m_rec.received[1], "ERR:202 AddDozClock(1<tab>A<tab>1<tab>1<tab>10:00:00.00)");
   EXPECT_TRUE(HasTrace("$$$ 8 réponses illisibles non tracées"));
