@@ -19,6 +19,7 @@
 #include "model/doz_detector.h"
 #include "model/doz_result_item.h"
 #include "model/runner.h"
+#include "model/start_reference.h"
 #include "platform/clock.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
@@ -237,16 +238,14 @@ int StartOrRetimeRace(std::string_view arguments, bool start, std::string& reply
     return fail(FormatString(
         LangText("%s: Race already started: %s", "%s: Course déjà démarrée : %s"), name,
         raceName.c_str()));
-  CChrono midnight;
-  midnight.SetToStartOfToday();
+  CChrono now;
+  now.SetToCurrentTimestamp();
   if (start) {
-    race->m_startTime = midnight + time;
+    race->m_startTime = ClockReadingAtTimeOfDay(now, time);
     for (int32_t i = 0; i < race->GetDetectorCount(); ++i) race->GetDetector(i).m_referenceTime = time;
   } else {
-    CChrono now;
-    now.SetToCurrentTimestamp();
     race->m_startTime = now - time;
-    const CChrono reference = (now - midnight) - time;
+    const CChrono reference = TimeOfDayFromMidnightOf(now, now) - time;
     for (int32_t i = 0; i < race->GetDetectorCount(); ++i)
       race->GetDetector(i).m_referenceTime = reference;
   }

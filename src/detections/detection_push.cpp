@@ -201,17 +201,17 @@ int32_t CRimboDoc::AcceptDetection(CDozResultItem& item, CRunner*& runner, int32
         // The start follows from the detection's own time and the detector's reference time,
         // never from the moment the detection is handled: a detection file imported an hour
         // later starts the race where the live detection would have.
-        CChrono midnight;
-        midnight.SetToStartOfToday();
+        CChrono today;
+        today.SetToCurrentTimestamp();
         const int32_t index = race->GetDetectorIndex(item.m_strDetectorId);
         if (detector->IsStart() && !reference.IsSet() && index >= 0) {
           for (int32_t d = 0; d < race->GetDetectorCount(); ++d) {
             CDozDetector& other = race->GetDetector(d);
             if (!other.m_referenceTime.IsSet()) other.m_referenceTime = item.m_time;
           }
-          race->m_startTime = midnight + item.m_time;
+          race->m_startTime = ClockReadingAtTimeOfDay(today, item.m_time);
         } else {
-          race->m_startTime = midnight + reference;
+          race->m_startTime = ClockReadingAtTimeOfDay(today, reference);
         }
         ++context.m_nRacesStarted;
         if (context.m_bDirect != 0) {

@@ -13,6 +13,7 @@
 #include "document/zel_file.h"
 #include "model/course.h"
 #include "model/runner.h"
+#include "model/start_reference.h"
 #include "model/team.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
@@ -356,8 +357,9 @@ CCourse* CRimboDoc::FindOrAddLynxRace(const std::string& name, double distance,
   race->m_strName = name;
   race->m_dDistance = distance;
   if (start != nullptr) {
-    race->m_startTime.SetToStartOfToday();
-    race->m_startTime = race->m_startTime + *start;
+    CChrono now;
+    now.SetToCurrentTimestamp();
+    race->m_startTime = ClockReadingAtTimeOfDay(now, *start);
   }
   CCourse* added = race.get();
   m_courses.push_back(std::move(race));
@@ -484,9 +486,9 @@ bool CRimboDoc::ImportLynxResultFile(const std::string& path, LynxImportReport& 
     if (m_courses.size() != before || !hasStart) return race;
     // A race made from the event file has no start yet: the heat's start is its start. A race
     // started otherwise keeps its own start, and the timekeeper is told.
-    CChrono fileStart;
-    fileStart.SetToStartOfToday();
-    fileStart = fileStart + start;
+    CChrono now;
+    now.SetToCurrentTimestamp();
+    const CChrono fileStart = ClockReadingAtTimeOfDay(now, start);
     if (!race->HasStartTime()) {
       race->m_startTime = fileStart;
     } else if (race->m_startTime != fileStart) {

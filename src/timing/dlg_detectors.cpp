@@ -790,8 +790,11 @@ bool CDlgDetectors::AskRaceStart() {
                     "The race was started at %s\nIt seems it started in fact at %s\n\nDo you "
                     "also want to change the race departure time?\n",
                     startText.c_str(), m_strRealign.c_str());
+    // Moved by the gap the start day's clocks show between the two times: a start moved
+    // across the hour summer time begins or ends moves by an hour less or more.
     if (AppMessageBoxOwned(this, text, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES)
-      m_newRaceStart = start - g + f;
+      m_newRaceStart =
+          start + (ClockReadingAtTimeOfDay(start, f) - ClockReadingAtTimeOfDay(start, g));
   } else {
     if (g_bLangFR)
       std::snprintf(text, sizeof text,
@@ -807,9 +810,9 @@ bool CDlgDetectors::AskRaceStart() {
                     "remove\ndetection lines when a race is started.",
                     m_strRealign.c_str());
     if (AppMessageBoxOwned(this, text, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES) {
-      CChrono today;
-      today.SetToStartOfToday();
-      m_newRaceStart = today + f;
+      CChrono now;
+      now.SetToCurrentTimestamp();
+      m_newRaceStart = ClockReadingAtTimeOfDay(now, f);
     }
   }
   return true;

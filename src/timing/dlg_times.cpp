@@ -15,6 +15,7 @@
 #include "model/doz_result_item.h"
 #include "model/course.h"
 #include "model/runner.h"
+#include "model/start_reference.h"
 #include "operations/document_dialogs.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
@@ -702,12 +703,12 @@ bool CDlgTimes::AssignBibToNextTime(int32_t bib) {
         if (runner.m_pCourse->m_bIgnoreAllDetections != 0) {
           refusedRace = true;
         } else {
-          CChrono midnight;
-          midnight.SetToStartOfToday();
+          CChrono now;
+          now.SetToCurrentTimestamp();
           CDozResultItem item;
           item.m_nNumber = bib;
           item.m_nStoredNumber = bib;
-          item.m_time = checked.time->m_time - midnight;
+          item.m_time = TimeOfDayFromMidnightOf(checked.time->m_time, now);
           item.m_strDetectorId = *checked.detector;
           const int32_t before = runner.CountDetections(item.m_strDetectorId, false);
           int32_t status = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -439,6 +440,48 @@ TEST_F(DetectionPushTest, AutomaticStartComesFromTheDetectionNotFromNow) {
       ASSERT_EQ(Accept(Detection(13, "S", Hms(9, 3, 0))), 3);
       EXPECT_EQ(race.m_startTime, start);
       static_cast<void>(runner);
+    }
+  }
+}
+
+// In the users' zone the start a detection gives is the time its clocks showed, also when the
+// clocks changed between the detection and the moment it is handled: a night's detections
+// imported at noon on the day summer time begins or ends.
+TEST_F(DetectionPushTest, AutomaticStartIsTheTimeTheClocksShowedInTheParisZone) {
+  const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
+  struct Case {
+    const char* why;
+    const char* detector;
+    bool referenceSet;  // at 01:00:00
+    CChrono detection;
+    int handledAt;  // hour of the day
+    const char* start;
+  };
+  const Case kCases[] = {
+      {"the night's start detection imported at noon", "S", false, Hms(1, 30, 0, 250), 12,
+       "01:30:00.25"},
+      {"the night's reference, an arrival imported at noon", "A", true, Hms(4, 30, 0), 12,
+       "01:00:00.00"},
+      {"a live start detection in the morning", "S", false, Hms(8, 0, 0, 120), 8,
+       "08:00:00.12"},
+  };
+  for (const testkit::ZoneDay& d : testkit::kParisZoneDays) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(d.why) + ": " + c.why);
+      StartAgain();
+      m_clock.Clock().Set(std::chrono::system_clock::time_point(std::chrono::seconds(
+          platform::FromLocalTime(platform::LocalTime{2026, d.month, d.day, c.handledAt, 5, 0, 0, 0}))));
+      CCourse& race = AddRace("10 km", {"S:S", "A:A"}, Hms(1, 0, 0), false);
+      if (!c.referenceSet) {
+        race.GetDetector(0).m_referenceTime.Clear();
+        race.GetDetector(1).m_referenceTime.Clear();
+      }
+      AddRunner(12, &race);
+      ASSERT_EQ(Accept(Detection(12, c.detector, c.detection)), 3);
+      EXPECT_EQ(race.m_startTime.FormatClockTimeFraction(), c.start);
+      char date[16];
+      std::snprintf(date, sizeof date, "2026%02d%02d", d.month, d.day);
+      EXPECT_EQ(race.m_startTime.FormatDateYYYYMMDD(), date);
     }
   }
 }

@@ -177,6 +177,33 @@ TEST_F(DetectionServerTest, EveryCommandGetsItsExactAnswer) {
   EXPECT_TRUE(m_doc.IsModified());
 }
 
+// The link's start command gives the start the timekeepers' clocks show on the day it is
+// given, also when the clocks change between the command and the start: a race started in the
+// night for the morning, or told at noon that it started at 01:30.
+TEST_F(DetectionServerTest, StartCommandGivesTheTimeTheClocksShowInTheParisZone) {
+  const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
+  auto client = Connect();
+  for (const testkit::ZoneDay& d : testkit::kParisZoneDays) {
+    for (const auto& [hour, start] : {std::pair{1, "08:00:00.00"}, std::pair{12, "01:30:00.00"},
+                                      std::pair{12, "09:30:00.25"}}) {
+      SCOPED_TRACE(std::string(d.why) + ", at " + std::to_string(hour) + ":10 for " + start);
+      {
+        CDocLocker lock("test");
+        Race(1).m_startTime.Clear();
+      }
+      m_clock.Clock().Set(std::chrono::system_clock::time_point(std::chrono::seconds(
+          platform::FromLocalTime(platform::LocalTime{2026, d.month, d.day, hour, 10, 0, 0, 0}))));
+      EXPECT_EQ(client->Ask("StartRace(\"marathon\" " + std::string(start) + ")\n"), "NFO:10 1");
+      CDocLocker lock("test");
+      EXPECT_EQ(Race(1).m_startTime.FormatClockTimeFraction(), start);
+      char date[16];
+      std::snprintf(date, sizeof date, "2026%02d%02d", d.month, d.day);
+      EXPECT_EQ(Race(1).m_startTime.FormatDateYYYYMMDD(), date);
+      EXPECT_EQ(Race(1).GetDetector(0).m_referenceTime.Format(), start);
+    }
+  }
+}
+
 // The race commands of the link leave no stale time or rank behind them: a race re-timed counts
 // its runners from its new start, a runner marked as having abandoned leaves the ranking, at
 // the answer, for the list and for a save alike.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -13,6 +15,7 @@
 #include "model/course.h"
 #include "model/runner.h"
 #include "model/team.h"
+#include "platform/clock.h"
 #include "services/globals.h"
 #include "testkit/testkit.h"
 #include "ui/services.h"
@@ -284,6 +287,40 @@ TEST_F(PhotoFinishTest, RaceWithItsOwnStartKeepsItAndTheReportSaysSo) {
   ASSERT_EQ(results.problems.size(), 2u);
   EXPECT_NE(results.problems[0].find("Race 100m keeps its start"), std::string::npos)
       << results.problems[0];
+}
+
+// In the users' zone the heat's start is the time of day the timekeepers' clocks showed, also
+// when the clocks changed between the heat and its import: a heat of the night imported at noon
+// on the day summer time begins or ends, for a race the file makes and for one its event file
+// made.
+TEST_F(PhotoFinishTest, HeatStartIsTheTimeTheClocksShowedInTheParisZone) {
+  const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
+  testkit::TempDir dir;
+  for (const testkit::ZoneDay& d : testkit::kParisZoneDays) {
+    for (const bool withEvents : {false, true}) {
+      for (const auto& [hour, start] : {std::pair{12, "01:30:00"}, std::pair{1, "10:00:00"}}) {
+        SCOPED_TRACE(std::string(d.why) + (withEvents ? ", after the event file" : "") +
+                     ", imported at " + std::to_string(hour) + ":05, the heat at " + start);
+        m_clock.Clock().Set(std::chrono::system_clock::time_point(std::chrono::seconds(
+            platform::FromLocalTime(platform::LocalTime{2026, d.month, d.day, hour, 5, 0, 0, 0}))));
+        CRimboDoc doc;
+        LynxImportReport events;
+        if (withEvents) {
+          ASSERT_TRUE(doc.ImportLynxEventFile(Fixture("lynx-heat-pair.evt"), events));
+        }
+        testkit::WriteFile(dir / "night.lif", "1,1,1,100m,,,,,,0.1," + std::string(start) +
+                                                  "\r\n1,12,1,DURAND,Luc,ASA,10.52\r\n");
+        LynxImportReport results;
+        ASSERT_TRUE(doc.ImportLynxResultFile((dir / "night.lif").string(), results));
+        ASSERT_FALSE(doc.GetRaceList().empty());
+        const CChrono& heatStart = doc.GetRaceList()[0]->m_startTime;
+        EXPECT_EQ(heatStart.FormatClockTime(), start);
+        char date[16];
+        std::snprintf(date, sizeof date, "2026%02d%02d", d.month, d.day);
+        EXPECT_EQ(heatStart.FormatDateYYYYMMDD(), date);
+      }
+    }
+  }
 }
 
 TEST_F(PhotoFinishTest, RaceWithoutAnyStartIsReported) {

@@ -405,6 +405,44 @@ TEST_F(DlgDetectorsTest, RaceStartOffer) {
   EXPECT_FALSE(values.newRaceStart.has_value());
 }
 
+// On the days the clocks change the offered start is the time typed as the day's clocks show
+// it: a start of the night moved across the change, a race started at noon at a time of the
+// night.
+TEST_F(DlgDetectorsTest, RaceStartOfferTakesTheTimeTheClocksShowInTheParisZone) {
+  SetRaceDetectors(*m_race, {{"31", kDetectorsFinish, 10.0}});
+  const auto local = [](const testkit::ZoneDay& d, int hour, int minute) {
+    CChrono reading;
+    reading.SetTime(0, 0,
+                    static_cast<int32_t>(platform::FromLocalTime(
+                        platform::LocalTime{2026, d.month, d.day, hour, minute, 0, 0, 0})),
+                    0);
+    return reading;
+  };
+  for (const testkit::ZoneDay& d : testkit::kParisZoneDays) {
+    for (const bool started : {true, false}) {
+      SCOPED_TRACE(std::string(d.why) + (started ? ", moved" : ", started"));
+      m_clock.Clock().Set(std::chrono::system_clock::time_point(
+          std::chrono::seconds(local(d, 12, 0).GetSecondsField())));
+      m_race->m_startTime.Clear();
+      if (started) m_race->m_startTime = local(d, 1, 30);
+      const char* typed = started ? "03:30:00.00" : "01:30:00.00";
+      DetectorsDialogValues values;
+      EXPECT_EQ(Open(
+                    [&](CDlgDetectors& dlg) {
+                      dlg.UserType(DlgDetectors::IDC_HANDICAP, typed);
+                      m_ui.QueueAnswer(ui::IDYES, std::string(started ? "partie à " : "départ à ") +
+                                                      typed);
+                      dlg.PressEnter();
+                    },
+                    &values),
+                ui::IDOK);
+      ASSERT_TRUE(values.newRaceStart.has_value());
+      EXPECT_EQ(values.newRaceStart->FormatClockTimeFraction(), typed);
+      EXPECT_EQ(*values.newRaceStart, local(d, started ? 3 : 1, 30));
+    }
+  }
+}
+
 // The race dialog's detectors button: an OK that changes no detector leaves the race's times as
 // they are (no recomputation under the lock); a new reference time recomputes them.
 TEST_F(DlgDetectorsTest, TheRaceDialogRecomputesOnlyForChangedDetectors) {

@@ -1258,6 +1258,44 @@ TEST_F(ConsoleBibTest, ASingleDetectorTakesTheTimeAsADetection) {
   EXPECT_EQ(runner.GetRawTime(), Reading(13, 10, 30, 0));
 }
 
+// In the users' zone a console time becomes the detection of the time of day the clocks
+// showed when it was taken, also when the clocks changed before the bib is typed: a time of the
+// night given its bib at noon on the day summer time begins or ends.
+TEST_F(ConsoleBibTest, AConsoleTimeIsDetectedAtTheTimeTheClocksShowedInTheParisZone) {
+  const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
+  const auto local = [](const testkit::ZoneDay& d, int hour, int minute, int ms) {
+    CChrono reading;
+    reading.SetTime(0, 0,
+                    static_cast<int32_t>(platform::FromLocalTime(
+                        platform::LocalTime{2026, d.month, d.day, hour, minute, 0, 0, 0})),
+                    ms);
+    return reading;
+  };
+  int32_t bib = 40;
+  for (const testkit::ZoneDay& d : testkit::kParisZoneDays) {
+    for (const auto& [taken, typed] : {std::pair{1, 12}, std::pair{9, 9}}) {
+      SCOPED_TRACE(std::string(d.why) + ", taken at " + std::to_string(taken) + ":30, typed at " +
+                   std::to_string(typed) + ":45");
+      ++bib;
+      m_doc.GetPushedTimes().clear();
+      CCourse& race = AddRace("D20 " + std::to_string(bib), {"D20"});
+      race.m_startTime = local(d, 0, 45, 0);
+      race.GetDetector(0).m_referenceTime = At(0, 45, 0);
+      CRunner& runner = AddRunner(bib, race);
+      Push(local(d, taken, 30, 120));
+      m_clock.Clock().Set(std::chrono::system_clock::time_point(
+          std::chrono::seconds(local(d, typed, 45, 0).GetSecondsField())));
+      ASSERT_TRUE(OpenConsole([&](CDlgTimes& console) {
+        EXPECT_EQ(TypeBib(console, std::to_string(bib)), "");
+        console.PressEscape();
+      }));
+      ASSERT_EQ(runner.CountDetections("D20", false), 1);
+      ASSERT_FALSE(runner.m_passings.empty());
+      EXPECT_EQ(runner.m_passings.back()->m_time.Format(), At(taken, 30, 0, 120).Format());
+    }
+  }
+}
+
 TEST_F(ConsoleBibTest, TheTimedRunnerGoesToTheResultMonitorsAsOneSafeLine) {
   ASSERT_TRUE(StartResultServer(0));
   struct Stop {

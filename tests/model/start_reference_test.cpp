@@ -1,0 +1,152 @@
+#include "model/start_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "model/chrono.h"
+#include "platform/clock.h"
+#include "testkit/testkit.h"
+
+namespace {
+
+// A clock reading of 2026 by the local clocks.
+CChrono LocalReading(int month, int day, int hour, int minute, int second = 0, int ms = 0) {
+  CChrono reading;
+  reading.SetTime(0, 0,
+                  static_cast<int32_t>(platform::FromLocalTime(
+                      platform::LocalTime{2026, month, day, hour, minute, second, 0, 0})),
+                  ms);
+  return reading;
+}
+
+// A clock reading of 2026 in UTC: the hour the clocks show twice is told apart this way.
+CChrono UtcReading(int month, int day, int hour, int minute) {
+  const std::chrono::sys_days date{std::chrono::year{2026} / month / day};
+  CChrono reading;
+  reading.SetTime(0, 0,
+                  static_cast<int32_t>(date.time_since_epoch().count() * 86400 + hour * 3600 +
+                                       minute * 60),
+                  0);
+  return reading;
+}
+
+CChrono TimeOfDay(int hour, int minute, int second, int ms = 0) {
+  CChrono time;
+  time.SetTime(hour, minute, second, ms);
+  return time;
+}
+
+std::string DateText(int month, int day) {
+  char text[16];
+  std::snprintf(text, sizeof text, "2026%02d%02d", month, day);
+  return text;
+}
+
+// Every time of day of a day's clocks is that day's reading showing it, whatever the hour the
+// day is given by: before the clocks change in the night, after, or late in the evening. A time
+// of 24 h and more falls on the next day, as a timing program past midnight counts on.
+TEST(ClockReadingAtTimeOfDay, ShowsTheTimeOnTheDaysClocksInTheParisZone) {
+  const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
+  struct TimeCase {
+    CChrono time;
+    const char* shown;
+    int nextDays;
+  };
+  const TimeCase kTimes[] = {
+      {TimeOfDay(0, 30, 0, 250), "00:30:00.25", 0},   // before the change
+      {TimeOfDay(1, 59, 59, 990), "01:59:59.99", 0},
+      {TimeOfDay(8, 30, 0, 120), "08:30:00.12", 0},   // after it
+      {TimeOfDay(23, 30, 0), "23:30:00.00", 0},
+      {TimeOfDay(25, 30, 0), "01:30:00.00", 1},        // the night after
+      {TimeOfDay(33, 0, 0), "09:00:00.00", 1},
+  };
+  for (const testkit::ZoneDay& d : testkit::kParisZoneDays) {
+    for (const int hour : {0, 12, 23}) {
+      const CChrono day = LocalReading(d.month, d.day, hour, 45);
+      for (const TimeCase& t : kTimes) {
+        SCOPED_TRACE(std::string(d.why) + ", given at " + std::to_string(hour) + ":45, for " +
+                     t.shown);
+        const CChrono reading = ClockReadingAtTimeOfDay(day, t.time);
+        EXPECT_EQ(reading.FormatClockTimeFraction(), t.shown);
+        EXPECT_EQ(reading.FormatDateYYYYMMDD(), DateText(d.month, d.day + t.nextDays));
+        EXPECT_EQ(TimeOfDayFromMidnightOf(reading, day).Format(), t.time.Format())
+            << "and back";
+      }
+    }
+  }
+}
+
+// On a day the clocks do not change, the reading is the day's midnight plus the time, to the
+// millisecond and with the time's day count.
+TEST(ClockReadingAtTimeOfDay, IsMidnightPlusTheTimeOnAnOrdinaryDay) {
+  for (const char* zone : {testkit::kParisTimeZone, "UTC0"}) {
+    const testkit::ScopedTimeZone scoped(zone);
+    for (const auto& [month, dayOfMonth] : {std::pair{12, 13}, std::pair{7, 14}}) {
+      SCOPED_TRACE(std::string(zone) + " " + DateText(month, dayOfMonth));
+      const CChrono midnight = LocalReading(month, dayOfMonth, 0, 0);
+      const CChrono day = LocalReading(month, dayOfMonth, 15, 10);
+      CChrono later = TimeOfDay(9, 1, 2, 345);
+      later.SetDayCount(2);
+      for (const CChrono& time : {TimeOfDay(9, 1, 2, 345), TimeOfDay(26, 0, 0, 5), later,
+                                  TimeOfDay(0, 0, 0) - TimeOfDay(0, 30, 0, 500)}) {
+        SCOPED_TRACE(time.Format());
+        EXPECT_EQ(ClockReadingAtTimeOfDay(day, time), midnight + time);
+        EXPECT_EQ(ClockReadingAtTimeOfDay(day, time).GetDayCount(), time.GetDayCount());
+        const CChrono reading = midnight + time;
+        EXPECT_EQ(TimeOfDayFromMidnightOf(reading, day), reading - midnight);
+      }
+    }
+  }
+}
+
+// A time the clocks skip, on the day summer time begins, is read as mktime reads it: the clocks
+// of the hour before, moved on.
+TEST(ClockReadingAtTimeOfDay, ATimeTheClocksSkipIsReadAnHourOn) {
+  const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
+  const CChrono reading = ClockReadingAtTimeOfDay(LocalReading(3, 29, 12, 0), TimeOfDay(2, 30, 0));
+  EXPECT_EQ(reading.FormatClockTimeFraction(), "03:30:00.00");
+  EXPECT_EQ(reading, UtcReading(3, 29, 1, 30));
+}
+
+// A reading is counted from the day's midnight as the clocks show it: on the days they change,
+// and for the evening before (below zero) and the day after (24 h and more).
+TEST(TimeOfDayFromMidnightOf, CountsAsTheClocksShowInTheParisZone) {
+  const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
+  struct Case {
+    const char* why;
+    CChrono reading;
+    CChrono day;
+    int64_t milliseconds;
+  };
+  const int64_t h = 3'600'000;
+  const Case kCases[] = {
+      {"a winter day", UtcReading(12, 13, 8, 0), UtcReading(12, 13, 11, 0), 9 * h},
+      {"a summer day", UtcReading(7, 14, 8, 0), UtcReading(7, 14, 11, 0), 10 * h},
+      {"spring, before the change", UtcReading(3, 29, 0, 30), UtcReading(3, 29, 10, 0),
+       h + h / 2},
+      {"spring, after the change", UtcReading(3, 29, 7, 0), UtcReading(3, 29, 0, 30), 9 * h},
+      {"spring, the evening before", UtcReading(3, 28, 22, 0), UtcReading(3, 29, 10, 0), -h},
+      {"spring, from the day before", UtcReading(3, 29, 7, 0), UtcReading(3, 28, 10, 0), 33 * h},
+      {"autumn, before the change", UtcReading(10, 24, 23, 30), UtcReading(10, 25, 10, 0),
+       h + h / 2},
+      {"autumn, the first 02:30", UtcReading(10, 25, 0, 30), UtcReading(10, 25, 10, 0),
+       2 * h + h / 2},
+      {"autumn, the second 02:30", UtcReading(10, 25, 1, 30), UtcReading(10, 25, 10, 0),
+       2 * h + h / 2},
+      {"autumn, after the change", UtcReading(10, 25, 8, 0), UtcReading(10, 25, 0, 30), 9 * h},
+      {"autumn, from the day before", UtcReading(10, 25, 8, 0), UtcReading(10, 24, 10, 0),
+       33 * h},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    CChrono reading = c.reading;
+    reading.SetTime(0, 0, reading.GetSecondsField(), 120);
+    EXPECT_EQ(TimeOfDayFromMidnightOf(reading, c.day).GetSignedMilliseconds(),
+              c.milliseconds + 120);
+  }
+}
+
+}  // namespace
