@@ -445,6 +445,10 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   virtual void RecomputeRaceResults(CCourse& race);
   /// The same over the runners of `runners` (null: the document's).
   virtual void RecomputeRaceResults(CCourse& race, const CRunnerList* runners);
+  /// After a change of the runner's race: each of its passings offered to the new race as a
+  /// detection, what its detectors refuse kept aside (and logged); the caller holds the lock
+  /// and times the races again.
+  void ReplayPassings(CRunner& runner);
   /// Every race with detectors back on its whole course, recomputed, then ranked; false when no
   /// race has detectors (nothing ranked).
   virtual bool RecomputeDetectorRaces();
@@ -729,7 +733,6 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   bool DetachObject(CItem& object, bool& recompute);
   bool OwnsObject(const CItem& object) const;
   std::unique_ptr<CItem> TakeObject(CItem& object);
-  void ReplayPassings(CRunner& runner);
   /// The runner "?Dossard" "#n" created in `race` for a detection nobody has the number of.
   CRunner* CreateRunnerForDetection(const CDozResultItem& item, CCourse& race,
                                     CDozImportContext& context);

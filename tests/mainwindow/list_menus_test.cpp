@@ -31,6 +31,7 @@
 #include "model/course.h"
 #include "model/doz_detector.h"
 #include "model/interm_chrono.h"
+#include "model/passings_aside.h"
 #include "model/reference_lists.h"
 #include "model/runner.h"
 #include "model/team.h"
@@ -381,6 +382,75 @@ TEST_F(ListMenuTest, NoChangesNothingAndTheBibResetWarnsAboutTimes) {
   View().SelectObjects({&runner});
   Choose(kRemoveTimes);
   EXPECT_EQ(LastQuestion().find("Notez"), std::string::npos);
+}
+
+// A race chosen for several runners from the menu times them in it, as the runner's own dialog
+// does: the new race's start counts, a passing its detectors refuse is kept aside, and it counts
+// again once a race that takes it is chosen back.
+TEST_F(ListMenuTest, ARaceChosenForSeveralRunnersTimesThemInIt) {
+  const testkit::ScopedClock clock(2026, 5, 12, 11, 0, 0);
+  CChrono midnight;
+  midnight.SetToStartOfToday();
+  CCourse& ten = *m_doc.GetCourseList()[0];
+  ten.GetDetector(0).m_strId = "S";
+  ten.GetDetector(0).m_wRole = CDozDetector::kRoleStart;
+  ten.GetDetector(1).m_strId = "A";
+  ten.GetDetector(1).m_wRole = CDozDetector::kRoleArrival;
+  ten.m_wDetectorCount = 2;
+  ten.m_startTime = midnight + ListMenusTime(9, 0, 0);
+  for (int d : {0, 1}) ten.GetDetector(d).m_referenceTime = ListMenusTime(9, 0, 0);
+  CCourse& half = *m_doc.GetCourseList()[1];
+  half.GetDetector(0).m_strId = "A";
+  half.GetDetector(0).m_wRole = CDozDetector::kRoleArrival;
+  half.m_wDetectorCount = 1;
+  half.m_startTime = midnight + ListMenusTime(9, 30, 0);
+  half.GetDetector(0).m_referenceTime = ListMenusTime(9, 30, 0);
+  for (int32_t bib : {1, 2}) {
+    CRunner& runner = AddRunner(bib);
+    runner.m_passings.push_back(std::make_unique<CIntermChrono>(ListMenusTime(9, 0, 0), "S", 1));
+    runner.m_passings.push_back(
+        std::make_unique<CIntermChrono>(ListMenusTime(10, 0, bib), "A", 1));
+  }
+  AddRunner(3);
+  m_doc.RecomputeRaceResults(ten);
+  ASSERT_EQ(Runner(0).GetRaceTimeText("--"), "01:00:01.00");
+  Open();
+  const auto chooseRace = [&](const CCourse& race) {
+    const RunnerMenuLists lists = MakeRunnerMenuLists(m_doc);
+    const auto at = std::find(lists.races.begin(), lists.races.end(), &race);
+    ASSERT_NE(at, lists.races.end());
+    SelectBibs({1, 2});
+    Choose(kRaceFirst + static_cast<int32_t>(at - lists.races.begin()));
+  };
+  const auto detectors = [](const CRunner& runner) {
+    std::string ids;
+    for (const auto& passing : runner.m_passings) ids += passing->m_strDetector.str();
+    return ids;
+  };
+
+  chooseRace(half);
+  for (size_t i : {0u, 1u}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(Runner(i).m_pCourse, &half);
+    EXPECT_EQ(detectors(Runner(i)), "A");
+    ASSERT_EQ(GetPassingsAside(Runner(i)).size(), 1u) << "the start passing, counted nowhere";
+    EXPECT_EQ(GetPassingsAside(Runner(i))[0].m_strDetector.str(), "S");
+  }
+  EXPECT_EQ(Runner(0).GetRaceTimeText("--"), "00:30:01.00");
+  EXPECT_EQ(Runner(1).GetRaceTimeText("--"), "00:30:02.00");
+  EXPECT_EQ(Runner(0).m_wGeneralRank, 1);
+  EXPECT_EQ(Runner(1).m_wGeneralRank, 2);
+  EXPECT_EQ(Runner(2).m_pCourse, &ten) << "not selected";
+  EXPECT_TRUE(m_doc.IsModified());
+
+  chooseRace(ten);
+  for (size_t i : {0u, 1u}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(detectors(Runner(i)), "SA");
+    EXPECT_TRUE(GetPassingsAside(Runner(i)).empty());
+  }
+  EXPECT_EQ(Runner(0).GetRaceTimeText("--"), "01:00:01.00");
+  EXPECT_EQ(Runner(1).GetRaceTimeText("--"), "01:00:02.00");
 }
 
 // A runner's mark field read and written as a number, whatever its size.
