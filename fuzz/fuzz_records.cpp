@@ -22,7 +22,7 @@ namespace {
 void WriteSeeds(const std::string& folder) {
   const std::unique_ptr<platform::SerialObject> objects[] = {
       std::make_unique<CRunner>(false), std::make_unique<CCourse>(), std::make_unique<CTeam>(),
-      std::make_unique<CChrono>(),      std::make_unique<CItem>(),   std::make_unique<CCoulItem>()};
+      std::make_unique<CChronoObject>(), std::make_unique<CItem>(), std::make_unique<CCoulItem>()};
   int n = 0;
   for (const auto& object : objects) {
     for (bool days : {true, false}) {
