@@ -335,9 +335,13 @@ CItem* CRimboDoc::NewObject(int32_t kind) {
   return created;
 }
 
-void CRimboDoc::ReplayPassings(CRunner& runner) {
+void CRimboDoc::ReplayPassings(CRunner& runner, const CCourse* left) {
   // Each passing is offered again as a detection, so that the new race's detectors decide; what
   // they refuse stays with the runner, counted nowhere, until a race that takes it is chosen.
+  // Between races without detectors the passings stay as they are.
+  if (left == nullptr || runner.m_pCourse == nullptr || !left->HasDetectors() ||
+      !runner.m_pCourse->HasDetectors())
+    return;
   const std::vector<CIntermChrono> aside = ReplayPassingsForRace(runner);
   for (const CIntermChrono& passing : aside) {
     LogMessage(LOG_WINDOW | LOG_WARNING,
@@ -348,6 +352,31 @@ void CRimboDoc::ReplayPassings(CRunner& runner) {
                passing.m_strDetector.c_str(), passing.m_time.Format().c_str(),
                runner.m_pCourse != nullptr ? runner.m_pCourse->m_strName.c_str() : "");
   }
+}
+
+void CRimboDoc::RetimeRaces(const std::vector<CCourse*>& races) {
+  const uint32_t now = platform::TickCount();
+  for (size_t i = 0; i < races.size(); ++i) {
+    CCourse* const race = races[i];
+    if (race == nullptr || std::find(races.begin(), races.begin() + i, race) != races.begin() + i)
+      continue;
+    RecomputeRaceResults(*race);
+    race->m_dwChangeStamp = now;
+  }
+}
+
+void CRimboDoc::MoveRunnersToRace(const std::vector<CRunner*>& runners, CCourse& race) {
+  std::vector<CCourse*> retimed;
+  for (CRunner* runner : runners) {
+    CCourse* const left = runner->m_pCourse;
+    if (left == &race) continue;
+    runner->m_pCourse = &race;
+    ReplayPassings(*runner, left);
+    retimed.push_back(left);
+  }
+  if (retimed.empty()) return;
+  retimed.push_back(&race);
+  RetimeRaces(retimed);
 }
 
 void CRimboDoc::EditObject(CItem& object) {
@@ -398,16 +427,8 @@ void CRimboDoc::EditObject(CItem& object) {
       }
       if (newRace != oldRace) {
         recompute = true;
-        if (oldRace != nullptr && newRace != nullptr && oldRace->HasDetectors() &&
-            newRace->HasDetectors()) {
-          ReplayPassings(runner);
-        }
-        const uint32_t now = platform::TickCount();
-        for (CCourse* race : {newRace, oldRace}) {
-          if (race == nullptr) continue;
-          RecomputeRaceResults(*race);
-          race->m_dwChangeStamp = now;
-        }
+        ReplayPassings(runner, oldRace);
+        RetimeRaces({newRace, oldRace});
       }
       break;
     }

@@ -445,10 +445,9 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   virtual void RecomputeRaceResults(CCourse& race);
   /// The same over the runners of `runners` (null: the document's).
   virtual void RecomputeRaceResults(CCourse& race, const CRunnerList* runners);
-  /// After a change of the runner's race: each of its passings offered to the new race as a
-  /// detection, what its detectors refuse kept aside (and logged); the caller holds the lock
-  /// and times the races again.
-  void ReplayPassings(CRunner& runner);
+  /// Puts the runners in `race` as the runner dialog does: the passings of each offered to it
+  /// (ReplayPassings), then the races left and `race` timed again. The caller holds the lock.
+  void MoveRunnersToRace(const std::vector<CRunner*>& runners, CCourse& race);
   /// Every race with detectors back on its whole course, recomputed, then ranked; false when no
   /// race has detectors (nothing ranked).
   virtual bool RecomputeDetectorRaces();
@@ -733,6 +732,12 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   bool DetachObject(CItem& object, bool& recompute);
   bool OwnsObject(const CItem& object) const;
   std::unique_ptr<CItem> TakeObject(CItem& object);
+  /// After the runner left `left` for its race, both with detectors: each of its passings
+  /// offered to the new race as a detection, what its detectors refuse kept aside (and logged).
+  void ReplayPassings(CRunner& runner, const CCourse* left);
+  /// Each race (nulls and repeats skipped) timed again from its runners' passings and stamped
+  /// as changed.
+  void RetimeRaces(const std::vector<CCourse*>& races);
   /// The runner "?Dossard" "#n" created in `race` for a detection nobody has the number of.
   CRunner* CreateRunnerForDetection(const CDozResultItem& item, CCourse& race,
                                     CDozImportContext& context);

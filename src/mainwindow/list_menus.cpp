@@ -738,27 +738,9 @@ ListMenuOutcome ExecuteRunnerMenuOp(CRimboDoc& doc, IListMenuTarget& target, int
     } else if (code >= kRaceFirst && code < kRaceFirst + static_cast<int32_t>(lists.races.size())) {
       CCourse* race = lists.races[static_cast<size_t>(code - kRaceFirst)];
       if (!Owns(doc.GetCourseList(), race)) return outcome;
-      // As the runner's own dialog does it: each runner's passings are offered to the new race,
-      // whose detectors decide (what they refuse is kept aside, counted again once a race that
-      // takes it is chosen), and the races left and the race joined are timed again.
-      std::vector<CCourse*> retimed;
-      for (CRunner* runner : selection) {
-        CCourse* const left = runner->m_pCourse;
-        if (left == race) continue;
-        runner->m_pCourse = race;
-        if (left != nullptr && left->HasDetectors() && race->HasDetectors())
-          doc.ReplayPassings(*runner);
-        if (left != nullptr && std::find(retimed.begin(), retimed.end(), left) == retimed.end())
-          retimed.push_back(left);
-      }
-      if (!retimed.empty()) {
-        retimed.push_back(race);
-        const uint32_t now = platform::TickCount();
-        for (CCourse* changed : retimed) {
-          doc.RecomputeRaceResults(*changed);
-          changed->m_dwChangeStamp = now;
-        }
-      }
+      // As the runner's own dialog does it: the passings offered to the new race, the races
+      // left and joined timed again.
+      doc.MoveRunnersToRace(selection, *race);
       CloseB(doc, target, selection);
     } else if (code >= lists.licenceFirst && code < lists.licenceFirst + licenceCount) {
       const std::string licence = GetLicenseTypes()[static_cast<size_t>(code - lists.licenceFirst)]->m_strCode;

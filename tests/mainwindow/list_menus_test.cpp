@@ -117,6 +117,14 @@ class ListMenuTest : public ::testing::Test {
     return *m_doc.GetRunnerList().back();
   }
   CRunner& Runner(size_t i) { return *m_doc.GetRunnerList()[i]; }
+  // A race's detectors: "S" the start, "A" the arrival.
+  static void GiveStartAndArrival(CCourse& race) {
+    race.GetDetector(0).m_strId = "S";
+    race.GetDetector(0).m_wRole = CDozDetector::kRoleStart;
+    race.GetDetector(1).m_strId = "A";
+    race.GetDetector(1).m_wRole = CDozDetector::kRoleArrival;
+    race.m_wDetectorCount = 2;
+  }
 
   CRimboView& Open() {
     m_frame = std::make_unique<CMainFrame>();
@@ -392,11 +400,7 @@ TEST_F(ListMenuTest, ARaceChosenForSeveralRunnersTimesThemInIt) {
   CChrono midnight;
   midnight.SetToStartOfToday();
   CCourse& ten = *m_doc.GetCourseList()[0];
-  ten.GetDetector(0).m_strId = "S";
-  ten.GetDetector(0).m_wRole = CDozDetector::kRoleStart;
-  ten.GetDetector(1).m_strId = "A";
-  ten.GetDetector(1).m_wRole = CDozDetector::kRoleArrival;
-  ten.m_wDetectorCount = 2;
+  GiveStartAndArrival(ten);
   ten.m_startTime = midnight + ListMenusTime(9, 0, 0);
   for (int d : {0, 1}) ten.GetDetector(d).m_referenceTime = ListMenusTime(9, 0, 0);
   CCourse& half = *m_doc.GetCourseList()[1];
@@ -858,12 +862,7 @@ class NavigationTest : public ListMenuTest {
   // arrival passings.
   void SetUp() override {
     ListMenuTest::SetUp();
-    CCourse& race = *m_doc.GetCourseList()[0];
-    race.GetDetector(0).m_strId = "S";
-    race.GetDetector(0).m_wRole = CDozDetector::kRoleStart;
-    race.GetDetector(1).m_strId = "A";
-    race.GetDetector(1).m_wRole = CDozDetector::kRoleArrival;
-    race.m_wDetectorCount = 2;
+    GiveStartAndArrival(*m_doc.GetCourseList()[0]);
     for (int32_t bib = 1; bib <= 6; ++bib) {
       CRunner& runner = AddRunner(bib);
       runner.m_passings.push_back(std::make_unique<CIntermChrono>(ListMenusTime(9, 0, 0), "S", 1));
