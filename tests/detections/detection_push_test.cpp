@@ -342,9 +342,8 @@ TEST_F(DetectionPushTest, ADetectorAddedAfterTheStartCountsFromTheStartInThePari
     StartAgain();
     // The detection arrives live: the clock shows it ten minutes later.
     const CChrono now = c.detection + Hms(0, 10, 0);
-    m_clock.Clock().Set(std::chrono::system_clock::time_point(std::chrono::seconds(
-        platform::FromLocalTime(platform::LocalTime{2026, c.month, c.day, now.GetSecondsField() / 3600,
-                                                    now.GetSecondsField() / 60 % 60, 0, 0, 0}))));
+    m_clock.Clock().Set(testkit::LocalInstant(2026, c.month, c.day, now.GetSecondsField() / 3600,
+                                              now.GetSecondsField() / 60 % 60));
     CCourse& race = AddRace("10 km", {"A:A"}, c.start);
     if (!c.dated) race.m_startTime = c.start;
     race.GetDetector(0).m_referenceTime.Clear();  // added after the start
@@ -419,8 +418,7 @@ TEST_F(DetectionPushTest, AutomaticStartComesFromTheDetectionNotFromNow) {
       m_doc.GetRunnerList().clear();
       m_doc.GetCourseList().clear();
       m_context = CDozImportContext();
-      m_clock.Clock().Set(std::chrono::system_clock::time_point(std::chrono::seconds(
-          platform::FromLocalTime(platform::LocalTime{2026, 5, 1, hour, 1, 3, 0, 0}))));
+      m_clock.Clock().Set(testkit::LocalInstant(2026, 5, 1, hour, 1, 3));
       CCourse& race = AddRace("10 km", {"S:S", "A:A"}, Hms(9, 0, 0), false);
       if (!c.referenceSet) {
         race.GetDetector(0).m_referenceTime.Clear();
@@ -469,8 +467,7 @@ TEST_F(DetectionPushTest, AutomaticStartIsTheTimeTheClocksShowedInTheParisZone) 
     for (const Case& c : kCases) {
       SCOPED_TRACE(std::string(d.why) + ": " + c.why);
       StartAgain();
-      m_clock.Clock().Set(std::chrono::system_clock::time_point(std::chrono::seconds(
-          platform::FromLocalTime(platform::LocalTime{2026, d.month, d.day, c.handledAt, 5, 0, 0, 0}))));
+      m_clock.Clock().Set(testkit::LocalInstant(2026, d.month, d.day, c.handledAt, 5));
       CCourse& race = AddRace("10 km", {"S:S", "A:A"}, Hms(1, 0, 0), false);
       if (!c.referenceSet) {
         race.GetDetector(0).m_referenceTime.Clear();

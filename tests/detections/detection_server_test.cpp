@@ -191,8 +191,7 @@ TEST_F(DetectionServerTest, StartCommandGivesTheTimeTheClocksShowInTheParisZone)
         CDocLocker lock("test");
         Race(1).m_startTime.Clear();
       }
-      m_clock.Clock().Set(std::chrono::system_clock::time_point(std::chrono::seconds(
-          platform::FromLocalTime(platform::LocalTime{2026, d.month, d.day, hour, 10, 0, 0, 0}))));
+      m_clock.Clock().Set(testkit::LocalInstant(2026, d.month, d.day, hour, 10));
       EXPECT_EQ(client->Ask("StartRace(\"marathon\" " + std::string(start) + ")\n"), "NFO:10 1");
       CDocLocker lock("test");
       EXPECT_EQ(Race(1).m_startTime.FormatClockTimeFraction(), start);

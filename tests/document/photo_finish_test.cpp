@@ -301,8 +301,7 @@ TEST_F(PhotoFinishTest, HeatStartIsTheTimeTheClocksShowedInTheParisZone) {
       for (const auto& [hour, start] : {std::pair{12, "01:30:00"}, std::pair{1, "10:00:00"}}) {
         SCOPED_TRACE(std::string(d.why) + (withEvents ? ", after the event file" : "") +
                      ", imported at " + std::to_string(hour) + ":05, the heat at " + start);
-        m_clock.Clock().Set(std::chrono::system_clock::time_point(std::chrono::seconds(
-            platform::FromLocalTime(platform::LocalTime{2026, d.month, d.day, hour, 5, 0, 0, 0}))));
+        m_clock.Clock().Set(testkit::LocalInstant(2026, d.month, d.day, hour, 5));
         CRimboDoc doc;
         LynxImportReport events;
         if (withEvents) {

@@ -15,10 +15,7 @@ namespace {
 // A clock reading of 2026 by the local clocks.
 CChrono LocalReading(int month, int day, int hour, int minute, int second = 0, int ms = 0) {
   CChrono reading;
-  reading.SetTime(0, 0,
-                  static_cast<int32_t>(platform::FromLocalTime(
-                      platform::LocalTime{2026, month, day, hour, minute, second, 0, 0})),
-                  ms);
+  reading.SetTime(0, 0, testkit::LocalSeconds(2026, month, day, hour, minute, second), ms);
   return reading;
 }
 

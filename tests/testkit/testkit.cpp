@@ -119,9 +119,19 @@ ScopedTimeZone::~ScopedTimeZone() {
   tzset();
 }
 
+std::chrono::system_clock::time_point LocalInstant(int year, int month, int day, int hour,
+                                                   int minute, int second) {
+  return std::chrono::system_clock::time_point(std::chrono::seconds(
+      platform::FromLocalTime(platform::LocalTime{year, month, day, hour, minute, second, 0, 0})));
+}
+
+int32_t LocalSeconds(int year, int month, int day, int hour, int minute, int second) {
+  return static_cast<int32_t>(
+      std::chrono::system_clock::to_time_t(LocalInstant(year, month, day, hour, minute, second)));
+}
+
 ScopedClock::ScopedClock(int year, int month, int day, int hour, int minute, int second)
-    : m_clock(std::chrono::system_clock::time_point(std::chrono::seconds(platform::FromLocalTime(
-          platform::LocalTime{year, month, day, hour, minute, second, 0, 0})))) {
+    : m_clock(LocalInstant(year, month, day, hour, minute, second)) {
   platform::SetClock(&m_clock);
 }
 

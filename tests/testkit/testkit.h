@@ -82,6 +82,12 @@ class DataRoot {
   ScopedEnv m_env;
 };
 
+/// The instant the local clocks show as that date and time (in the zone the test fixed).
+std::chrono::system_clock::time_point LocalInstant(int year, int month, int day, int hour,
+                                                   int minute, int second = 0);
+/// The same as seconds since 1970, as a clock reading holds them (before 2038).
+int32_t LocalSeconds(int year, int month, int day, int hour, int minute, int second = 0);
+
 /// Installs a fixed clock for the life of the object; the instant is local time (tests fix TZ).
 class ScopedClock {
  public:

@@ -412,10 +412,7 @@ TEST_F(DlgDetectorsTest, RaceStartOfferTakesTheTimeTheClocksShowInTheParisZone) 
   SetRaceDetectors(*m_race, {{"31", kDetectorsFinish, 10.0}});
   const auto local = [](const testkit::ZoneDay& d, int hour, int minute) {
     CChrono reading;
-    reading.SetTime(0, 0,
-                    static_cast<int32_t>(platform::FromLocalTime(
-                        platform::LocalTime{2026, d.month, d.day, hour, minute, 0, 0, 0})),
-                    0);
+    reading.SetTime(0, 0, testkit::LocalSeconds(2026, d.month, d.day, hour, minute), 0);
     return reading;
   };
   for (const testkit::ZoneDay& d : testkit::kParisZoneDays) {

@@ -213,10 +213,8 @@ TEST_F(RaceStartCoreTest, ReferenceIsTheStartsTimeOfDayInTheParisZone) {
   for (const testkit::ZoneDay& c : testkit::kParisZoneDays) {
     SCOPED_TRACE(c.why);
     CCourse& race = AddRace(c.why, {"A"});
-    m_clock.Clock().Set(std::chrono::system_clock::time_point(
-        std::chrono::seconds(platform::FromLocalTime(
-            platform::LocalTime{2026, c.month, c.day, 8, 0, 0, 0, 0})) +
-        std::chrono::milliseconds(120)));
+    m_clock.Clock().Set(testkit::LocalInstant(2026, c.month, c.day, 8, 0) +
+                        std::chrono::milliseconds(120));
     m_core.Start({&race}, RaceStartCore::ReadClock());
     EXPECT_EQ(race.m_startTime.FormatClockTimeFraction(), "08:00:00.12");
     EXPECT_EQ(race.GetDetector(0).m_referenceTime.Format(), "08:00:00.12");

@@ -1265,10 +1265,7 @@ TEST_F(ConsoleBibTest, AConsoleTimeIsDetectedAtTheTimeTheClocksShowedInTheParisZ
   const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
   const auto local = [](const testkit::ZoneDay& d, int hour, int minute, int ms) {
     CChrono reading;
-    reading.SetTime(0, 0,
-                    static_cast<int32_t>(platform::FromLocalTime(
-                        platform::LocalTime{2026, d.month, d.day, hour, minute, 0, 0, 0})),
-                    ms);
+    reading.SetTime(0, 0, testkit::LocalSeconds(2026, d.month, d.day, hour, minute), ms);
     return reading;
   };
   int32_t bib = 40;
