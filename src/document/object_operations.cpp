@@ -366,6 +366,7 @@ void CRimboDoc::RetimeRaces(const std::vector<CCourse*>& races) {
 }
 
 void CRimboDoc::MoveRunnersToRace(const std::vector<CRunner*>& runners, CCourse& race) {
+  const std::optional<CDocLocker> lock = LockIfPublished("MoveRunnersToRace");
   std::vector<CCourse*> retimed;
   for (CRunner* runner : runners) {
     CCourse* const left = runner->m_pCourse;

@@ -446,7 +446,7 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// The same over the runners of `runners` (null: the document's).
   virtual void RecomputeRaceResults(CCourse& race, const CRunnerList* runners);
   /// Puts the runners in `race` as the runner dialog does: the passings of each offered to it
-  /// (ReplayPassings), then the races left and `race` timed again. The caller holds the lock.
+  /// (ReplayPassings), then the races left and `race` timed again, in one hold of the lock.
   void MoveRunnersToRace(const std::vector<CRunner*>& runners, CCourse& race);
   /// Every race with detectors back on its whole course, recomputed, then ranked; false when no
   /// race has detectors (nothing ranked).
