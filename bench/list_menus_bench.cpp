@@ -1,6 +1,7 @@
 // The runner list's context menu and navigation over the 60,000-runner competition, without a
 // display: the runner menu built with 2,000 clubs, 2,000 markers and 25 user fields; a status
-// mark on 60,000 selected runners; the update of "next runner with detection errors" over
+// mark on 60,000 selected runners; the runners of one race put in another and back (their
+// passings offered to it, both races timed again); the update of "next runner with detection errors" over
 // 60,000 runners without error, first (every row examined) and repeated (the kept answer).
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include "mainwindow/list_menus.h"
 #include "mainwindow/main_frame.h"
 #include "mainwindow/main_view.h"
+#include "model/course.h"
 #include "model/runner.h"
 #include "model/team.h"
 #include "ui/headless/headless_backend.h"
@@ -84,6 +86,37 @@ void BM_MarkSixtyThousand(benchmark::State& state) {
   state.counters["runners"] = w.View().GetSelectedCount();
 }
 BENCHMARK(BM_MarkSixtyThousand)->Unit(benchmark::kMillisecond);
+
+// The race menu's entry for every runner of the first race, then the entry of that race for the
+// same runners: each a race change with its passings offered to the race and both races timed.
+void BM_RaceChosenForARaceOfRunners(benchmark::State& state) {
+  Window& w = TheWindow();
+  CRimboDoc& doc = w.competition.m_doc;
+  CCourse* const first = doc.GetCourseList()[0].get();
+  CCourse* const second = doc.GetCourseList()[1].get();
+  std::vector<CItem*> moved;
+  for (const auto& runner : doc.GetRunnerList())
+    if (runner->m_pCourse == first) moved.push_back(runner.get());
+  const RunnerMenuLists lists = MakeRunnerMenuLists(doc);
+  const auto code = [&lists](const CCourse* race) {
+    for (size_t i = 0; i < lists.races.size(); ++i)
+      if (lists.races[i] == race) return runner_menu::kRaceFirst + static_cast<int32_t>(i);
+    return int32_t{-1};
+  };
+  bool there = false;
+  for (auto _ : state) {
+    w.View().SelectObjects(moved);
+    benchmark::DoNotOptimize(
+        ExecuteRunnerMenuOp(doc, w.View(), code(there ? first : second), "race", lists).count);
+    there = !there;
+  }
+  if (there) {
+    w.View().SelectObjects(moved);
+    static_cast<void>(ExecuteRunnerMenuOp(doc, w.View(), code(first), "race", lists));
+  }
+  state.counters["runners"] = static_cast<double>(moved.size());
+}
+BENCHMARK(BM_RaceChosenForARaceOfRunners)->Unit(benchmark::kMillisecond);
 
 void BM_NextErrorUpdateFirst(benchmark::State& state) {
   Window& w = TheWindow();
