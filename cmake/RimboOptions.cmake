@@ -96,6 +96,13 @@ function(rimbo_add_test name)
     # compile time). The program code they test, in the libraries, keeps the build's optimisation
     # and its full debug information.
     target_compile_options(${name} PRIVATE -O1 -g1)
+  else()
+    # In the checked builds the tests' own code is not optimised at all: its instrumented batches
+    # compile in about half the time they take at -O1 (a dialog tests' batch, address-checked:
+    # 87 s of processor time at -O1, 40 s at -O0), and the checks see every access of it, none
+    # optimised away. The program code keeps the checked builds' -O1, and GCC's warnings that
+    # need the optimiser are off in these builds anyway.
+    target_compile_options(${name} PRIVATE -O0)
   endif()
   if(RIMBO_UNITY_TESTS)
     # A test program's own sources are compiled 16 at a time as one, in every build: GoogleTest's
