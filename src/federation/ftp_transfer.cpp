@@ -34,13 +34,18 @@ namespace {
 
 constexpr const char* kFtpTransferSettings = "FtpSettings";
 
-// The queue: one process-wide list under a re-entrant lock, and the worker waiting on it.
+// The queue: one process-wide pair of lists under a re-entrant lock, and the worker waiting on
+// it. The uploads publish the results a crowd waits for: they go before the downloads, which a
+// slow server may stretch to the speed floor.
 std::recursive_mutex g_ftpTransferQueueLock;
 std::condition_variable_any g_queueWake;
-std::deque<std::unique_ptr<CFtpJob>> g_queue;
+std::deque<std::unique_ptr<CFtpJob>> g_uploads;
+std::deque<std::unique_ptr<CFtpJob>> g_downloads;
 // The uploads waiting in the queue by what makes two of them the same (UploadKey): a newer one
 // takes the waiting one's place without a walk over the queue.
 std::unordered_map<std::string, CFtpJob*> g_waitingUploads;
+// The downloads waiting, counted by server (ServerKey).
+std::unordered_map<std::string, size_t> g_waitingDownloads;
 size_t g_nRunning = 0;  // the job taken off the queue and not ended yet
 std::thread g_worker;
 std::mutex g_workerLock;  // start and stop
@@ -239,6 +244,7 @@ size_t ReadLocal(char* buffer, size_t size, size_t count, void* userdata) {
 struct DownloadSink {
   int* fd = nullptr;
   int64_t maxBytes = 0;  // 0: no limit
+  int64_t listed = 0;  // the size the listing announced, when maxBytes comes from it; else 0
   int64_t received = 0;
   bool tooLarge = false;
   int writeErrno = 0;  // why the part file took no more bytes (a full disk...)
@@ -280,6 +286,15 @@ std::string CannotWrite(const std::string& localFile, const std::string& reason)
 std::string LocalDownloadFailure(const DownloadSink& sink, const std::string& localFile,
                                  const std::string& site) {
   char text[2048];
+  if (sink.tooLarge && sink.listed > 0) {
+    std::snprintf(text, sizeof text,
+                  g_bLangFR ? "Le fichier reçu de %s pour %s dépasse les %lld octets annoncés : "
+                              "téléchargement arrêté"
+                            : "The file from %s for %s is larger than the %lld bytes announced: "
+                              "download stopped",
+                  site.c_str(), localFile.c_str(), static_cast<long long>(sink.listed));
+    return text;
+  }
   if (sink.tooLarge) {
     std::snprintf(text, sizeof text,
                   g_bLangFR ? "Le fichier reçu de %s pour %s dépasse %lld Mo : téléchargement arrêté"
@@ -295,6 +310,19 @@ std::string LocalDownloadFailure(const DownloadSink& sink, const std::string& lo
 std::string TimeoutFailure(const std::string& site, const std::string& why) {
   return (g_bLangFR ? "Délai dépassé avec le serveur " : "Time-out with server ") + site + " : " +
          why;
+}
+
+// What a download may bring: the job's limit, or less when the listing announced the size.
+DownloadSink MakeDownloadSink(const CFtpJob& job, int* fd) {
+  DownloadSink sink{fd, job.m_nMaxBytes};
+  if (job.m_nListedSize > 0) {
+    const int64_t limit = ListedDownloadLimit(job.m_nListedSize);
+    if (sink.maxBytes == 0 || limit < sink.maxBytes) {
+      sink.maxBytes = limit;
+      sink.listed = job.m_nListedSize;
+    }
+  }
+  return sink;
 }
 
 // A download lands in "<local file>.part" beside its target (a name no folder watcher takes)
@@ -864,12 +892,12 @@ int CFtpJob::Download() {
     return EndJob(*this, 1);
   }
   SetFtp(t, m_strUser, m_strPassword, m_bGetInPassiveMode != 0);
-  DownloadSink sink{part.Fd(), m_nMaxBytes};
+  DownloadSink sink = MakeDownloadSink(*this, part.Fd());
   curl_easy_setopt(t.Get(), CURLOPT_WRITEFUNCTION, &WriteLocal);
   curl_easy_setopt(t.Get(), CURLOPT_WRITEDATA, &sink);
   // A size the server tells before sending is refused at once.
-  if (m_nMaxBytes > 0)
-    curl_easy_setopt(t.Get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_nMaxBytes));
+  if (sink.maxBytes > 0)
+    curl_easy_setopt(t.Get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.maxBytes));
   const CURLcode code = Perform(t);
   if (code == CURLE_FILESIZE_EXCEEDED) sink.tooLarge = true;
   const std::string local = LocalDownloadFailure(sink, m_strLocalFile, m_strSite);
@@ -980,11 +1008,11 @@ int CFtpJob::SftpDownload() {
          std::strerror(errno));
     return EndJob(*this, 6);
   }
-  DownloadSink sink{part.Fd(), m_nMaxBytes};
+  DownloadSink sink = MakeDownloadSink(*this, part.Fd());
   curl_easy_setopt(s.t.Get(), CURLOPT_WRITEFUNCTION, &WriteLocal);
   curl_easy_setopt(s.t.Get(), CURLOPT_WRITEDATA, &sink);
-  if (m_nMaxBytes > 0)
-    curl_easy_setopt(s.t.Get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(m_nMaxBytes));
+  if (sink.maxBytes > 0)
+    curl_easy_setopt(s.t.Get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.maxBytes));
   const CURLcode code = Perform(s.t);
   if (code == CURLE_FILESIZE_EXCEEDED) sink.tooLarge = true;
   const std::string local = LocalDownloadFailure(sink, m_strLocalFile, m_strSite);
@@ -1030,13 +1058,21 @@ int FtpListFiles(const CFtpServer& server, const std::string& pattern,
 
 namespace {
 
+// What makes two servers the same: the server's entry.
+std::string ServerKey(const CFtpJob& job) {
+  std::string key;
+  for (const std::string* field :
+       {&job.m_strSiteLabel, &job.m_strSite, &job.m_strUser, &job.m_strDirectory})
+    key += std::to_string(field->size()) + ":" + *field;
+  return key + std::to_string(job.m_nPort) + (job.m_bSFTP ? "S" : "F");
+}
+
 // What makes two uploads the same: the local file, the remote name and the server's entry.
 std::string UploadKey(const CFtpJob& job) {
   std::string key;
-  for (const std::string* field : {&job.m_strLocalFile, &job.m_strRemoteFile, &job.m_strSiteLabel,
-                                   &job.m_strSite, &job.m_strUser, &job.m_strDirectory})
+  for (const std::string* field : {&job.m_strLocalFile, &job.m_strRemoteFile})
     key += std::to_string(field->size()) + ":" + *field;
-  return key + std::to_string(job.m_nPort) + (job.m_bSFTP ? "S" : "F");
+  return key + ServerKey(job);
 }
 
 }  // namespace
@@ -1073,8 +1109,13 @@ bool QueueFtpJob(std::unique_ptr<CFtpJob> job) {
         *waiting->second = std::move(*job);
         job.reset();
       }
+      if (job) g_uploads.push_back(std::move(job));
+    } else {
+      size_t& waiting = g_waitingDownloads[ServerKey(*job)];
+      if (waiting >= kMostWaitingDownloadsPerServer) return false;
+      ++waiting;
+      g_downloads.push_back(std::move(job));
     }
-    if (job) g_queue.push_back(std::move(job));
   }
   g_queueWake.notify_one();
   return true;
@@ -1082,12 +1123,12 @@ bool QueueFtpJob(std::unique_ptr<CFtpJob> job) {
 
 size_t CountQueuedFtpJobs() {
   std::lock_guard lock(g_ftpTransferQueueLock);
-  return g_queue.size();
+  return g_uploads.size() + g_downloads.size();
 }
 
 size_t CountUnfinishedFtpJobs() {
   std::lock_guard lock(g_ftpTransferQueueLock);
-  return g_queue.size() + g_nRunning;
+  return g_uploads.size() + g_downloads.size() + g_nRunning;
 }
 
 void SetFtpStatusSink(FtpStatusSink sink) {
@@ -1102,11 +1143,20 @@ void FtpTransferThread() {
     std::unique_ptr<CFtpJob> job;
     {
       std::unique_lock lock(g_ftpTransferQueueLock);
-      g_queueWake.wait(lock, [] { return g_bStop || !g_queue.empty(); });
+      g_queueWake.wait(lock,
+                       [] { return g_bStop || !g_uploads.empty() || !g_downloads.empty(); });
       if (g_bStop) return;
-      job = std::move(g_queue.front());
-      g_queue.pop_front();
-      if (job->m_nDirection == 1) g_waitingUploads.erase(UploadKey(*job));
+      if (!g_uploads.empty()) {
+        job = std::move(g_uploads.front());
+        g_uploads.pop_front();
+        g_waitingUploads.erase(UploadKey(*job));
+      } else {
+        job = std::move(g_downloads.front());
+        g_downloads.pop_front();
+        const auto waiting = g_waitingDownloads.find(ServerKey(*job));
+        if (waiting != g_waitingDownloads.end() && --waiting->second == 0)
+          g_waitingDownloads.erase(waiting);
+      }
       ++g_nRunning;
     }
     if (job->m_nDirection == 1)
@@ -1146,8 +1196,10 @@ void StopFtpTransferThread() {
   g_worker.join();
   g_bRunning = false;
   std::lock_guard queue(g_ftpTransferQueueLock);
-  g_queue.clear();
+  g_uploads.clear();
+  g_downloads.clear();
   g_waitingUploads.clear();
+  g_waitingDownloads.clear();
   g_bStop = false;
 }
 

@@ -12,11 +12,13 @@
 
 // Transfer jobs over FTP and SFTP and the one worker thread that runs them: the background export
 // queues an upload of each published file to each of its servers, the background imports list
-// their servers and queue one download per remote file. The worker runs the jobs one at a time in
-// the order they were queued and takes no competition lock. Every job and listing has its
-// limits, from section "FtpSettings": "ConnectTimeoutSeconds" (20) to connect and for each answer
-// of the server, "LowSpeedTimeSeconds" (60) without a byte moving, "TotalTimeoutSeconds" (1800)
-// in all; a job that runs out fails with a text naming the server and the worker takes the next.
+// their servers and queue one download per remote file. The worker runs the jobs one at a time,
+// the uploads first, each kind in the order queued, and takes no competition lock. Every job and
+// listing has its limits, from section "FtpSettings": "ConnectTimeoutSeconds" (20) to connect and
+// for each answer of the server, "LowSpeedTimeSeconds" (60) without a byte moving,
+// "TotalTimeoutSeconds" (1800) in all; a download also stops a little past the size its listing
+// announced. A job that runs out fails with a text naming the server and the worker takes the
+// next.
 
 /// One queued transfer. Created by the thread that queues it, owned by the queue, then by the
 /// worker, which drops it once it ran: a failed job is not retried.
@@ -62,6 +64,11 @@ class CFtpJob {
   std::string m_strError;
   /// A download stops, and fails, once the file passes this many bytes (0: no limit).
   int64_t m_nMaxBytes = 0;
+  /// The size the server's listing announced for the remote file (0: not told). A download
+  /// stops, and fails, once it passes that size by more than a little
+  /// (ListedDownloadLimit): a server that keeps sending, however slowly, holds the worker no
+  /// longer than the file it listed takes at the speed floor.
+  int64_t m_nListedSize = 0;
   int32_t m_nState = 0;  ///< 1 started, 2 transferring, 3 done, 6 failed
   uint32_t m_dwStartTime = 0;
 
@@ -79,13 +86,22 @@ class CFtpFileDesc {
   std::time_t m_tModified = 0;
 };
 
+/// The bytes a download of a file listed at `listed` bytes may bring: the listed size and a
+/// little room for a file that grew since (a detection file the timing program goes on writing).
+inline constexpr int64_t ListedDownloadLimit(int64_t listed) { return listed + listed / 16 + 4096; }
+/// Downloads of one server that may wait in the queue at once; a further one is not queued (its
+/// file is listed again at the next period): a slow server's files never stand in a long line.
+inline constexpr size_t kMostWaitingDownloadsPerServer = 4;
+
 /// Enter and leave the queue's lock, to queue several jobs at once; re-entrant on one thread.
 void LockFtpJobQueue();
 void UnlockFtpJobQueue();
 /// Appends a job at the tail of the queue and wakes the worker; an upload of the same local file
 /// to the same server and remote name that still waits is replaced in its place instead. A download whose remote name
 /// could choose another local path (a "/", a "\", "..", a leading "." or a control character)
-/// is refused and logged: false.
+/// is refused and logged: false. A download of a server that has kMostWaitingDownloadsPerServer
+/// waiting already is refused without a word: false. The worker takes the uploads (the results
+/// published) before the downloads, each in the order queued.
 bool QueueFtpJob(std::unique_ptr<CFtpJob> job);
 /// Jobs waiting in the queue (not counting the one running).
 size_t CountQueuedFtpJobs();

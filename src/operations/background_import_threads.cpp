@@ -258,9 +258,14 @@ void CBackgroundImportThread::Fetch(const std::string& folder, const std::string
       const std::string target = folder + "/" + file.name;
       job->SetLocalFile(target + kLandingSuffix);
       job->SetRemoteFile(file.name);
-      // No larger than the import passes read: a larger file would only fill the disk.
+      // No larger than the import passes read: a larger file would only fill the disk; and no
+      // longer than the size listed (with a little room): a server may not keep sending.
       job->m_nMaxBytes = static_cast<int64_t>(kMaxDetectionFileBytes);
-      if (QueueFtpJob(std::move(job))) m_pending.push_back({file, target});
+      job->m_nListedSize = file.size;
+      // The server has its few downloads waiting already: its other files come at a later
+      // period, and the queue stays short for the results published meanwhile.
+      if (!QueueFtpJob(std::move(job))) break;
+      m_pending.push_back({file, target});
       ++queued;
     }
   }

@@ -16,6 +16,10 @@ constexpr char16_t kHighC1[32] = {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+// U+0081, U+008D, U+008F, U+0090 and U+009D: the code points of the bytes Windows-1252 leaves
+// undefined. A system text never holds them as those bytes, which are the kept form's marks.
+bool IsUndefinedInCp1252(char32_t cp) { return cp >= 0x80 && cp <= 0x9F && kHighC1[cp - 0x80] == 0; }
+
 bool IsScalar(char32_t cp) { return cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF); }
 
 // Reads one code point from UTF-16, pairing surrogates; a lone surrogate gives U+FFFD.
@@ -148,9 +152,10 @@ void WalkUtf8(std::string_view text, OnCodePoint&& onCodePoint, OnBadByte&& onBa
   }
 }
 
-// A character of a system text that Windows-1252 lacks, kept in the program's text: an undefined
-// byte of the code page, then its code point in six upper-case hexadecimal digits; a byte that
-// is no UTF-8 at all: another undefined byte and two digits.
+// A character of a system text that Windows-1252 lacks (or one of the five code points of its
+// undefined bytes), kept in the program's text: an undefined byte of the code page, then its code
+// point in six upper-case hexadecimal digits; a byte that is no UTF-8 at all: another undefined
+// byte and two digits. Every name the system gives thus comes back to exactly its bytes.
 constexpr unsigned char kCodePointEscape = 0x81;
 constexpr unsigned char kByteEscape = 0x8D;
 constexpr size_t kCodePointDigits = 6;
@@ -186,7 +191,8 @@ std::string Cp1252ToUtf8(std::string_view text) {
     if (byte == kCodePointEscape) {
       const int64_t cp = HexAt(text, i + 1, kCodePointDigits);
       if (cp >= 0 && IsScalar(static_cast<uint32_t>(cp)) &&
-          CodePointToCp1252(static_cast<char32_t>(cp)) < 0) {
+          (CodePointToCp1252(static_cast<char32_t>(cp)) < 0 ||
+           IsUndefinedInCp1252(static_cast<char32_t>(cp)))) {
         AppendUtf8(out, static_cast<char32_t>(cp));
         i += kCodePointDigits;
         continue;
@@ -211,7 +217,9 @@ std::string SystemTextToCp1252(std::string_view text) {
       text,
       [&out](char32_t cp) {
         const int byte = CodePointToCp1252(cp);
-        if (byte >= 0) {
+        // The five code points of the undefined bytes are kept in the long form too: as their
+        // bytes, "\u008DC3.txt" would come back as the byte C3 and open "\xC3.txt".
+        if (byte >= 0 && !IsUndefinedInCp1252(cp)) {
           out.push_back(static_cast<char>(byte));
         } else {
           out.push_back(static_cast<char>(kCodePointEscape));

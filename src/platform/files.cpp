@@ -387,7 +387,8 @@ ReplacementFile::ReplacementFile(std::string_view target)
 
 ReplacementFile::ReplacementFile(const std::filesystem::path& target, bool followLinks)
     : m_target(followLinks ? ResolveNativeLinks(target.string()) : target.string()),
-      m_temp(m_target.empty() ? std::string() : m_target + ".tmpXXXXXX"),
+      m_temp(m_target.empty() ? std::string()
+                              : m_target + std::string(kReplacementMark) + "XXXXXX"),
       m_fd(m_temp.empty() ? -1 : mkostemp(m_temp.data(), O_CLOEXEC)) {
   if (m_fd.Get() >= 0) return;
   m_error = m_temp.empty() ? std::make_error_code(std::errc::invalid_argument)
@@ -471,7 +472,7 @@ bool ReplaceWithLink(std::string_view source, std::string_view target) {
   }
   // A name of the replacements' form, taken by mkostemp so that no other replacement holds it
   // now: a kill before the rename leaves a leftover that RemoveLeftoverReplacements knows.
-  std::string temp = to + ".tmpXXXXXX";
+  std::string temp = to + std::string(kReplacementMark) + "XXXXXX";
   {
     UniqueFd taken(mkostemp(temp.data(), O_CLOEXEC));
     if (taken.Get() < 0) return false;
@@ -496,13 +497,15 @@ int RemoveLeftoverReplacements(std::string_view path) {
   const size_t slash = target.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
   const std::string prefix =
-      (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp";
+      (slash == std::string::npos ? target : target.substr(slash + 1)) +
+      std::string(kReplacementMark);
   std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
   if (!dir) return 0;
   int removed = 0;
   while (const struct dirent* d = readdir(dir.get())) {
     const std::string_view name = d->d_name;
-    // mkstemp's six letters or digits, nothing else: other files of the folder are the user's.
+    // The program's mark and mkstemp's six letters or digits, nothing else: other files of the
+    // folder are the user's ("Copy.zel.tmpMyCopy" among them).
     if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
     const std::string_view suffix = name.substr(prefix.size());
     if (!std::all_of(suffix.begin(), suffix.end(), [](char c) {
@@ -511,7 +514,7 @@ int RemoveLeftoverReplacements(std::string_view path) {
       continue;
     struct stat st {};
     if (fstatat(dirfd(dir.get()), d->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(st.st_mode))
+        !S_ISREG(st.st_mode) || st.st_uid != geteuid())
       continue;
     if (unlinkat(dirfd(dir.get()), d->d_name, 0) == 0) ++removed;
   }

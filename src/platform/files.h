@@ -153,8 +153,11 @@ enum class RegularFileRead { kDone, kCannotOpen, kNotRegular, kTooLarge, kReadEr
 /// link); a link to a missing file gives the missing file's path.
 std::string ResolveLinks(std::string_view path);
 
+/// What the temporary files of the replacements add to the target's name before mkstemp's six
+/// letters or digits: a mark of the program's own that no name a person gives a copy takes.
+inline constexpr std::string_view kReplacementMark = ".tmp~rimbo~";
 /// A file written in place of another, so that the old one stays whole until the new one is:
-/// the bytes go to a temporary file "<name>.tmpXXXXXX" in the target's folder (a link is
+/// the bytes go to a temporary file "<name>" kReplacementMark "XXXXXX" in the target's folder (a link is
 /// followed: the file it leads to is the one replaced). Commit() flushes it to disk, gives it
 /// the target's permissions, renames it over the target and syncs the folder. Without a
 /// successful commit, the temporary file is removed and the target is left as it was.
@@ -201,7 +204,7 @@ class ReplacementFile {
     std::string_view path, std::string_view bytes, std::error_code* error = nullptr,
     const std::function<bool(const std::string&)>& beforeRename = {});
 /// Puts `target` in place as a second name of the file `source` leads to (a hard link made
-/// under a temporary name "<name>.tmpXXXXXX" beside the target, renamed over it, the folder
+/// under a temporary name of the same form beside the target, renamed over it, the folder
 /// synced): the target is whole at every moment, and no byte is copied. The source's bytes
 /// are flushed to disk first, so that the new name lasts as a copy would. False, with the
 /// target left as it was, where the file system keeps no such names or the two are on
@@ -209,8 +212,10 @@ class ReplacementFile {
 /// written in place, afterwards: both names share one file until one of them is replaced.
 [[nodiscard]] bool ReplaceWithLink(std::string_view source, std::string_view target);
 /// Removes the temporary files that replacements of `path` left behind when a crash stopped
-/// them ("<name>.tmp" and six letters or digits, beside the file the path leads to). Only for a
-/// time when no replacement of the file can be running. Returns how many were removed.
+/// them ("<name>" kReplacementMark and six letters or digits, regular files of this user, beside
+/// the file the path leads to); every other name stays, "<name>.tmp" and a user's six letters
+/// among them. Only for a time when no replacement of the file can be running. Returns how many
+/// were removed.
 int RemoveLeftoverReplacements(std::string_view path);
 
 }  // namespace platform

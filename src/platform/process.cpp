@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -260,9 +261,42 @@ void UseHugePagesForHeap(char** argv) {
 #endif
 }
 
-void ReleaseFreeMemory() { static_cast<void>(malloc_trim(0)); }
+namespace {
+
+// The prepared rooms alive, and whether a trim asked meanwhile waits for the last of them: a trim
+// hands every free page of every thread's heap back to the system, a prepared room's among them,
+// and the copy it was made for would fault on each page again.
+struct PreparedRooms {
+  std::mutex lock;
+  int32_t alive = 0;
+  bool trimWaiting = false;
+};
+
+PreparedRooms& Rooms() {
+  static PreparedRooms rooms;
+  return rooms;
+}
+
+}  // namespace
+
+void ReleaseFreeMemory() {
+  PreparedRooms& rooms = Rooms();
+  // Held through the trim: a room prepared meanwhile waits for its end, or the trim would take
+  // the room's pages as they are freed into the heap.
+  std::scoped_lock hold(rooms.lock);
+  if (rooms.alive > 0) {
+    rooms.trimWaiting = true;
+    return;
+  }
+  static_cast<void>(malloc_trim(0));
+}
 
 PreparedHeap::PreparedHeap(size_t bytes) {
+  {
+    PreparedRooms& rooms = Rooms();
+    std::scoped_lock hold(rooms.lock);
+    ++rooms.alive;
+  }
   // Blocks under the size the heap would map apart, one after the other; a small block taken
   // after them keeps their room, once freed and joined, from being the heap's top, which a
   // free gives back to the system.
@@ -280,7 +314,16 @@ PreparedHeap::PreparedHeap(size_t bytes) {
   for (void* block : blocks) std::free(block);
 }
 
-PreparedHeap::~PreparedHeap() { std::free(m_pGuard); }
+PreparedHeap::~PreparedHeap() {
+  std::free(m_pGuard);
+  PreparedRooms& rooms = Rooms();
+  std::scoped_lock hold(rooms.lock);
+  // The trim asked while rooms were alive runs once the last one is gone.
+  if (--rooms.alive == 0 && rooms.trimWaiting) {
+    rooms.trimWaiting = false;
+    static_cast<void>(malloc_trim(0));
+  }
+}
 
 int OpenWithDefaultApp(const std::string& target) {
   return SpawnProcess({"xdg-open", target}, false);

@@ -57,13 +57,14 @@ void IgnoreFileSizeSignal();
 void UseHugePagesForHeap(char** argv);
 /// Gives the memory the heap holds free back to the system (after a large competition was let
 /// go, whose room the next one would not fill in the same places); resident memory then shows
-/// what the program uses.
+/// what the program uses. While a PreparedHeap lives (on any thread), the trim waits for the
+/// last one to go and runs then.
 void ReleaseFreeMemory();
 /// Room for many small allocations this thread is about to make where a wait counts (a copy
 /// taken while the competition is held): `bytes` of the thread's heap taken and written once
 /// now (the first write to a page costs a fault, a long one on a virtual machine), then handed
 /// back to the heap, which carves the next allocations of this thread from it. Kept from going
-/// back to the system until the object goes.
+/// back to the system until the object goes, whichever thread asks for a trim meanwhile.
 class PreparedHeap {
  public:
   explicit PreparedHeap(size_t bytes);

@@ -194,7 +194,8 @@ std::string CPrintFrame::GetListName() const {
 std::string CPrintFrame::GetJobName() {
   // A folder of prints holds a day's lists side by side: each file says which competition,
   // which list, and which race or runners it holds, so that the 10 km's ranking is found by its
-  // name.
+  // name; a list of one organisation's runners names the organisation too, and is not taken for
+  // another copy of the whole list.
   if (!m_title.empty()) return m_title;
   std::string selection;
   switch (m_type) {
@@ -214,7 +215,7 @@ std::string CPrintFrame::GetJobName() {
       }
       break;
   }
-  return JoinJobName({CompetitionJobName(m_doc), GetListName(), selection});
+  return JoinJobName({CompetitionJobName(m_doc), GetListName(), selection, m_organisation});
 }
 
 bool CPrintFrame::WantsLandscape() const {

@@ -52,6 +52,7 @@ struct TimingLink {
   // replaces it.
   PostedCount posted = std::make_shared<std::atomic<int32_t>>(0);
   platform::WakeEvent drained;  // the window took half its fill
+  std::atomic<bool> waitingForWindow{false};  // the reading stands still until `drained`
   platform::WakeEvent wake;
   std::thread thread;
 
@@ -248,7 +249,10 @@ ReadEnd ReceiveTimingLinkLines(int fd, bool& protocolErrorTraced) {
     // The window has its fill of lines: the peer waits (TCP holds it back) until it took them.
     if (*link.posted >= kMaxPostedLinkReports) {
       std::vector<platform::PollEntry> wait{{link.drained.Fd(), true}, {link.wake.Fd(), true}};
-      if (platform::WaitForEvents(wait, -1, error) < 0) break;
+      link.waitingForWindow = true;
+      const bool waited = platform::WaitForEvents(wait, -1, error) >= 0;
+      link.waitingForWindow = false;
+      if (!waited) break;
       link.drained.Clear();
       continue;
     }
@@ -429,6 +433,8 @@ bool SendTimingLinkLine(std::string_view text) {
 bool IsTimingLinkConnected() { return Link().connected; }
 
 bool IsTimingLinkRetrying() { return Link().running && !Link().connected; }
+
+bool IsTimingLinkWaitingForWindow() { return Link().waitingForWindow; }
 
 int32_t GetTimingLinkSendCount() { return Link().sendCount; }
 

@@ -79,6 +79,9 @@ bool SendTimingLinkLine(std::string_view text);
 bool IsTimingLinkConnected();
 /// Whether the thread runs without a connection (attempting or waiting to retry).
 bool IsTimingLinkRetrying();
+/// Whether the connection is not read because the window has kMaxPostedLinkReports reports to
+/// take: the peer waits until the window took half of them.
+bool IsTimingLinkWaitingForWindow();
 /// Lines sent since the program started.
 int32_t GetTimingLinkSendCount();
 /// The number of the oldest line written on the connection and not yet answered (the lines

@@ -210,11 +210,11 @@ TEST_F(RimboAppTest, TheUsersNationsListIsKeptAndRead) {
 
 TEST_F(RimboAppTest, StartUpRemovesLeftoversOfCrashedSettingsSaves) {
   FreePorts();
-  for (const char* name : {"Rimbo.ini.tmpAbC123", "Rimbo.ini.tmp0zZ9yY"})
+  for (const char* name : {"Rimbo.ini.tmp~rimbo~AbC123", "Rimbo.ini.tmp~rimbo~0zZ9yY"})
     testkit::WriteFile(Ini().parent_path() / name, "[Settings]\r\nDelta");
   testkit::WriteFile(Ini().parent_path() / "Rimbo.ini.old", "the user's copy");
   // The server list's too, whose save a kill stopped in the same way.
-  const fs::path servers = fs::path(GetFtpServersFile() + ".tmpQw3Er5");
+  const fs::path servers = fs::path(GetFtpServersFile() + ".tmp~rimbo~Qw3Er5");
   testkit::WriteFile(servers, "half a list");
   ASSERT_TRUE(Start());
   EXPECT_FALSE(fs::exists(servers));

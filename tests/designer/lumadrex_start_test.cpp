@@ -137,11 +137,12 @@ TEST_F(LumadrexStart, StartRemovesTheTemporariesOfSavesAKillStopped) {
                                       recent.string()));
   const fs::path opened = root.Path() / "opened.tarn";
   fs::copy_file(DesignerData("new-objects.tarn"), opened);
-  const fs::path left[] = {fs::path(GetSettingsFilePath() + ".tmpA1b2C3"),
-                           fs::path(recent.string() + ".tmpZz9yX8"),
-                           fs::path(opened.string() + ".tmp000aaa")};
-  const fs::path kept[] = {root.Path() / "other.tarn.tmpA1b2C3",
-                           fs::path(recent.string() + ".tmp-not-ours")};
+  const fs::path left[] = {fs::path(GetSettingsFilePath() + ".tmp~rimbo~A1b2C3"),
+                           fs::path(recent.string() + ".tmp~rimbo~Zz9yX8"),
+                           fs::path(opened.string() + ".tmp~rimbo~000aaa")};
+  const fs::path kept[] = {root.Path() / "other.tarn.tmp~rimbo~A1b2C3",
+                           fs::path(recent.string() + ".tmp-not-ours"),
+                           fs::path(opened.string() + ".tmpMyCopy")};
   for (const fs::path& p : left) testkit::WriteFile(p, "half a save");
   for (const fs::path& p : kept) testkit::WriteFile(p, "not a leftover of ours");
   CLumadrexCommandLine line;

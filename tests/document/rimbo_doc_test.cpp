@@ -325,21 +325,23 @@ TEST_F(RimboDocTest, ASaveInterruptedBeforeTheRenameLeavesThePreviousFile) {
   EXPECT_EQ(m_doc.m_strCompetitionName, "Old");
 }
 
-// A save that a kill stopped leaves its temporary file ("<name>.tmp" and six characters), and so
+// A save that a kill stopped leaves its temporary file (the name, the program's mark and six
+// characters), and so
 // does a kill during the copy to the ".bak": the next open and the next save of that file remove
 // the leftovers of both, and only those.
 TEST_F(RimboDocTest, LeftoversOfStoppedSavesGoAtTheNextOpenAndSave) {
   const std::string path = PathOf("Cross.zel");
   testkit::WriteFile(path, Bytes("Old"));
-  const std::vector<std::string> kept = {"Cross.zel.tmp-notes", "Other.zel.tmpAbC123",
-                                         "Cross.zel.tmpAbC1234", "Cross.bak.tmp-notes",
-                                         "Other.bak.tmpAbC123", "Cross.bak.tmpAbC1234"};
+  const std::vector<std::string> kept = {
+      "Cross.zel.tmp-notes",          "Other.zel.tmp~rimbo~AbC123", "Cross.zel.tmp~rimbo~AbC1234",
+      "Cross.bak.tmp-notes",          "Other.bak.tmp~rimbo~AbC123", "Cross.bak.tmp~rimbo~AbC1234",
+      "Cross.zel.tmpMyCopy",          "Cross.bak.tmpAbC123"};
   for (const std::string& name : kept) testkit::WriteFile(m_dir / name, "user's");
   const struct {
     const char* atOpen;
     const char* atSave;
-  } leftovers[] = {{"Cross.zel.tmpAbC123", "Cross.zel.tmpXyZ789"},
-                   {"Cross.bak.tmpAbC123", "Cross.bak.tmpXyZ789"}};
+  } leftovers[] = {{"Cross.zel.tmp~rimbo~AbC123", "Cross.zel.tmp~rimbo~XyZ789"},
+                   {"Cross.bak.tmp~rimbo~AbC123", "Cross.bak.tmp~rimbo~XyZ789"}};
   for (const auto& l : leftovers) testkit::WriteFile(m_dir / l.atOpen, "half a competition");
   ASSERT_TRUE(m_doc.OnOpenDocument(path));
   m_doc.WaitForOpenBackup();

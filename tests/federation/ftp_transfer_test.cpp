@@ -433,13 +433,16 @@ TEST_F(FtpTransferTest, StalledServersCostOneJobEach) {
   StartServer();
 
   const std::string kept = Local("R1.DOZ", "old detections\r\n");
-  std::vector<std::unique_ptr<CFtpJob>> jobs;
-  jobs.push_back(Job(0, TransferTest::Server("Stalled", stalled.Port()), kept, "R1.DOZ"));
-  jobs.push_back(Job(1, TransferTest::Server("Silent", silent.Port()), Local("a.txt", "a"), "a.txt"));
-  jobs.push_back(Job(1, TransferTest::Server("Stalled", stalled.Port()),
-                     Local("big.txt", std::string(4 << 20, 'x')), "big.txt"));
-  jobs.push_back(Job(1, Server(), Local("R1.txt", "results\r\n"), "R1.txt"));
-  const auto ends = RunJobs(std::move(jobs));
+  // The download under way first: the uploads queued behind it would go before it.
+  ASSERT_TRUE(QueueFtpJob(Job(0, TransferTest::Server("Stalled", stalled.Port()), kept, "R1.DOZ")));
+  ASSERT_TRUE(m_reports.WaitForStarts(1));
+  ASSERT_TRUE(QueueFtpJob(
+      Job(1, TransferTest::Server("Silent", silent.Port()), Local("a.txt", "a"), "a.txt")));
+  ASSERT_TRUE(QueueFtpJob(Job(1, TransferTest::Server("Stalled", stalled.Port()),
+                              Local("big.txt", std::string(4 << 20, 'x')), "big.txt")));
+  ASSERT_TRUE(QueueFtpJob(Job(1, Server(), Local("R1.txt", "results\r\n"), "R1.txt")));
+  ASSERT_TRUE(m_reports.WaitForEnds(4));
+  const auto ends = m_reports.Ends();
   ASSERT_EQ(ends.size(), 4u);
   const char* kFailures[] = {"FTP error sending file to Stalled (127.0.0.1) : Time-out with server 127.0.0.1 : ",
                              "FTP error sending file to Silent (127.0.0.1) : Time-out with server 127.0.0.1 : ",
@@ -526,6 +529,75 @@ TEST_F(FtpTransferTest, DownloadStopsAtItsLimit) {
   whole->m_nMaxBytes = 4 << 20;
   EXPECT_EQ(RunJob(std::move(whole)).first, 3);
   EXPECT_EQ(fs::file_size(local), 3u << 20);
+}
+
+// A server that lists a file and then sends more than it listed, slowly but above the speed
+// floor, holds the only worker no longer than the listed size and a little room take: the
+// download stops there and fails naming the announced size, the old file kept. A file that
+// grew a little since the listing still comes whole.
+TEST_F(FtpTransferTest, ADownloadStopsALittlePastTheListedSize) {
+  // Neither the floor nor the whole time ends the download here: only the listed size can.
+  ASSERT_TRUE(WriteSettingInt("FtpSettings", "LowSpeedTimeSeconds", 3600));
+  ASSERT_TRUE(WriteSettingInt("FtpSettings", "TotalTimeoutSeconds", 60));
+  StartServer({"--trickle", "1000"});
+  testkit::WriteFile(m_server->Home() / "R1.DOZ", std::string(100, 'd'));
+  std::vector<CFtpFileDesc> files;
+  std::string error;
+  ASSERT_EQ(FtpListFiles(Server(), "*.doz", files, error), 0) << error;
+  ASSERT_EQ(files.size(), 1u);
+  ASSERT_EQ(files[0].m_nSize, 100);
+  // The file the server then sends would last five minutes at this pace.
+  testkit::WriteFile(m_server->Home() / "R1.DOZ", std::string(300000, 'd'));
+  const std::string local = Local("R1.DOZ", "old\r\n");
+  auto job = Job(0, Server(), local, "R1.DOZ");
+  job->m_nMaxBytes = 4 << 20;
+  job->m_nListedSize = files[0].m_nSize;
+  const auto [state, text] = RunJob(std::move(job));
+  EXPECT_EQ(state, 6);
+  EXPECT_EQ(text, "FTP error sending file to Club (127.0.0.1) : The file from 127.0.0.1 for " +
+                      local + " is larger than the 100 bytes announced: download stopped");
+  EXPECT_EQ(testkit::ReadFile(local), "old\r\n");
+  EXPECT_EQ(NamesIn(m_local.Path()), std::vector<std::string>{"R1.DOZ"});
+
+  testkit::WriteFile(m_server->Home() / "R1.DOZ", std::string(130, 'e'));
+  auto grown = Job(0, Server(), local, "R1.DOZ");
+  grown->m_nListedSize = 100;
+  EXPECT_EQ(RunJob(std::move(grown)).first, 3);
+  EXPECT_EQ(testkit::ReadFile(local), std::string(130, 'e'));
+}
+
+// The results upload never waits behind a slow server's downloads: at most a few downloads of
+// one server wait (the others are refused and come at a later period), another server keeps
+// its own few, and the worker takes the upload queued after them first.
+TEST_F(FtpTransferTest, UploadsGoFirstAndAServerHasAFewDownloadsWaiting) {
+  StopFtpTransferThread();
+  StartServer({"--trickle", "50"});
+  testkit::TempDir otherFolder;
+  fedtest::FtpTestServer other(otherFolder.Path(), kUser, kPassword);
+  ASSERT_TRUE(other.Running()) << other.Output();
+  std::vector<std::string> accepted;
+  for (int i = 1; i <= 10; ++i) {
+    const std::string name = "R" + std::to_string(i) + ".DOZ";
+    testkit::WriteFile(m_server->Home() / name, "0123456789");
+    if (QueueFtpJob(Job(0, Server(), Local(name), name))) accepted.push_back(name);
+  }
+  EXPECT_EQ(accepted, (std::vector<std::string>{"R1.DOZ", "R2.DOZ", "R3.DOZ", "R4.DOZ"}));
+  testkit::WriteFile(other.Home() / "M1.DOZ", "mirror");
+  EXPECT_TRUE(QueueFtpJob(Job(0, TransferTest::Server("Mirror", other.Port()),
+                              Local("M1.DOZ"), "M1.DOZ")))
+      << "another server's download has its own place";
+  ASSERT_TRUE(QueueFtpJob(Job(1, Server(), Local("results.txt", "1;Un;A;00:40:00\r\n"), "results.txt")));
+  EXPECT_EQ(CountQueuedFtpJobs(), 6u);
+  StartFtpTransferThread();
+  ASSERT_TRUE(m_reports.WaitForEnds(6));
+  const auto ends = m_reports.Ends();
+  EXPECT_TRUE(ends[0].second.starts_with("FTP transfer to Club (127.0.0.1) completed in "))
+      << ends[0].second;
+  EXPECT_EQ(testkit::ReadFile(m_server->Home() / "results.txt"), "1;Un;A;00:40:00\r\n");
+  for (const std::string& name : accepted) EXPECT_EQ(testkit::ReadFile(Local(name)), "0123456789");
+  // The queue has room for that server's next files again.
+  EXPECT_TRUE(QueueFtpJob(Job(0, Server(), Local("R5.DOZ"), "R5.DOZ")));
+  EXPECT_TRUE(m_reports.WaitForEnds(7));
 }
 
 // A download onto a full disk fails with the system's reason and the file's name, not a

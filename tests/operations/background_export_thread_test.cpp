@@ -226,9 +226,11 @@ TEST_F(BackgroundExportThreadTest, SwitchingOffStartsTheCountAgain) {
 // before it writes there. Files of other forms, and a path not confirmed here, are left alone.
 TEST_F(BackgroundExportThreadTest, LeftoversOfAKilledRunGoAtTheThreadsStart) {
   namespace fs = std::filesystem;
-  const char* const kLeftovers[] = {"live.txt.tmpAb12Cd", "copy.zel.tmp9xYz01", "pub.zip.tmpQ1w2E3",
-                                    "pub.txt.tmpR4t5Y6"};
-  const char* const kKept[] = {"live.txt.tmp-notes", "copy.zel.tmp", "other.txt.tmpZ9z9Z9"};
+  const char* const kLeftovers[] = {"live.txt.tmp~rimbo~Ab12Cd", "copy.zel.tmp~rimbo~9xYz01",
+                                    "pub.zip.tmp~rimbo~Q1w2E3", "pub.txt.tmp~rimbo~R4t5Y6"};
+  // "copy.zel.tmpMyCopy": a timekeeper's own copy, named like a temporary file.
+  const char* const kKept[] = {"live.txt.tmp-notes", "copy.zel.tmp", "other.txt.tmp~rimbo~Z9z9Z9",
+                               "copy.zel.tmpMyCopy", "live.txt.tmpAb12Cd"};
   for (const char* name : kLeftovers) testkit::WriteFile(m_dir / name, "half written");
   for (const char* name : kKept) testkit::WriteFile(m_dir / name, "the user's");
   g_bExportAsZelFile = true;

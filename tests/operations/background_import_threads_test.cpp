@@ -332,10 +332,12 @@ TEST_F(BackgroundImportThreadTest, FileLargerThanThePassesReadIsNotFetched) {
   EXPECT_EQ(fetched[0].name, "a.doz");
 }
 
-// A listing of many new names is queued a few hundred a period, the rest at the next ones, each
-// name once; a name that fits the server but would not fit the import folder once the local
-// names are made from it (".ftp.part", ".work", the pass's backup name) is refused, told once.
-TEST_F(BackgroundImportThreadTest, AManyNamedListingIsTakenAFewHundredAPeriod) {
+// A listing of many new names never fills the queue: a period queues the server's few
+// downloads, the next periods add none while they wait, and once they came the next period takes
+// the next few, never one of them again. A name that fits the server but would not fit the
+// import folder once the local names are made from it (".ftp.part", ".work", the pass's backup
+// name) is refused, told once.
+TEST_F(BackgroundImportThreadTest, AManyNamedListingIsTakenAFewAtATime) {
   testkit::TempDir serverFolder;
   fedtest::FtpTestServer ftp(serverFolder.Path(), kUser, kPassword);
   ASSERT_TRUE(ftp.Running()) << ftp.Output();
@@ -354,12 +356,24 @@ TEST_F(BackgroundImportThreadTest, AManyNamedListingIsTakenAFewHundredAPeriod) {
   } restore;
   // The jobs wait in the queue: what each period adds is seen there.
   StopFtpTransferThread();
-  const size_t kExpected[] = {kMostNewFilesPerPeriod, kMostNewFilesPerPeriod * 2, kFiles, kFiles};
-  for (const size_t expected : kExpected) {
+  for (int period = 0; period < 3; ++period) {
+    SCOPED_TRACE(period);
     for (int32_t i = 0; i < kPeriod; ++i) m_worker.OnTick();
-    EXPECT_EQ(CountQueuedFtpJobs(), expected);
-    EXPECT_EQ(m_worker.CountPendingDownloads(), expected);
+    EXPECT_EQ(CountQueuedFtpJobs(), kMostWaitingDownloadsPerServer);
+    EXPECT_EQ(m_worker.CountPendingDownloads(), kMostWaitingDownloadsPerServer);
   }
+  StartFtpTransferThread();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (CountUnfinishedFtpJobs() > 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(CountUnfinishedFtpJobs(), 0u);
+  // The worker stopped again: the next period's jobs wait where they are counted.
+  StopFtpTransferThread();
+  for (int32_t i = 0; i < kPeriod; ++i) m_worker.OnTick();
+  EXPECT_EQ(CountQueuedFtpJobs(), kMostWaitingDownloadsPerServer);
+  EXPECT_EQ(ReadFetchedFiles(m_folder).size(), kMostWaitingDownloadsPerServer);
+  EXPECT_EQ(m_worker.CountPendingDownloads(), kMostWaitingDownloadsPerServer)
+      << "the next few, and none of those fetched";
   const std::string logs = lines.Text();
   const size_t told = logs.find(longName);
   ASSERT_NE(told, std::string::npos) << logs;

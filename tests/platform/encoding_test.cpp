@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -111,6 +113,12 @@ TEST(SystemText, NamesComeBackAsTheSystemGaveThem) {
        "L with stroke and z with acute: the two letters the code page lacks kept"},
       {"\xF0\x9F\x8F\x83", "\x81" "01F3C3", "a character beyond 16 bits"},
       {"a\xFF" "b", "a\x8D" "FFb", "a byte that is no UTF-8"},
+      {"\xC2\x8D" "C3.txt", "\x81" "00008D" "C3.txt",
+       "U+008D before two hexadecimal digits is no byte of the kept form"},
+      {"\xC2\x81" "0000C9", "\x81" "000081" "0000C9",
+       "U+0081 before six digits is no code point of the kept form"},
+      {"\xC2\x8F\xC2\x90\xC2\x9D", "\x81" "00008F\x81" "000090\x81" "00009D",
+       "the three other code points of undefined bytes"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
@@ -121,6 +129,27 @@ TEST(SystemText, NamesComeBackAsTheSystemGaveThem) {
   EXPECT_EQ(platform::Cp1252ToUtf8("\x81" "00E9"), "\xC2\x81" "00E9") << "too few digits";
   EXPECT_EQ(platform::Cp1252ToUtf8("\x81" "0000E9"), "\xC2\x81" "0000E9")
       << "a letter the code page has is never kept that way";
+}
+
+// Whatever a folder's listing holds, the name the program keeps leads back to the very same
+// bytes: pieces that mix the marks of the kept form, the code points of the undefined bytes,
+// hexadecimal digits and bytes that are no UTF-8, three at a time, then random names.
+TEST(SystemText, EveryListedNameLeadsBackToItsOwnBytes) {
+  const std::vector<std::string> kPieces = {
+      "\xC2\x81", "\xC2\x8D", "\xC2\x8F", "\xC2\x90", "\xC2\x9D", "\x81", "\x8D", "\xFF",
+      "C3",       "0000E9",   "00008D",   "01F3C3",   "\xC3\xA9", "\xE2\x82\xAC", ".txt"};
+  const auto comesBack = [](const std::string& name) {
+    return platform::Cp1252ToUtf8(platform::SystemTextToCp1252(name)) == name;
+  };
+  for (const std::string& a : kPieces)
+    for (const std::string& b : kPieces)
+      for (const std::string& c : kPieces) EXPECT_TRUE(comesBack(a + b + c)) << a + b + c;
+  std::mt19937 random(1252);
+  for (int i = 0; i < 20000; ++i) {
+    std::string name(1 + random() % 12, '\0');
+    for (char& ch : name) ch = static_cast<char>(1 + random() % 255);
+    EXPECT_TRUE(comesBack(name)) << name;
+  }
 }
 
 }  // namespace

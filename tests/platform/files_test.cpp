@@ -98,22 +98,24 @@ TEST(ReplacementFile, LeftoversOfCrashedReplacementsRemovedAndNothingElse) {
     const char* why;
   };
   const Case kCases[] = {
-      {"Rimbo.ini.tmpA1b2C3", true, "mkstemp's six characters"},
-      {"Rimbo.ini.tmpzzzzzz", true, "another crash"},
+      {"Rimbo.ini.tmp~rimbo~A1b2C3", true, "the mark and mkstemp's six characters"},
+      {"Rimbo.ini.tmp~rimbo~zzzzzz", true, "another crash"},
       {"Rimbo.ini", false, "the file itself"},
-      {"Rimbo.ini.tmp12345", false, "five characters: not ours"},
-      {"Rimbo.ini.tmp1234567", false, "seven characters: not ours"},
+      {"Rimbo.ini.tmp~rimbo~12345", false, "five characters: not ours"},
+      {"Rimbo.ini.tmp~rimbo~1234567", false, "seven characters: not ours"},
       {"Rimbo.ini.bak", false, "the user's copy"},
-      {"Other.ini.tmpA1b2C3", false, "another file's replacement"},
+      {"Rimbo.ini.tmpMyCopy", false, "the user's copy named like a temporary file"},
+      {"Rimbo.ini.tmpA1b2C3", false, "six letters and digits without the program's mark"},
+      {"Other.ini.tmp~rimbo~A1b2C3", false, "another file's replacement"},
   };
   for (const Case& c : kCases) testkit::WriteFile(dir / c.name, c.name);
-  fs::create_directories(dir / "Rimbo.ini.tmpFOLDER");
+  fs::create_directories(dir / "Rimbo.ini.tmp~rimbo~FOLDER");
   EXPECT_EQ(platform::RemoveLeftoverReplacements((dir / "Rimbo.ini").string()), 2);
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     EXPECT_EQ(fs::exists(dir / c.name), !c.removed);
   }
-  EXPECT_TRUE(fs::is_directory(dir / "Rimbo.ini.tmpFOLDER")) << "only files";
+  EXPECT_TRUE(fs::is_directory(dir / "Rimbo.ini.tmp~rimbo~FOLDER")) << "only files";
 }
 
 // A second name put in place of a backup: the target holds the file's bytes at once, keeps

@@ -190,16 +190,16 @@ TEST(IniFile, LeftoversOfCrashedSavesRemoved) {
   testkit::TempDir dir;
   const std::string path = (dir / "Rimbo.ini").string();
   ASSERT_TRUE(platform::WriteIniValue(path, "Settings", "A", "1"));
-  testkit::WriteFile(dir / "Rimbo.ini.tmpQ7xZ0a", "[Settings]\r\nA=");
-  testkit::WriteFile(dir / "Rimbo.ini.tmpb81KkP", "");
+  testkit::WriteFile(dir / "Rimbo.ini.tmp~rimbo~Q7xZ0a", "[Settings]\r\nA=");
+  testkit::WriteFile(dir / "Rimbo.ini.tmp~rimbo~b81KkP", "");
   testkit::WriteFile(dir / "notes.txt", "the user's");
   EXPECT_EQ(platform::RemoveIniLeftovers(path), 2);
-  EXPECT_FALSE(std::filesystem::exists(dir / "Rimbo.ini.tmpQ7xZ0a"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "Rimbo.ini.tmp~rimbo~Q7xZ0a"));
   EXPECT_TRUE(std::filesystem::exists(dir / "notes.txt"));
   EXPECT_EQ(platform::ReadIniValue(path, "Settings", "A"), "1");
 
   // Before the first save there is no file to lock: its leftovers go all the same.
-  testkit::WriteFile(dir / "New.ini.tmpQ7xZ0a", "");
+  testkit::WriteFile(dir / "New.ini.tmp~rimbo~Q7xZ0a", "");
   EXPECT_EQ(platform::RemoveIniLeftovers((dir / "New.ini").string()), 1);
 }
 

@@ -37,15 +37,18 @@ TEST(HugePageTunables, AddedOnceBesideOtherSettings) {
 // The first write to each page the heap hands out costs a fault; a copy taken while the
 // competition is held makes thousands of small allocations. After a prepared heap, they land on
 // pages written already: a fresh thread (a heap of its own) counts the faults its allocations
-// cost with the room prepared and without.
+// cost with the room prepared and without, and with the room prepared and a trim of the heaps
+// asked by another thread in between (the background export gives its memory back while a save
+// copies the competition).
 TEST(PreparedHeap, SmallAllocationsAfterItFindTheirPagesWritten) {
   constexpr size_t kBytes = 8 << 20;
   constexpr size_t kPiece = 200;
-  const auto faults = [](bool prepared) {
+  const auto faults = [](bool prepared, bool trimmedBetween) {
     long counted = 0;
     std::thread([&] {
       std::optional<platform::PreparedHeap> room;
       if (prepared) room.emplace(kBytes + (64 << 10));
+      if (trimmedBetween) std::thread(&platform::ReleaseFreeMemory).join();
       std::vector<char*> pieces;
       pieces.reserve(kBytes / kPiece);
       rusage before{};
@@ -61,10 +64,12 @@ TEST(PreparedHeap, SmallAllocationsAfterItFindTheirPagesWritten) {
     }).join();
     return counted;
   };
-  const long without = faults(false);
-  const long with = faults(true);
+  const long without = faults(false, false);
+  const long with = faults(true, false);
+  const long trimmed = faults(true, true);
   EXPECT_GT(without, 500) << "8 MB of new pages without";
   EXPECT_LT(with, without / 10);
+  EXPECT_LT(trimmed, without / 10) << "the room is kept through another thread's trim";
 }
 #endif
 

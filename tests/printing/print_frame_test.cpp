@@ -168,7 +168,9 @@ TEST_F(PrintFrameTest, TheOrientationOfEachTypeShowsInThePage) {
 }
 
 // A day's prints lie side by side in one folder: each job is named after the competition, the
-// list, and the race or the runners it holds, so that the 10 km's ranking is found by its name.
+// list, and the race or the runners it holds, so that the 10 km's ranking is found by its name;
+// the ranking of one organisation's runners names the organisation, never looking like a second
+// copy of the whole ranking.
 TEST_F(PrintFrameTest, JobsAreNamedAfterTheCompetitionTheListAndTheRace) {
   CCourse* tenKm = AddRace("10 km");
   AddRace("5 km");
@@ -179,6 +181,7 @@ TEST_F(PrintFrameTest, JobsAreNamedAfterTheCompetitionTheListAndTheRace) {
     CCourse* race;
     std::vector<PrintRunnerKey> runners;
     const char* name;
+    const char* organisation = "";
   };
   const Case kCases[] = {
       {"a ranking of one race", "Foulées du Lac", kPrintGeneralRanking, tenKm, {},
@@ -193,6 +196,11 @@ TEST_F(PrintFrameTest, JobsAreNamedAfterTheCompetitionTheListAndTheRace) {
        {{nullptr, 12}, {nullptr, 13}, {nullptr, 14}}, "Foulées du Lac - Détections coureurs - 3 coureurs"},
       {"a competition without a name takes its file's", "", kPrintCategoryRanking, tenKm, {},
        "Trail - Classement par Catégorie - 10 km"},
+      {"the ranking of one organisation in one race", "Foulées du Lac", kPrintGeneralRanking,
+       tenKm, {}, "Foulées du Lac - Classement Général - 10 km - ASPTT Lyon", "ASPTT Lyon"},
+      {"one organisation in every race", "Foulées du Lac", kPrintCategoryRanking, nullptr, {},
+       "Foulées du Lac - Classement par Catégorie - Toutes les courses - ASPTT Lyon",
+       "ASPTT Lyon"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
@@ -200,8 +208,10 @@ TEST_F(PrintFrameTest, JobsAreNamedAfterTheCompetitionTheListAndTheRace) {
     m_frame.SetType(c.type);
     m_frame.SetPrintRace(c.race);
     m_frame.SetDetectionRunners(c.runners);
+    m_frame.SetOrganisationFilter(c.organisation);
     EXPECT_EQ(m_frame.GetJobName(), c.name);
   }
+  m_frame.SetOrganisationFilter("");
   // A long competition name gives way: the list and the race stay in the file's name.
   m_doc.m_strCompetitionName = std::string(200, 'x');
   m_frame.SetType(kPrintGeneralRanking);
@@ -216,6 +226,13 @@ TEST_F(PrintFrameTest, JobsAreNamedAfterTheCompetitionTheListAndTheRace) {
   m_frame.PrintType(kPrintGeneralRanking);
   EXPECT_TRUE(
       fs::exists(Prints() / platform::ToFsPath("Foulées du Lac - Classement Général - 10 km.pdf")));
+  // The same ranking for one organisation beside it: a file of its own, named for it.
+  m_frame.SetOrganisationFilter("ASPTT Lyon");
+  m_frame.PrintType(kPrintGeneralRanking);
+  EXPECT_TRUE(fs::exists(Prints() / platform::ToFsPath(
+                                        "Foulées du Lac - Classement Général - 10 km - ASPTT Lyon.pdf")));
+  EXPECT_FALSE(
+      fs::exists(Prints() / platform::ToFsPath("Foulées du Lac - Classement Général - 10 km-2.pdf")));
 }
 
 TEST_F(PrintFrameTest, CopiesAreJobsOfTheirOwnAndTheTitleComesBack) {

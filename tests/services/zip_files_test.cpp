@@ -360,6 +360,29 @@ TEST(ZipEntryNames, EveryListedNameOpens) {
   EXPECT_EQ(bytes, "lodz");
 }
 
+// A name flagged UTF-8 that begins with U+008D and two hexadecimal digits: the path returned, and
+// the one listed, open the file extracted, never the file of the name "\xC3.txt" beside it.
+TEST(ZipEntryNames, ANameWithTheCodePointOfAnUndefinedByteOpensItsOwnFile) {
+  const std::string stored = "\xC2\x8D" "C3.txt";
+  testkit::TempDir dir;
+  const fs::path zip = dir / "odd.zip";
+  testkit::WriteFile(zip, testkit::ZipBytes({{stored, "its own", 0, testkit::kZipUtf8Name}}));
+  testkit::WriteFile(dir / "out" / "\xC3.txt", "another file");
+  const std::string folder = platform::FromFsPath(dir / "out");
+
+  std::string extracted;
+  ASSERT_EQ(UnzipFirstTopLevelFile(platform::FromFsPath(zip), folder, extracted), 0);
+  EXPECT_EQ(testkit::ReadFile(dir / "out" / stored), "its own");
+  const std::vector<std::string> listed = ListZipEntryPaths(platform::FromFsPath(zip));
+  ASSERT_EQ(listed.size(), 1u);
+  for (const std::string& path : {extracted, folder + "/" + listed[0]}) {
+    SCOPED_TRACE(path);
+    std::string bytes;
+    EXPECT_EQ(platform::ReadRegularFile(path, 100, bytes), platform::RegularFileRead::kDone);
+    EXPECT_EQ(bytes, "its own");
+  }
+}
+
 // A folder holding such names is stored whole: a name of the code page as its bytes without the
 // flag, as a writer of that system does; one the code page lacks in UTF-8, flagged.
 TEST(ZipEntryNames, AFolderOfAnyNamesIsStoredWholeAndReadsBack) {

@@ -460,19 +460,17 @@ TEST_F(TimingLinkTest, AFloodWaitsForTheWindow) {
     }
   });
   StartTimingLinkThread("127.0.0.1", peer.Port(), 10);
-  // The window takes nothing for a while: the reports waiting stay bounded.
-  ASSERT_TRUE(m_backend.WaitForPostedCalls(kMaxPostedLinkReports, 10s));
-  // The socket buffers fill, then the peer stands still: no block leaves in a whole second.
-  int64_t sentBefore = bytes;
-  for (int i = 0; i < 100; ++i) {
-    std::this_thread::sleep_for(1s);
-    if (bytes == sentBefore) break;
-    sentBefore = bytes;
-  }
-  std::this_thread::sleep_for(300ms);
+  // The window takes nothing for a while: the link stops reading once the window has its fill,
+  // and the reports waiting stay bounded. The link tells when it stands still; waiting on that
+  // holds on a loaded machine, where a quiet second proves nothing.
+  const auto until = std::chrono::steady_clock::now() + 60s;
+  while (!IsTimingLinkWaitingForWindow() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(IsTimingLinkWaitingForWindow()) << "the link never stopped reading";
   const size_t waiting = m_backend.PendingPostedCalls();
+  EXPECT_GE(waiting, static_cast<size_t>(kMaxPostedLinkReports));
   EXPECT_LE(waiting, static_cast<size_t>(kMaxPostedLinkReports) + 4096 / 9 + 8);
-  EXPECT_EQ(bytes, sentBefore) << "the peer is held back, not read";
+  EXPECT_EQ(m_backend.PendingPostedCalls(), waiting) << "the peer is held back, not read";
   EXPECT_LT(bytes, 64LL * 1024 * 1024);
   // Once the window takes them, the link reads on.
   const size_t before = m_rec.received.size();
@@ -523,8 +521,9 @@ TEST_F(TimingLinkTest, EachConnectionCountsItsOwnReports) {
   m_backend.RunPostedCalls();
   ASSERT_EQ(m_rec.received.size(), static_cast<size_t>(kShort * (kMaxPostedLinkReports - 10)));
   flood = true;
-  ASSERT_TRUE(m_backend.WaitForPostedCalls(kMaxPostedLinkReports, 10s));
-  std::this_thread::sleep_for(500ms);
+  // The flood is read until the window has this connection's fill, then the link stands still.
+  ASSERT_TRUE(wait([] { return IsTimingLinkWaitingForWindow(); }));
+  EXPECT_GE(m_backend.PendingPostedCalls(), static_cast<size_t>(kMaxPostedLinkReports));
   EXPECT_LE(m_backend.PendingPostedCalls(), static_cast<size_t>(kMaxPostedLinkReports) + 4096 / 9 + 8);
   done = true;
   CloseTimingLink();

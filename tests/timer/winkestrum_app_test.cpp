@@ -61,8 +61,8 @@ TEST_F(WinKestrumTest, AStartRemovesTheTemporariesOfSavesAKillStopped) {
   const fs::path ini = DataFolder() / "Vantorix.ini";
   const fs::path exported = m_root.Path() / "Vantorix.doz";
   fs::create_directories(DataFolder());
-  const fs::path left[] = {fs::path(ini.string() + ".tmpAbC123"),
-                           fs::path(exported.string() + ".tmp0zZ9yY")};
+  const fs::path left[] = {fs::path(ini.string() + ".tmp~rimbo~AbC123"),
+                           fs::path(exported.string() + ".tmp~rimbo~0zZ9yY")};
   const fs::path kept = fs::path(exported.string() + ".old");
   for (const fs::path& p : left) testkit::WriteFile(p, "half a save");
   testkit::WriteFile(kept, "the timekeeper's copy");

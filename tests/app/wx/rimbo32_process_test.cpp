@@ -2052,7 +2052,7 @@ TEST_F(Rimbo32Process, SplitTimeDetailFromThePrintMenuLeavesItsPdf) {
 // "Imprimer > Classement Général" in a competition that offers the choice of organisation: the
 // race chooser asks for the organisation too, even for one race; "ASPTT" typed into its box
 // prints that organisation's ranking alone, its runners ranked among themselves and the
-// organisation named in the title.
+// organisation named in the title and in the file's name.
 TEST_F(Rimbo32Process, GeneralRankingOfOneOrganisationFromThePrintMenu) {
   RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   const std::string keys = MenuKeys(ID_PRINT_GENERAL_RANKING);
@@ -2080,7 +2080,7 @@ TEST_F(Rimbo32Process, GeneralRankingOfOneOrganisationFromThePrintMenu) {
   ASSERT_FALSE(options.empty()) << AllLogs();
   ASSERT_TRUE(KeysCloseWindow(pid, options, "Return", "^Impression de classement g.*ral$"));
   const fs::path pdf =
-      PrintsFolder() / platform::ToFsPath("Corrida - Classement Général - 10 km.pdf");
+      PrintsFolder() / platform::ToFsPath("Corrida - Classement Général - 10 km - ASPTT.pdf");
   ASSERT_NO_FATAL_FAILURE(ExpectPdfWritten(pdf));
   const std::string text = PdfText(pdf, m_work.Path());
   EXPECT_NE(text.find("C L A S S E M E N T G E N E R A L - O R G : A S P T T"), std::string::npos)
