@@ -200,18 +200,19 @@ int32_t CRimboDoc::AcceptDetection(CDozResultItem& item, CRunner*& runner, int32
       if (!race->HasStartTime()) {
         // The start follows from the detection's own time and the detector's reference time,
         // never from the moment the detection is handled: a detection file imported an hour
-        // later starts the race where the live detection would have.
-        CChrono today;
-        today.SetToCurrentTimestamp();
+        // later starts the race where the live detection would have. The moment it is handled
+        // only picks the day, the one that puts that time nearest to it: a start detected at
+        // 23:59:58 and handled at 00:00:05 starts the race in the evening.
+        const CClockReading now = CClockReading::Now();
         const int32_t index = race->GetDetectorIndex(item.m_strDetectorId);
         if (detector->IsStart() && !reference.IsSet() && index >= 0) {
           for (int32_t d = 0; d < race->GetDetectorCount(); ++d) {
             CDozDetector& other = race->GetDetector(d);
             if (!other.m_referenceTime.IsSet()) other.m_referenceTime = item.m_time;
           }
-          race->m_startTime = ClockReadingAtTimeOfDay(today, item.m_time);
+          race->m_startTime = NearestClockReading(now, CTimeOfDay(item.m_time)).Get();
         } else {
-          race->m_startTime = ClockReadingAtTimeOfDay(today, reference);
+          race->m_startTime = NearestClockReading(now, CTimeOfDay(reference)).Get();
         }
         ++context.m_nRacesStarted;
         if (context.m_bDirect != 0) {
