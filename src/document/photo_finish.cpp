@@ -356,7 +356,7 @@ CCourse* CRimboDoc::FindOrAddLynxRace(const std::string& name, double distance,
   auto race = std::make_unique<CCourse>();
   race->m_strName = name;
   race->m_dDistance = distance;
-  // The heat's start is a time of day just past: the one nearest to now.
+  // The heat's start is a time of day just past or just ahead: the one nearest to now.
   if (start != nullptr)
     race->m_startTime = NearestClockReading(CClockReading::Now(), CTimeOfDay(*start)).Get();
   CCourse* added = race.get();

@@ -79,6 +79,17 @@ CChrono ReadingOnDate(const platform::LocalTime& date, const CChrono& timeOfDay)
   return FromWholeSeconds(midnight) + timeOfDay + FromWholeSeconds(shift);
 }
 
+// The reading at the time in the day of `time` (its day count kept apart, as the sum keeps it)
+// on the local date `days` days after now's.
+CChrono ReadingDaysAfter(const CClockReading& now, int days, const CTimeOfDay& time) {
+  const int64_t ms = time.Get().GetSignedMilliseconds();
+  const int64_t inDay = (ms % kDayMs + kDayMs) % kDayMs;
+  CChrono wrapped;
+  wrapped.SetTime(0, 0, static_cast<int32_t>(inDay / 1000), static_cast<int32_t>(inDay % 1000));
+  wrapped.SetDayCount(time.Get().GetDayCount());
+  return ReadingOnDate(DateDaysAfter(LocalAt(now.Get().GetSecondsField()), days), wrapped);
+}
+
 }  // namespace
 
 CClockReading CClockReading::Now() {
@@ -92,18 +103,11 @@ CClockReading ClockReadingAtTimeOfDay(const CClockReading& day, const CTimeOfDay
 }
 
 CClockReading NearestClockReading(const CClockReading& now, const CTimeOfDay& time) {
-  // The time in the day, its day count kept apart as the sum keeps it.
-  const int64_t ms = time.Get().GetSignedMilliseconds();
-  const int64_t inDay = (ms % kDayMs + kDayMs) % kDayMs;
-  CChrono wrapped;
-  wrapped.SetTime(0, 0, static_cast<int32_t>(inDay / 1000), static_cast<int32_t>(inDay % 1000));
-  wrapped.SetDayCount(time.Get().GetDayCount());
-  const platform::LocalTime today = LocalAt(now.Get().GetSecondsField());
   const int64_t nowMs = now.Get().GetSignedMilliseconds();
   CChrono nearest;
   int64_t nearestGap = 0;
   for (const int days : {-1, 0, 1}) {
-    const CChrono reading = ReadingOnDate(DateDaysAfter(today, days), wrapped);
+    const CChrono reading = ReadingDaysAfter(now, days, time);
     const int64_t gap = std::abs(reading.GetSignedMilliseconds() - nowMs);
     if (days == -1 || gap < nearestGap) {
       nearest = reading;
@@ -111,6 +115,16 @@ CClockReading NearestClockReading(const CClockReading& now, const CTimeOfDay& ti
     }
   }
   return CClockReading(nearest);
+}
+
+CClockReading PastClockReading(const CClockReading& now, const CTimeOfDay& time) {
+  constexpr int64_t kClockAheadMs = int64_t{3600} * 1000;
+  const int64_t latestMs = now.Get().GetSignedMilliseconds() + kClockAheadMs;
+  for (const int days : {1, 0}) {
+    const CChrono reading = ReadingDaysAfter(now, days, time);
+    if (reading.GetSignedMilliseconds() <= latestMs) return CClockReading(reading);
+  }
+  return CClockReading(ReadingDaysAfter(now, -1, time));
 }
 
 CTimeOfDay TimeOfDayFromMidnightOf(const CClockReading& reading, const CClockReading& day) {

@@ -47,10 +47,16 @@ class CTimeOfDay {
 CClockReading ClockReadingAtTimeOfDay(const CClockReading& day, const CTimeOfDay& time);
 /// The clock reading nearest to `now` at which the clocks show `time`: a time of day that names
 /// a moment just past or just ahead (a start sent a few minutes after midnight for a race
-/// started before it, a detection of 23:59:58 handled at 00:00:05) falls on the day before,
-/// the day of or the day after now, within 12 h of it (the earlier one at exactly 12 h). A
-/// time of 24 h and more counts as its time in the day. The milliseconds and day count are kept.
+/// started before it, a start typed for the coming hour) falls on the day before, the day of or
+/// the day after now, within 12 h of it (the earlier one at exactly 12 h). A time of 24 h and
+/// more counts as its time in the day. The milliseconds and day count are kept.
 CClockReading NearestClockReading(const CClockReading& now, const CTimeOfDay& time);
+/// The latest clock reading at which the clocks show `time`, no later than an hour after `now`:
+/// a time of day that names a moment past (a detection) read when it is handled, on the same day
+/// or the day after, however long after (the hour leaves room for a timing program's clock ahead
+/// of this computer's). A time of 24 h and more counts as its time in the day. The milliseconds
+/// and day count are kept.
+CClockReading PastClockReading(const CClockReading& now, const CTimeOfDay& time);
 /// The time of day of the clock reading `reading` as the clocks show it, counted from the local
 /// midnight of `day`'s date: a reading of the evening before is below zero, one of the next day
 /// 24 h and more. The reading's milliseconds and day count are kept. On a day without a change it

@@ -155,6 +155,14 @@ TEST(TimeOfDayFromMidnightOf, CountsAsTheClocksShowInTheParisZone) {
   }
 }
 
+// The date of 2026 `shift` days after the zone day's.
+std::string ShiftedDateText(const testkit::ZoneDay& d, int shift) {
+  const std::chrono::year_month_day date{
+      std::chrono::sys_days{std::chrono::year{2026} / d.month / d.day} + std::chrono::days{shift}};
+  return DateText(static_cast<int>(static_cast<unsigned>(date.month())),
+                  static_cast<int>(static_cast<unsigned>(date.day())));
+}
+
 // A time of day that names a moment just past or just ahead is the reading nearest to now: a
 // start sent a few minutes after midnight for one before it, a detection handled just after
 // midnight, a start announced late in the evening for just after it, on every kind of day.
@@ -181,12 +189,38 @@ TEST(NearestClockReading, TakesTheDayThatPutsTheTimeNearestToNow) {
       const CChrono now = LocalReading(d.month, d.day, c.nowHour, c.nowMinute, c.nowSecond);
       const CChrono reading = NearestClockReading(CClockReading(now), CTimeOfDay(c.time)).Get();
       EXPECT_EQ(reading.FormatClockTimeFraction(), c.shown);
-      const std::chrono::year_month_day date{
-          std::chrono::sys_days{std::chrono::year{2026} / d.month / d.day} +
-          std::chrono::days{c.dayShift}};
-      EXPECT_EQ(reading.FormatDateYYYYMMDD(),
-                DateText(static_cast<int>(static_cast<unsigned>(date.month())),
-                         static_cast<int>(static_cast<unsigned>(date.day()))));
+      EXPECT_EQ(reading.FormatDateYYYYMMDD(), ShiftedDateText(d, c.dayShift));
+    }
+  }
+}
+
+// A time of day that names a moment past (a detection, a heat's start) is the latest reading at
+// that time, however late in the day it is handled; an hour ahead of now is still today's, for
+// a timing program whose clock runs ahead of this computer's.
+TEST(PastClockReading, TakesTheLatestReadingUpToAnHourAhead) {
+  const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
+  struct Case {
+    int nowHour, nowMinute, nowSecond;
+    CChrono time;
+    const char* shown;
+    int dayShift;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {0, 0, 5, TimeOfDay(23, 59, 58, 250), "23:59:58.25", -1, "detected before midnight"},
+      {23, 1, 0, TimeOfDay(9, 1, 2, 340), "09:01:02.34", 0, "a morning's file read at night"},
+      {12, 5, 0, TimeOfDay(1, 30, 0), "01:30:00.00", 0, "the night's detections read at noon"},
+      {10, 0, 5, TimeOfDay(10, 30, 0), "10:30:00.00", 0, "a timing clock half an hour ahead"},
+      {10, 0, 0, TimeOfDay(11, 30, 0), "11:30:00.00", -1, "more than an hour ahead: yesterday's"},
+      {0, 0, 5, TimeOfDay(24, 0, 3), "00:00:03.00", 0, "a timing program counting on past 24 h"},
+  };
+  for (const testkit::ZoneDay& d : testkit::kParisZoneDays) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(d.why) + ": " + c.why);
+      const CChrono now = LocalReading(d.month, d.day, c.nowHour, c.nowMinute, c.nowSecond);
+      const CChrono reading = PastClockReading(CClockReading(now), CTimeOfDay(c.time)).Get();
+      EXPECT_EQ(reading.FormatClockTimeFraction(), c.shown);
+      EXPECT_EQ(reading.FormatDateYYYYMMDD(), ShiftedDateText(d, c.dayShift));
     }
   }
 }
