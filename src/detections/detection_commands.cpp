@@ -238,14 +238,15 @@ int StartOrRetimeRace(std::string_view arguments, bool start, std::string& reply
     return fail(FormatString(
         LangText("%s: Race already started: %s", "%s: Course déjà démarrée : %s"), name,
         raceName.c_str()));
-  CChrono now;
-  now.SetToCurrentTimestamp();
+  const CClockReading now = CClockReading::Now();
   if (start) {
-    race->m_startTime = ClockReadingAtTimeOfDay(now, time);
+    // The time names a start just past or just ahead: sent at 00:10 for 23:50, it is the
+    // evening's.
+    race->m_startTime = NearestClockReading(now, CTimeOfDay(time)).Get();
     for (int32_t i = 0; i < race->GetDetectorCount(); ++i) race->GetDetector(i).m_referenceTime = time;
   } else {
-    race->m_startTime = now - time;
-    const CChrono reference = TimeOfDayFromMidnightOf(now, now) - time;
+    race->m_startTime = now.Get() - time;
+    const CChrono reference = TimeOfDayFromMidnightOf(now, now).Get() - time;
     for (int32_t i = 0; i < race->GetDetectorCount(); ++i)
       race->GetDetector(i).m_referenceTime = reference;
   }

@@ -200,18 +200,23 @@ int32_t CRimboDoc::AcceptDetection(CDozResultItem& item, CRunner*& runner, int32
       if (!race->HasStartTime()) {
         // The start follows from the detection's own time and the detector's reference time,
         // never from the moment the detection is handled: a detection file imported an hour
-        // later starts the race where the live detection would have.
-        CChrono today;
-        today.SetToCurrentTimestamp();
+        // later starts the race where the live detection would have. The moment it is handled
+        // only tells the day of the detection, a moment past: a start detected at 23:59:58 and
+        // handled at 00:00:05 starts the race in the evening. The reference counts on the day
+        // the detection's times count from (the day before for a time of 24 h and more).
+        const CClockReading seen = PastClockReading(CClockReading::Now(), CTimeOfDay(item.m_time));
+        CChrono halfDay;
+        halfDay.SetTime(12, 0, 0, 0);
+        const CClockReading day(seen.Get() - item.m_time + halfDay);
         const int32_t index = race->GetDetectorIndex(item.m_strDetectorId);
         if (detector->IsStart() && !reference.IsSet() && index >= 0) {
           for (int32_t d = 0; d < race->GetDetectorCount(); ++d) {
             CDozDetector& other = race->GetDetector(d);
             if (!other.m_referenceTime.IsSet()) other.m_referenceTime = item.m_time;
           }
-          race->m_startTime = ClockReadingAtTimeOfDay(today, item.m_time);
+          race->m_startTime = ClockReadingAtTimeOfDay(day, CTimeOfDay(item.m_time)).Get();
         } else {
-          race->m_startTime = ClockReadingAtTimeOfDay(today, reference);
+          race->m_startTime = ClockReadingAtTimeOfDay(day, CTimeOfDay(reference)).Get();
         }
         ++context.m_nRacesStarted;
         if (context.m_bDirect != 0) {

@@ -699,6 +699,8 @@ bool RunDefineDetectorsCommand(
       race->GetDetector(i) = values.detectors[static_cast<size_t>(i)];
     }
     race->m_wDetectorCount = static_cast<uint16_t>(count);
+    // The passings its former detectors refused are offered to the new ones.
+    if (values.bModified) race->NoteDetectorsChanged();
     g_dMinDetectionDelta = values.dMinDetectionInterval;
     MarkRaceChanged(*race);
     RebindSplitDetectors(*race, names);

@@ -356,11 +356,9 @@ CCourse* CRimboDoc::FindOrAddLynxRace(const std::string& name, double distance,
   auto race = std::make_unique<CCourse>();
   race->m_strName = name;
   race->m_dDistance = distance;
-  if (start != nullptr) {
-    CChrono now;
-    now.SetToCurrentTimestamp();
-    race->m_startTime = ClockReadingAtTimeOfDay(now, *start);
-  }
+  // The heat's start is a time of day just past or just ahead: the one nearest to now.
+  if (start != nullptr)
+    race->m_startTime = NearestClockReading(CClockReading::Now(), CTimeOfDay(*start)).Get();
   CCourse* added = race.get();
   m_courses.push_back(std::move(race));
   ++report.racesCreated;
@@ -486,9 +484,7 @@ bool CRimboDoc::ImportLynxResultFile(const std::string& path, LynxImportReport& 
     if (m_courses.size() != before || !hasStart) return race;
     // A race made from the event file has no start yet: the heat's start is its start. A race
     // started otherwise keeps its own start, and the timekeeper is told.
-    CChrono now;
-    now.SetToCurrentTimestamp();
-    const CChrono fileStart = ClockReadingAtTimeOfDay(now, start);
+    const CChrono fileStart = NearestClockReading(CClockReading::Now(), CTimeOfDay(start)).Get();
     if (!race->HasStartTime()) {
       race->m_startTime = fileStart;
     } else if (race->m_startTime != fileStart) {

@@ -127,7 +127,10 @@ class CRunnerImport {
   }
   CRunnerImport(const CRunnerImport&) = delete;
   CRunnerImport& operator=(const CRunnerImport&) = delete;
-  ~CRunnerImport() { Commit(); }
+  ~CRunnerImport() {
+    Commit();
+    MoveRunnersToTheirRaces();
+  }
 
   /// Puts the new objects at the head of their lists (the last one created first).
   void Commit() {
@@ -279,6 +282,10 @@ class CRunnerImport {
   void SetClub(CRunner& runner, const std::string& line, int32_t lineNumber, bool isNew);
   void SetNation(CRunner& runner, const std::string& line, int32_t lineNumber, bool isNew);
   void SetRace(CRunner& runner, const std::string& line, bool isNew);
+  /// Puts the runner in the race; a runner of the competition is noted to be moved at the end.
+  void PutInRace(CRunner& runner, CCourse* race, bool isNew);
+  /// Moves the runners of the competition the file put in another race through the document.
+  void MoveRunnersToTheirRaces();
   static void SetCategoryFromBirthYear(CRunner& runner, const CCategoryTable& table);
 
   CRimboDoc& m_doc;
@@ -295,6 +302,8 @@ class CRunnerImport {
   CRunnerList m_newRunners;
   CTeamList m_newClubs;
   CCourseList m_newRaces;
+  /// Runners of the competition whose line named another race, with the race they left.
+  std::vector<std::pair<CRunner*, CCourse*>> m_moved;
 };
 
 LineEnd CRunnerImport::LineError(const std::string& logEn, const std::string& logFr,
@@ -398,21 +407,49 @@ void CRunnerImport::SetRace(CRunner& runner, const std::string& line, bool isNew
     // A runner already in a race stays there when the file does not name one.
     if (!isNew && runner.m_pCourse != nullptr) return;
     if (!HasRaces()) {
-      runner.m_pCourse = AddRace(LoadResString(33137, "Course"), 10.0);
+      PutInRace(runner, AddRace(LoadResString(33137, "Course"), 10.0), isNew);
       return;
     }
-    runner.m_pCourse = FirstRace();
+    PutInRace(runner, FirstRace(), isNew);
     return;
   }
   const auto it = m_races.find(upper);
   if (it != m_races.end()) {
-    runner.m_pCourse = it->second;
+    PutInRace(runner, it->second, isNew);
     return;
   }
   CCourse* race = AddRace(raceText, distance);
   if (IDocumentWindows* windows = m_doc.GetWindows(); windows && windows->HasRaceSelector())
     windows->AddRaceToSelector({race->m_strName, race});
+  PutInRace(runner, race, isNew);
+}
+
+void CRunnerImport::PutInRace(CRunner& runner, CCourse* race, bool isNew) {
+  if (!isNew && race != runner.m_pCourse &&
+      std::none_of(m_moved.begin(), m_moved.end(),
+                   [&runner](const auto& moved) { return moved.first == &runner; }))
+    m_moved.emplace_back(&runner, runner.m_pCourse);
+  // The rest of the line reads the runner's new race (its categories, its start).
   runner.m_pCourse = race;
+}
+
+void CRunnerImport::MoveRunnersToTheirRaces() {
+  // A runner of the competition the file puts in another race changes race as in the runner's
+  // own dialog: his passings offered to the new race, what it refuses kept aside, the races left
+  // and joined timed again; then the ranks, once for the whole file.
+  std::vector<std::pair<CCourse*, std::vector<CRunner*>>> byRace;
+  for (const auto& [runner, left] : m_moved) {
+    CCourse* const race = runner->m_pCourse;
+    if (race == left || race == nullptr) continue;
+    runner->m_pCourse = left;
+    auto group = std::find_if(byRace.begin(), byRace.end(),
+                              [race](const auto& entry) { return entry.first == race; });
+    if (group == byRace.end()) group = byRace.insert(byRace.end(), {race, {}});
+    group->second.push_back(runner);
+  }
+  m_moved.clear();
+  for (const auto& [race, runners] : byRace) m_doc.MoveRunnersToRace(runners, *race);
+  if (!byRace.empty()) m_doc.RecomputeRunnerRanks();
 }
 
 void CRunnerImport::SetCategoryFromBirthYear(CRunner& runner, const CCategoryTable& table) {

@@ -1488,6 +1488,8 @@ void ZelReader::ReadRunner(CRunner& runner) {
     const auto found = m_racesByName.find(race);
     if (found != m_racesByName.end()) runner.m_pCourse = found->second;
   }
+  // The passings kept aside came before the race: they were refused by it as saved.
+  NoteRaceOfPassingsAside(runner);
   NameDetectorPlaces(runner);
   runner.m_bSendResults = m_has(Has::SendResults) ? ReadByteFlag(m_ar) : 0;
   runner.m_pMarker = m_has(Has::RunnerMarker) ? FindOrAddMarker(ReadText(m_ar)) : nullptr;

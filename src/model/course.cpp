@@ -1,6 +1,7 @@
 #include "model/course.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cctype>
 #include <cmath>
@@ -100,7 +101,13 @@ void CCourse::CopyFrom(const CCourse& other) {
   m_pCategories =
       other.m_pCategories ? std::make_unique<CCategoryTable>(*other.m_pCategories) : nullptr;
   m_dwChangeStamp = other.m_dwChangeStamp;
+  m_nDetectorsStamp = other.m_nDetectorsStamp;
   m_strRefusalTime = refusalTime;
+}
+
+uint32_t CCourse::NextDetectorsStamp() {
+  static std::atomic<uint32_t> stamps{0};
+  return ++stamps;
 }
 
 void CCourse::SerializeBase(platform::Archive& ar, uint16_t fileVersion) {

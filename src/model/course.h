@@ -154,6 +154,12 @@ class CCourse : public CItem {
   const CDozDetector& GetDetector(int index) const {
     return m_detectors.at(static_cast<size_t>(index));
   }
+  /// Moves whenever the detectors change, and is no other race's: what refused a runner's
+  /// passings kept aside, which are offered again once it has moved. A copy of the race keeps
+  /// it, as it keeps the detectors.
+  uint32_t GetDetectorsStamp() const { return m_nDetectorsStamp; }
+  /// Moves the stamp: whoever changes the detectors of a race in the competition calls it.
+  void NoteDetectorsChanged() { m_nDetectorsStamp = NextDetectorsStamp(); }
   /// Detectors in use: the stored count, never more than the table holds.
   int32_t GetDetectorCount() const { return std::min<int32_t>(m_wDetectorCount, kMaxDetectors); }
   /// The detector in use at that index; null for any index outside 0 to GetDetectorCount() - 1.
@@ -204,9 +210,12 @@ class CCourse : public CItem {
   std::string m_strReportedBadTerm;
 
  private:
+  /// A stamp no race has had in this run.
+  static uint32_t NextDetectorsStamp();
 
   std::vector<std::pair<int32_t, int32_t>> m_excludedRanges;
   std::vector<CDozDetector> m_detectors;
+  uint32_t m_nDetectorsStamp = NextDetectorsStamp();
 };
 
 /// Reads a race written with its class information (null for a null reference).

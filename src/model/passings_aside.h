@@ -5,8 +5,10 @@
 // in no time, split, lap, passing count, export or result line; they are offered to the race
 // again once the race or the mark that refused them changes, and counted when it takes them.
 //
-// They are held beside the runner, not in its passing list, so that no reader of the passings
-// can count them by mistake. Callers hold the competition as for the runner's passings.
+// They are held in the runner's block of details, not in its passing list, so that no reader of
+// the passings can count them by mistake; a copy of the runner copies them. What refused them is
+// noted by the race's detectors stamp, which moves whenever its detectors change and is no other
+// race's. Callers hold the competition as for the runner's passings.
 
 #include <cstdint>
 #include <memory>
@@ -27,10 +29,13 @@ std::vector<CIntermChrono> GetPassingsAside(const CRunner& runner);
 /// are set aside and returned. A marked runner's counted passings are judged by the race alone,
 /// and the passings its mark set aside stay aside.
 std::vector<CIntermChrono> ReplayPassingsForRace(CRunner& runner);
-/// Offers the passings set aside to the race again when the race or the mark that refused them
-/// has changed and the runner is not marked; returns how many count again.
+/// Offers the passings set aside to the race again when the race or its detectors or the mark
+/// that refused them has changed and the runner is not marked; returns how many count again.
 int32_t ReconsiderPassingsAside(CRunner& runner);
+/// Notes the runner's present race and mark as what refused its passings aside: a file read
+/// gives them before the runner's race.
+void NoteRaceOfPassingsAside(CRunner& runner);
 /// The other runner's passings aside become this one's (a copy of the runner).
 void CopyPassingsAside(CRunner& to, const CRunner& from);
-/// The runner's passings aside are deleted (its times cleared, or the runner itself).
-void ForgetPassingsAside(const CRunner& runner);
+/// The runner's passings aside are deleted (its times cleared).
+void ForgetPassingsAside(CRunner& runner);

@@ -190,7 +190,6 @@ CRunner::CRunner(bool keepEmpty) : CItem(kRunner) {
 
 CRunner::~CRunner() {
   if (m_nBibIndexGeneration != 0) ForgetIndexedRunner(*this);
-  ForgetPassingsAside(*this);
   // Head first, as the list was built.
   while (!m_passings.empty()) m_passings.erase(m_passings.begin());
 }
@@ -199,9 +198,11 @@ void CRunnerDetails::CopyTexts(const CRunnerDetails& other) {
   if (&other == this) return;
   LazyList<void*> workList1 = std::move(m_workList1);
   LazyList<void*> workList2 = std::move(m_workList2);
+  CPassingsAside aside = std::move(m_aside);
   *this = other;
   m_workList1 = std::move(workList1);
   m_workList2 = std::move(workList2);
+  m_aside = std::move(aside);
 }
 
 std::array<LazyText*, 16> CRunnerDetails::TypedTexts() {

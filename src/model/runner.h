@@ -40,9 +40,20 @@ struct ArrivalInfo {
   bool IsArrival() const;
 };
 
-/// The texts most runners leave empty, two working values and the working lists of the text
-/// export. A runner holds them in one block of its own, made when the first of them is written:
-/// a runner without any costs one null pointer, not one per text.
+/// Passings a runner keeps without counting them (model/passings_aside.h), and what refused
+/// them: they are offered again once that has changed.
+struct CPassingsAside {
+  std::vector<CIntermChrono> m_passings;
+  /// The detectors stamp (CCourse::GetDetectorsStamp) of the race that last refused them; 0
+  /// while no race has judged them.
+  uint32_t m_nRefusedBy = 0;
+  /// Set when the runner's mark (stopped, disqualified, refusing detections) refused them.
+  bool m_bMarked = false;
+};
+
+/// The texts most runners leave empty, two working values, the working lists of the text export
+/// and the passings kept aside. A runner holds them in one block of its own, made when the first
+/// of them is written: a runner without any costs one null pointer, not one per text.
 struct CRunnerDetails {
   LazyText m_strLicense;
   LazyText m_strLicenseType;
@@ -66,8 +77,11 @@ struct CRunnerDetails {
   /// Working lists the text export fills with related runners; not owned.
   LazyList<void*> m_workList1;
   LazyList<void*> m_workList2;
+  /// The runner's passings kept aside; only model/passings_aside.h reads and writes them.
+  CPassingsAside m_aside;
 
-  /// Every text and working value of the other block; the working lists stay as they are.
+  /// Every text and working value of the other block; the working lists and the passings kept
+  /// aside stay as they are.
   void CopyTexts(const CRunnerDetails& other);
   /// The texts the organiser types, in their order in the runner's record.
   std::array<LazyText*, 16> TypedTexts();

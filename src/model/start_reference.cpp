@@ -1,6 +1,7 @@
 #include "model/start_reference.h"
 
 #include <chrono>
+#include <cstdlib>
 
 #include "model/course.h"
 #include "model/doz_detector.h"
@@ -46,29 +47,92 @@ int64_t FloorSeconds(const CChrono& time) {
   return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
 }
 
-}  // namespace
+constexpr int64_t kDayMs = int64_t{86400} * 1000;
 
-CChrono ClockReadingAtTimeOfDay(const CChrono& day, const CChrono& timeOfDay) {
-  const platform::LocalTime date = LocalAt(day.GetSecondsField());
+// The local date `days` days after `date`'s (before it when negative).
+platform::LocalTime DateDaysAfter(const platform::LocalTime& date, int days) {
+  const std::chrono::year_month_day moved{
+      std::chrono::sys_days{std::chrono::year{date.year} / static_cast<unsigned>(date.month) /
+                            static_cast<unsigned>(date.day)} +
+      std::chrono::days{days}};
+  platform::LocalTime result;
+  result.year = static_cast<int>(moved.year());
+  result.month = static_cast<int>(static_cast<unsigned>(moved.month()));
+  result.day = static_cast<int>(static_cast<unsigned>(moved.day()));
+  return result;
+}
+
+// The reading of the local date at the time of day, as that date's clocks show it: the date's
+// midnight plus the time, then moved by the hour the clocks gained or lost between midnight and
+// the time; the fraction and the day count stay as the sum gives them.
+CChrono ReadingOnDate(const platform::LocalTime& date, const CChrono& timeOfDay) {
   const int64_t midnight = LocalMidnight(date);
-  // The date's midnight plus the time, then moved by the hour the clocks gained or lost
-  // between midnight and the time: the fraction and the day count stay as the sum gives them.
   const int64_t seconds = FloorSeconds(timeOfDay);
-  platform::LocalTime at = date;
+  platform::LocalTime at;
+  at.year = date.year;
+  at.month = date.month;
+  at.day = date.day;
   at.hour = static_cast<int>(seconds / 3600);
   at.minute = static_cast<int>(seconds / 60 % 60);
   at.second = static_cast<int>(seconds % 60);
-  at.millisecond = 0;
   const int64_t shift = platform::FromLocalTime(at) - (midnight + seconds);
   return FromWholeSeconds(midnight) + timeOfDay + FromWholeSeconds(shift);
 }
 
-CChrono TimeOfDayFromMidnightOf(const CChrono& reading, const CChrono& day) {
-  const platform::LocalTime date = LocalAt(day.GetSecondsField());
+// The reading at the time in the day of `time` (its day count kept apart, as the sum keeps it)
+// on the local date `days` days after now's.
+CChrono ReadingDaysAfter(const CClockReading& now, int days, const CTimeOfDay& time) {
+  const int64_t ms = time.Get().GetSignedMilliseconds();
+  const int64_t inDay = (ms % kDayMs + kDayMs) % kDayMs;
+  CChrono wrapped;
+  wrapped.SetTime(0, 0, static_cast<int32_t>(inDay / 1000), static_cast<int32_t>(inDay % 1000));
+  wrapped.SetDayCount(time.Get().GetDayCount());
+  return ReadingOnDate(DateDaysAfter(LocalAt(now.Get().GetSecondsField()), days), wrapped);
+}
+
+}  // namespace
+
+CClockReading CClockReading::Now() {
+  CChrono now;
+  now.SetToCurrentTimestamp();
+  return CClockReading(now);
+}
+
+CClockReading ClockReadingAtTimeOfDay(const CClockReading& day, const CTimeOfDay& time) {
+  return CClockReading(ReadingOnDate(LocalAt(day.Get().GetSecondsField()), time.Get()));
+}
+
+CClockReading NearestClockReading(const CClockReading& now, const CTimeOfDay& time) {
+  const int64_t nowMs = now.Get().GetSignedMilliseconds();
+  CChrono nearest;
+  int64_t nearestGap = 0;
+  for (const int days : {-1, 0, 1}) {
+    const CChrono reading = ReadingDaysAfter(now, days, time);
+    const int64_t gap = std::abs(reading.GetSignedMilliseconds() - nowMs);
+    if (days == -1 || gap < nearestGap) {
+      nearest = reading;
+      nearestGap = gap;
+    }
+  }
+  return CClockReading(nearest);
+}
+
+CClockReading PastClockReading(const CClockReading& now, const CTimeOfDay& time) {
+  constexpr int64_t kClockAheadMs = int64_t{3600} * 1000;
+  const int64_t latestMs = now.Get().GetSignedMilliseconds() + kClockAheadMs;
+  for (const int days : {1, 0}) {
+    const CChrono reading = ReadingDaysAfter(now, days, time);
+    if (reading.GetSignedMilliseconds() <= latestMs) return CClockReading(reading);
+  }
+  return CClockReading(ReadingDaysAfter(now, -1, time));
+}
+
+CTimeOfDay TimeOfDayFromMidnightOf(const CClockReading& reading, const CClockReading& day) {
+  const platform::LocalTime date = LocalAt(day.Get().GetSecondsField());
   const int64_t midnight = LocalMidnight(date);
-  const int64_t seconds = reading.GetSecondsField();
+  const int64_t seconds = reading.Get().GetSecondsField();
   const int64_t shift = (WallSeconds(seconds) - WallMidnight(date)) - (seconds - midnight);
-  return reading - FromWholeSeconds(midnight) + FromWholeSeconds(shift);
+  return CTimeOfDay(reading.Get() - FromWholeSeconds(midnight) + FromWholeSeconds(shift));
 }
 
 CChrono GetStartReference(const CChrono& start) {

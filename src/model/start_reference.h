@@ -14,17 +14,54 @@ class CCourse;
 /// of the evening, not one of minus a few minutes). A start without a date is a plain time
 /// already: it is its own reference, in every time zone.
 CChrono GetStartReference(const CChrono& start);
-/// The clock reading of `day`'s local date at `timeOfDay`, as that date's clocks show it also on
-/// the day summer time begins or ends. A time of 24 h and more falls on the following days (a
-/// timing program running past midnight counts on); a time the clocks skip (02:30 on the day
-/// summer time begins) is read as mktime reads it. The time's milliseconds and day count are
-/// kept. On a day without a change it is the date's midnight plus the time.
-CChrono ClockReadingAtTimeOfDay(const CChrono& day, const CChrono& timeOfDay);
+/// A moment as the computer's clock reads it: a date and a time, in seconds since 1970 (a race's
+/// start, now). Kept apart from a time of day, so that the one is never passed for the other.
+class CClockReading {
+ public:
+  explicit CClockReading(const CChrono& reading) : m_value(reading) {}
+  /// The installed clock's reading of now, with its milliseconds.
+  static CClockReading Now();
+  const CChrono& Get() const { return m_value; }
+
+ private:
+  CChrono m_value;
+};
+
+/// A time of day: the time since a local midnight as that day's clocks show it (a start typed
+/// or sent by the link, a detection's time, a detector's reference); 24 h and more is a time of
+/// the following days, as a timing program running past midnight counts on.
+class CTimeOfDay {
+ public:
+  explicit CTimeOfDay(const CChrono& time) : m_value(time) {}
+  const CChrono& Get() const { return m_value; }
+
+ private:
+  CChrono m_value;
+};
+
+/// The clock reading of `day`'s local date at `time`, as that date's clocks show it also on
+/// the day summer time begins or ends. A time of 24 h and more falls on the following days; a
+/// time the clocks skip (02:30 on the day summer time begins) is read as mktime reads it. The
+/// time's milliseconds and day count are kept. On a day without a change it is the date's
+/// midnight plus the time.
+CClockReading ClockReadingAtTimeOfDay(const CClockReading& day, const CTimeOfDay& time);
+/// The clock reading nearest to `now` at which the clocks show `time`: a time of day that names
+/// a moment just past or just ahead (a start sent a few minutes after midnight for a race
+/// started before it, a start typed for the coming hour) falls on the day before, the day of or
+/// the day after now, within 12 h of it (the earlier one at exactly 12 h). A time of 24 h and
+/// more counts as its time in the day. The milliseconds and day count are kept.
+CClockReading NearestClockReading(const CClockReading& now, const CTimeOfDay& time);
+/// The latest clock reading at which the clocks show `time`, no later than an hour after `now`:
+/// a time of day that names a moment past (a detection) read when it is handled, on the same day
+/// or the day after, however long after (the hour leaves room for a timing program's clock ahead
+/// of this computer's). A time of 24 h and more counts as its time in the day. The milliseconds
+/// and day count are kept.
+CClockReading PastClockReading(const CClockReading& now, const CTimeOfDay& time);
 /// The time of day of the clock reading `reading` as the clocks show it, counted from the local
 /// midnight of `day`'s date: a reading of the evening before is below zero, one of the next day
 /// 24 h and more. The reading's milliseconds and day count are kept. On a day without a change it
 /// is the reading less the date's midnight.
-CChrono TimeOfDayFromMidnightOf(const CChrono& reading, const CChrono& day);
+CTimeOfDay TimeOfDayFromMidnightOf(const CClockReading& reading, const CClockReading& day);
 /// In a started race, gives the start's reference to every detector in use whose reference is
 /// unset (a detector added after the start); a reference that is set is kept. Returns how many
 /// detectors got one.

@@ -791,10 +791,13 @@ bool CDlgDetectors::AskRaceStart() {
                     "also want to change the race departure time?\n",
                     startText.c_str(), m_strRealign.c_str());
     // Moved by the gap the start day's clocks show between the two times: a start moved
-    // across the hour summer time begins or ends moves by an hour less or more.
-    if (AppMessageBoxOwned(this, text, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES)
-      m_newRaceStart =
-          start + (ClockReadingAtTimeOfDay(start, f) - ClockReadingAtTimeOfDay(start, g));
+    // across the hour summer time begins or ends moves by an hour less or more, and one moved
+    // across midnight (23:59 in fact 00:01) by the few minutes between them.
+    if (AppMessageBoxOwned(this, text, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES) {
+      const CClockReading at(start);
+      m_newRaceStart = start + (NearestClockReading(at, CTimeOfDay(f)).Get() -
+                                ClockReadingAtTimeOfDay(at, CTimeOfDay(g)).Get());
+    }
   } else {
     if (g_bLangFR)
       std::snprintf(text, sizeof text,
@@ -809,11 +812,9 @@ bool CDlgDetectors::AskRaceStart() {
                     "set its departure time to %s ?\n\nNote that its not possible to add or "
                     "remove\ndetection lines when a race is started.",
                     m_strRealign.c_str());
-    if (AppMessageBoxOwned(this, text, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES) {
-      CChrono now;
-      now.SetToCurrentTimestamp();
-      m_newRaceStart = ClockReadingAtTimeOfDay(now, f);
-    }
+    // The start typed is just past or just ahead: the one nearest to now.
+    if (AppMessageBoxOwned(this, text, ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES)
+      m_newRaceStart = NearestClockReading(CClockReading::Now(), CTimeOfDay(f)).Get();
   }
   return true;
 }

@@ -703,12 +703,12 @@ bool CDlgTimes::AssignBibToNextTime(int32_t bib) {
         if (runner.m_pCourse->m_bIgnoreAllDetections != 0) {
           refusedRace = true;
         } else {
-          CChrono now;
-          now.SetToCurrentTimestamp();
           CDozResultItem item;
           item.m_nNumber = bib;
           item.m_nStoredNumber = bib;
-          item.m_time = TimeOfDayFromMidnightOf(checked.time->m_time, now);
+          item.m_time =
+              TimeOfDayFromMidnightOf(CClockReading(checked.time->m_time), CClockReading::Now())
+                  .Get();
           item.m_strDetectorId = *checked.detector;
           const int32_t before = runner.CountDetections(item.m_strDetectorId, false);
           int32_t status = 0;

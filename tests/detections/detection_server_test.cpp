@@ -179,27 +179,80 @@ TEST_F(DetectionServerTest, EveryCommandGetsItsExactAnswer) {
 
 // The link's start command gives the start the timekeepers' clocks show on the day it is
 // given, also when the clocks change between the command and the start: a race started in the
-// night for the morning, or told at noon that it started at 01:30.
+// night for the morning, or told at noon that it started at 01:30. A start sent just after
+// midnight for a race started just before it is the evening's.
 TEST_F(DetectionServerTest, StartCommandGivesTheTimeTheClocksShowInTheParisZone) {
   const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
   auto client = Connect();
+  struct Row {
+    int hour;
+    int minute;
+    const char* start;
+    int dayShift;
+  };
+  const Row kRows[] = {{1, 10, "08:00:00.00", 0},
+                       {12, 10, "01:30:00.00", 0},
+                       {12, 10, "09:30:00.25", 0},
+                       {0, 5, "23:59:58.00", -1},
+                       {0, 10, "23:50:00.00", -1}};
   for (const testkit::ZoneDay& d : testkit::kParisZoneDays) {
-    for (const auto& [hour, start] : {std::pair{1, "08:00:00.00"}, std::pair{12, "01:30:00.00"},
-                                      std::pair{12, "09:30:00.25"}}) {
-      SCOPED_TRACE(std::string(d.why) + ", at " + std::to_string(hour) + ":10 for " + start);
+    for (const Row& row : kRows) {
+      SCOPED_TRACE(std::string(d.why) + ", at " + std::to_string(row.hour) + ":" +
+                   std::to_string(row.minute) + " for " + row.start);
       {
         CDocLocker lock("test");
         Race(1).m_startTime.Clear();
       }
-      m_clock.Clock().Set(testkit::LocalInstant(2026, d.month, d.day, hour, 10));
-      EXPECT_EQ(client->Ask("StartRace(\"marathon\" " + std::string(start) + ")\n"), "NFO:10 1");
+      m_clock.Clock().Set(testkit::LocalInstant(2026, d.month, d.day, row.hour, row.minute));
+      EXPECT_EQ(client->Ask("StartRace(\"marathon\" " + std::string(row.start) + ")\n"),
+                "NFO:10 1");
       CDocLocker lock("test");
-      EXPECT_EQ(Race(1).m_startTime.FormatClockTimeFraction(), start);
+      EXPECT_EQ(Race(1).m_startTime.FormatClockTimeFraction(), row.start);
+      const std::chrono::year_month_day day{
+          std::chrono::sys_days{std::chrono::year{2026} / d.month / d.day} +
+          std::chrono::days{row.dayShift}};
       char date[16];
-      std::snprintf(date, sizeof date, "2026%02d%02d", d.month, d.day);
+      std::snprintf(date, sizeof date, "2026%02u%02u", static_cast<unsigned>(day.month()),
+                    static_cast<unsigned>(day.day()));
       EXPECT_EQ(Race(1).m_startTime.FormatDateYYYYMMDD(), date);
-      EXPECT_EQ(Race(1).GetDetector(0).m_referenceTime.Format(), start);
+      EXPECT_EQ(Race(1).GetDetector(0).m_referenceTime.Format(), row.start);
     }
+  }
+}
+
+// A start detected at 23:59:58 and handled a few seconds after midnight starts the race that
+// evening: the link's race clock reads the seconds it has run, not a start a day ahead.
+TEST_F(DetectionServerTest, AStartDetectedJustBeforeMidnightStartsTheRaceThatEvening) {
+  const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
+  auto client = Connect();
+  for (const testkit::ZoneDay& d : testkit::kParisZoneDays) {
+    SCOPED_TRACE(d.why);
+    {
+      CDocLocker lock("test");
+      Race(1).m_startTime.Clear();
+      Race(1).GetDetector(0).m_wRole = CDozDetector::kRoleStart;
+      for (int i = 0; i < Race(1).GetDetectorCount(); ++i)
+        Race(1).GetDetector(i).m_referenceTime.Clear();
+      Runner(2).m_pCourse = &Race(1);
+      Runner(2).m_passings.clear();
+    }
+    m_clock.Clock().Set(testkit::LocalInstant(2026, d.month, d.day, 0, 0, 5));
+    const auto answer = client->Ask("AddDozClock A 3 23:59:58\n");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->rfind("RES:1 ", 0), 0u) << *answer;
+    {
+      CDocLocker lock("test");
+      EXPECT_EQ(Race(1).m_startTime.FormatClockTimeFraction(), "23:59:58.00");
+      const std::chrono::year_month_day evening{
+          std::chrono::sys_days{std::chrono::year{2026} / d.month / d.day} - std::chrono::days{1}};
+      char date[16];
+      std::snprintf(date, sizeof date, "2026%02u%02u", static_cast<unsigned>(evening.month()),
+                    static_cast<unsigned>(evening.day()));
+      EXPECT_EQ(Race(1).m_startTime.FormatDateYYYYMMDD(), date);
+    }
+    const auto races = client->Ask("GetRaceList\n");
+    ASSERT_TRUE(races);
+    EXPECT_NE(races->find("\\Marathon\\00:00:07.00"), std::string::npos) << *races;
   }
 }
 

@@ -12,6 +12,9 @@
 #include "document/zel_file.h"
 #include "model/category_table.h"
 #include "model/course.h"
+#include "model/doz_detector.h"
+#include "model/interm_chrono.h"
+#include "model/passings_aside.h"
 #include "model/runner.h"
 #include "model/team.h"
 #include "services/doc_locker.h"
@@ -529,6 +532,76 @@ TEST_F(RunnerImportTest, KnownIdentifierOnlyRaisesMarksUnlessUpdatesAreOn) {
   EXPECT_EQ(r.Details().m_strTown, "Nantes");
   EXPECT_EQ(r.m_bPaid, 1);
   EXPECT_EQ(r.m_bMedicalCertificate, 1);
+}
+
+// With the updates of identified runners on, a 10 km finisher the file puts in the 5 km changes
+// race as in his own dialog: his 10 km finish counts nowhere in the 5 km, kept aside, and the
+// 5 km winner keeps his rank, also after the next ranking. Back in the 10 km he has his time.
+TEST_F(RunnerImportTest, ARaceChangeOfAnIdentifiedRunnerTimesHimInHisNewRace) {
+  const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
+  const testkit::ScopedClock clock(2026, 5, 10, 10, 0, 0);
+  g_bUpdateImportedIdentifiedRunners = true;
+  CChrono nine;
+  nine.SetTime(9, 0, 0, 0);
+  CChrono start;
+  start.SetTime(0, 0, testkit::LocalSeconds(2026, 5, 10, 9, 0), 0);
+  const auto race = [&](const char* name, const char* finish) -> CCourse& {
+    CCourse& added = AddRace(name);
+    added.m_startTime = start;
+    CDozDetector& detector = added.GetDetector(added.m_wDetectorCount++);
+    detector.m_strId = finish;
+    detector.m_wRole = CDozDetector::kRoleArrival;
+    detector.m_referenceTime = nine;
+    return added;
+  };
+  CCourse& ten = race("10 km", "F10");
+  CCourse& five = race("5 km", "F5");
+  const auto runner = [&](const char* last, const char* id, int32_t bib, CCourse& in,
+                          const char* finish, int minutes) -> CRunner& {
+    CRunner& added = AddRunner(last, "X", bib);
+    added.EditDetails().m_strRunnerId = id;
+    added.m_pCourse = &in;
+    CChrono time;
+    time.SetTime(9, minutes, 0, 0);
+    added.m_passings.push_back(std::make_unique<CIntermChrono>(time, finish, bib));
+    added.RecomputeResults();
+    return added;
+  };
+  CRunner& martin = runner("MARTIN", "R1", 1, ten, "F10", 20);
+  CRunner& dupont = runner("DUPONT", "R2", 2, five, "F5", 25);
+  m_doc.RecomputeRunnerRanks();
+  ASSERT_EQ(martin.GetRaceTimeText(""), "00:20:00.00");
+  ASSERT_EQ(martin.m_wGeneralRank, 1);
+  ASSERT_EQ(dupont.m_wGeneralRank, 1);
+
+  struct Case {
+    const char* race;
+    const CCourse* in;
+    const char* time;
+    uint16_t martinRank;
+    size_t aside;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"5 km", &five, "00:00:00.00", 0, 1, "his 10 km finish is no 5 km time"},
+      {"10 km", &ten, "00:20:00.00", 1, 0, "back in the 10 km with his time"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    const std::string path =
+        Write("race.txt", std::string("ID\tNOM\tPRENOM\tCOURSE\nR1\tMartin\tX\t") + c.race + "\n");
+    std::string log;
+    EXPECT_EQ(Import(path, false, true, log), 0);
+    ASSERT_EQ(martin.m_pCourse, c.in);
+    EXPECT_EQ(martin.GetRaceTimeText(""), c.time);
+    EXPECT_EQ(GetPassingsAside(martin).size(), c.aside);
+    EXPECT_EQ(martin.m_wGeneralRank, c.martinRank);
+    EXPECT_EQ(dupont.m_wGeneralRank, 1);
+    // The ranking of the next pause.
+    m_doc.RecomputeRunnerRanks();
+    EXPECT_EQ(martin.m_wGeneralRank, c.martinRank);
+    EXPECT_EQ(dupont.m_wGeneralRank, 1) << "the 5 km winner stays first";
+  }
 }
 
 TEST_F(RunnerImportTest, PlaceholderOfADetectionIsFilledNotDoubled) {

@@ -66,10 +66,13 @@ TEST(ClockReadingAtTimeOfDay, ShowsTheTimeOnTheDaysClocksInTheParisZone) {
       for (const TimeCase& t : kTimes) {
         SCOPED_TRACE(std::string(d.why) + ", given at " + std::to_string(hour) + ":45, for " +
                      t.shown);
-        const CChrono reading = ClockReadingAtTimeOfDay(day, t.time);
+        const CChrono reading =
+            ClockReadingAtTimeOfDay(CClockReading(day), CTimeOfDay(t.time)).Get();
         EXPECT_EQ(reading.FormatClockTimeFraction(), t.shown);
         EXPECT_EQ(reading.FormatDateYYYYMMDD(), DateText(d.month, d.day + t.nextDays));
-        EXPECT_EQ(TimeOfDayFromMidnightOf(reading, day).Format(), t.time.Format())
+        EXPECT_EQ(
+            TimeOfDayFromMidnightOf(CClockReading(reading), CClockReading(day)).Get().Format(),
+            t.time.Format())
             << "and back";
       }
     }
@@ -90,10 +93,12 @@ TEST(ClockReadingAtTimeOfDay, IsMidnightPlusTheTimeOnAnOrdinaryDay) {
       for (const CChrono& time : {TimeOfDay(9, 1, 2, 345), TimeOfDay(26, 0, 0, 5), later,
                                   TimeOfDay(0, 0, 0) - TimeOfDay(0, 30, 0, 500)}) {
         SCOPED_TRACE(time.Format());
-        EXPECT_EQ(ClockReadingAtTimeOfDay(day, time), midnight + time);
-        EXPECT_EQ(ClockReadingAtTimeOfDay(day, time).GetDayCount(), time.GetDayCount());
+        const CChrono at = ClockReadingAtTimeOfDay(CClockReading(day), CTimeOfDay(time)).Get();
+        EXPECT_EQ(at, midnight + time);
+        EXPECT_EQ(at.GetDayCount(), time.GetDayCount());
         const CChrono reading = midnight + time;
-        EXPECT_EQ(TimeOfDayFromMidnightOf(reading, day), reading - midnight);
+        EXPECT_EQ(TimeOfDayFromMidnightOf(CClockReading(reading), CClockReading(day)).Get(),
+                  reading - midnight);
       }
     }
   }
@@ -103,7 +108,9 @@ TEST(ClockReadingAtTimeOfDay, IsMidnightPlusTheTimeOnAnOrdinaryDay) {
 // of the hour before, moved on.
 TEST(ClockReadingAtTimeOfDay, ATimeTheClocksSkipIsReadAnHourOn) {
   const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
-  const CChrono reading = ClockReadingAtTimeOfDay(LocalReading(3, 29, 12, 0), TimeOfDay(2, 30, 0));
+  const CChrono reading =
+      ClockReadingAtTimeOfDay(CClockReading(LocalReading(3, 29, 12, 0)), CTimeOfDay(TimeOfDay(2, 30, 0)))
+          .Get();
   EXPECT_EQ(reading.FormatClockTimeFraction(), "03:30:00.00");
   EXPECT_EQ(reading, UtcReading(3, 29, 1, 30));
 }
@@ -141,8 +148,80 @@ TEST(TimeOfDayFromMidnightOf, CountsAsTheClocksShowInTheParisZone) {
     SCOPED_TRACE(c.why);
     CChrono reading = c.reading;
     reading.SetTime(0, 0, reading.GetSecondsField(), 120);
-    EXPECT_EQ(TimeOfDayFromMidnightOf(reading, c.day).GetSignedMilliseconds(),
+    EXPECT_EQ(TimeOfDayFromMidnightOf(CClockReading(reading), CClockReading(c.day))
+                  .Get()
+                  .GetSignedMilliseconds(),
               c.milliseconds + 120);
+  }
+}
+
+// The date of 2026 `shift` days after the zone day's.
+std::string ShiftedDateText(const testkit::ZoneDay& d, int shift) {
+  const std::chrono::year_month_day date{
+      std::chrono::sys_days{std::chrono::year{2026} / d.month / d.day} + std::chrono::days{shift}};
+  return DateText(static_cast<int>(static_cast<unsigned>(date.month())),
+                  static_cast<int>(static_cast<unsigned>(date.day())));
+}
+
+// A time of day that names a moment just past or just ahead is the reading nearest to now: a
+// start sent a few minutes after midnight for one before it, a detection handled just after
+// midnight, a start announced late in the evening for just after it, on every kind of day.
+TEST(NearestClockReading, TakesTheDayThatPutsTheTimeNearestToNow) {
+  const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
+  struct Case {
+    int nowHour, nowMinute, nowSecond;
+    CChrono time;
+    const char* shown;
+    int dayShift;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {0, 0, 5, TimeOfDay(23, 59, 58, 250), "23:59:58.25", -1, "detected before midnight"},
+      {0, 10, 0, TimeOfDay(23, 50, 0), "23:50:00.00", -1, "started before midnight"},
+      {1, 10, 0, TimeOfDay(8, 0, 0), "08:00:00.00", 0, "a start ahead in the morning"},
+      {12, 10, 0, TimeOfDay(1, 30, 0), "01:30:00.00", 0, "a start of the night, told at noon"},
+      {23, 55, 0, TimeOfDay(0, 2, 0), "00:02:00.00", 1, "a start just after midnight"},
+      {0, 0, 5, TimeOfDay(24, 0, 3), "00:00:03.00", 0, "a timing program counting on past 24 h"},
+  };
+  for (const testkit::ZoneDay& d : testkit::kParisZoneDays) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(d.why) + ": " + c.why);
+      const CChrono now = LocalReading(d.month, d.day, c.nowHour, c.nowMinute, c.nowSecond);
+      const CChrono reading = NearestClockReading(CClockReading(now), CTimeOfDay(c.time)).Get();
+      EXPECT_EQ(reading.FormatClockTimeFraction(), c.shown);
+      EXPECT_EQ(reading.FormatDateYYYYMMDD(), ShiftedDateText(d, c.dayShift));
+    }
+  }
+}
+
+// A time of day that names a moment past (a detection, a heat's start) is the latest reading at
+// that time, however late in the day it is handled; an hour ahead of now is still today's, for
+// a timing program whose clock runs ahead of this computer's.
+TEST(PastClockReading, TakesTheLatestReadingUpToAnHourAhead) {
+  const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
+  struct Case {
+    int nowHour, nowMinute, nowSecond;
+    CChrono time;
+    const char* shown;
+    int dayShift;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {0, 0, 5, TimeOfDay(23, 59, 58, 250), "23:59:58.25", -1, "detected before midnight"},
+      {23, 1, 0, TimeOfDay(9, 1, 2, 340), "09:01:02.34", 0, "a morning's file read at night"},
+      {12, 5, 0, TimeOfDay(1, 30, 0), "01:30:00.00", 0, "the night's detections read at noon"},
+      {10, 0, 5, TimeOfDay(10, 30, 0), "10:30:00.00", 0, "a timing clock half an hour ahead"},
+      {10, 0, 0, TimeOfDay(11, 30, 0), "11:30:00.00", -1, "more than an hour ahead: yesterday's"},
+      {0, 0, 5, TimeOfDay(24, 0, 3), "00:00:03.00", 0, "a timing program counting on past 24 h"},
+  };
+  for (const testkit::ZoneDay& d : testkit::kParisZoneDays) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(d.why) + ": " + c.why);
+      const CChrono now = LocalReading(d.month, d.day, c.nowHour, c.nowMinute, c.nowSecond);
+      const CChrono reading = PastClockReading(CClockReading(now), CTimeOfDay(c.time)).Get();
+      EXPECT_EQ(reading.FormatClockTimeFraction(), c.shown);
+      EXPECT_EQ(reading.FormatDateYYYYMMDD(), ShiftedDateText(d, c.dayShift));
+    }
   }
 }
 

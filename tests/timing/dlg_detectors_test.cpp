@@ -11,6 +11,7 @@
 #include "dialogs/dlg_select_course.h"
 #include "dialogs/dlg_team.h"
 #include "dialogs/race_detectors_hook.h"
+#include "model/passings_aside.h"
 #include "timing/dlg_intermediate_detector.h"
 #include "timing_fixture.h"
 #include "ui/list_control.h"
@@ -480,6 +481,67 @@ TEST_F(DlgDetectorsTest, TheRaceDialogRecomputesOnlyForChangedDetectors) {
     });
     m_doc.EditObject(*m_race);
     EXPECT_EQ((runner.GetOfficialTime() - m_race->m_startTime).Format(), c.official);
+  }
+  SetRaceDetectorsDialog({});
+  m_doc.SetObjectDialogs(nullptr);
+}
+
+// A runner moved from the 10 km (KM5, finish) to the 5 km keeps his KM5 passing aside, counted
+// nowhere. An OK in the 5 km's detectors that changes nothing leaves it there; once KM5 is added
+// to the 5 km in its race dialog, the passing counts in the 5 km.
+TEST_F(DlgDetectorsTest, APassingKeptAsideCountsOnceTheRaceGainsItsDetector) {
+  SetRaceDetectors(*m_race, {{"KM5", kDetectorsInter, 5.0}, {"31", kDetectorsFinish, 10.0}});
+  CCourse& five = AddRace("5 km");
+  five.m_dDistance = 5.0;
+  SetRaceDetectors(five, {{"31", kDetectorsFinish, 5.0}});
+  for (CCourse* race : {m_race, &five}) {
+    race->m_startTime = Reading(13, 9, 0, 0);
+    for (int i = 0; i < race->GetDetectorCount(); ++i)
+      race->GetDetector(i).m_referenceTime = timingtest::At(9, 0, 0);
+  }
+  CRunner& runner = AddRunner(7, *m_race);
+  Pass(runner, "KM5", timingtest::At(9, 20, 0));
+  Pass(runner, "31", timingtest::At(9, 41, 0));
+  runner.RecomputeResults();
+  m_doc.MoveRunnersToRace({&runner}, five);
+  ASSERT_EQ(GetPassingsAside(runner).size(), 1u);
+  ASSERT_EQ(runner.CountDetections("KM5", false), 0);
+
+  CObjectDialogs dialogs;
+  m_doc.SetObjectDialogs(&dialogs);
+  SetRaceDetectorsDialog([this](CCourse& race, DetectorsDialogValues& values) {
+    return RunDetectorsDialog(m_doc, race, values);
+  });
+  struct Case {
+    bool addKm5;
+    size_t aside;
+    int32_t counted;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {false, 1, 0, "OK with nothing changed: the passing stays aside"},
+      {true, 0, 1, "KM5 added to the 5 km: the passing counts there"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    m_ui.QueueDialog(CDlgCourse::IDD, [&](ui::Dialog& race) {
+      m_ui.QueueDialog(DlgDetectors::IDD, [&](ui::Dialog& d) {
+        if (c.addKm5) {
+          ASSERT_TRUE(d.UserClick(DlgDetectors::IDC_ADD));
+          d.UserType(DlgDetectors::IDC_IDENTIFIER, "KM5");
+        }
+        d.PressEnter();
+        EXPECT_TRUE(d.HasEnded());
+      });
+      ASSERT_TRUE(race.UserClick(CDlgCourse::IDC_DETECTORS));
+      ASSERT_TRUE(race.UserClick(ui::IDOK));
+      EXPECT_TRUE(race.HasEnded());
+    });
+    m_doc.EditObject(five);
+    ASSERT_EQ(five.FindDetector("KM5") != nullptr, c.addKm5);
+    EXPECT_EQ(GetPassingsAside(runner).size(), c.aside);
+    EXPECT_EQ(runner.CountDetections("KM5", false), c.counted);
+    EXPECT_EQ((runner.GetOfficialTime() - five.m_startTime).Format(), "00:41:00.00");
   }
   SetRaceDetectorsDialog({});
   m_doc.SetObjectDialogs(nullptr);

@@ -25,6 +25,7 @@
 #include "model/chrono.h"
 #include "model/course.h"
 #include "model/runner.h"
+#include "model/start_reference.h"
 #include "model/team.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -135,6 +136,14 @@ inline CRunner& AddRunner(CRimboDoc& doc, CCourse* race, int32_t bib, const std:
   return runner;
 }
 
+// The clock reading of today at that time, as today's clocks show it: a race started today at
+// that time, read as the program reads a start.
+inline CChrono TodayAt(int hour, int minute = 0, int second = 0) {
+  CChrono time;
+  time.SetTime(hour, minute, second, 0);
+  return ClockReadingAtTimeOfDay(CClockReading::Now(), CTimeOfDay(time)).Get();
+}
+
 // A race "10 km" added to a competition, started an hour ago on the clock, with five runners:
 // bibs 1 to 5, "COUREUR 0" to "COUREUR 4".
 inline CCourse& AddRaceStartedAnHourAgo(CRimboDoc& doc) {
@@ -156,11 +165,7 @@ inline void SaveRaceOnDetector31(const fs::path& file, const std::string& name, 
   CCourse& course = AddRace(doc, "10 km");
   course.GetDetector(0).m_strId = "31";
   course.m_wDetectorCount = 1;
-  CChrono midnight;
-  midnight.SetToStartOfToday();
-  CChrono start;
-  start.SetTime(startHour, 0, 0, 0);
-  course.m_startTime = midnight + start;
+  course.m_startTime = TodayAt(startHour);
   for (int32_t bib = 1; bib <= runners; ++bib) AddRunner(doc, &course, bib, "");
   ASSERT_TRUE(doc.SaveDocument(file.string(), false));
 }

@@ -2576,11 +2576,7 @@ TEST_F(Rimbo32Process, ABibTwiceInTheRunnerFileGivesThePassingToItsFirstWearer) 
     CCourse& race = AddRace(doc, "10 km");
     race.m_dDistance = 10.0;
     // Started today at 9:00, as the timing program's times of day are taken.
-    CChrono midnight;
-    midnight.SetToStartOfToday();
-    CChrono nine;
-    nine.SetTime(9, 0, 0, 0);
-    race.m_startTime = midnight + nine;
+    race.m_startTime = TodayAt(9);
     CDozDetector& arrival = race.GetDetector(0);
     arrival.m_strId = "A";
     arrival.m_wRole = CDozDetector::kRoleArrival;
@@ -2721,14 +2717,12 @@ void SaveTwoRacesWithRunner(const fs::path& file, int32_t bib,
                             const std::vector<std::pair<const char*, CChrono>>& passings) {
   CRimboDoc doc;
   doc.m_strCompetitionName = "Corrida";
-  CChrono midnight;
-  midnight.SetToStartOfToday();
   CChrono nine;
   nine.SetTime(9, 0, 0, 0);
   const auto race = [&](const char* name, std::vector<std::pair<const char*, uint16_t>> lines) {
     CCourse& added = AddRace(doc, name);
     added.m_dDistance = 10.0;
-    added.m_startTime = midnight + nine;
+    added.m_startTime = TodayAt(9);
     for (const auto& [id, role] : lines) {
       CDozDetector& d = added.GetDetector(added.m_wDetectorCount++);
       d.m_strId = id;
@@ -2837,9 +2831,7 @@ TEST_F(Rimbo32Process, FinishersAfterMidnightAreTakenWhenTheSettingIsTurnedOn) {
     doc.m_strCompetitionName = "Nocturne";
     CCourse& race = AddRace(doc, "10 km");
     race.m_dDistance = 10.0;
-    CChrono midnight;
-    midnight.SetToStartOfToday();
-    race.m_startTime = midnight + TimeOfDay(23, 59, 17);
+    race.m_startTime = TodayAt(23, 59, 17);
     CDozDetector& arrival = race.GetDetector(0);
     arrival.m_strId = "A";
     arrival.m_wRole = CDozDetector::kRoleArrival;
