@@ -1,10 +1,12 @@
 // The main view over the 60,000-runner competition, without a display: the runner list filled
-// again (rows and one sort), a switch of the race filter, a header click sorting by rank, the
-// runner sheets' copies made at "Imprimer", a runner search that wraps round the list, and
-// 10,000 selected rows removed at once.
+// again (rows and one sort), a switch of the race filter, a header click sorting by rank, header
+// clicks on every kind of column with every row selected, the runner sheets' copies made at
+// "Imprimer", a runner search that wraps round the list, and 10,000 selected rows removed at
+// once.
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,6 +90,60 @@ void BM_HeaderClickSort(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_HeaderClickSort)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A header click with every row selected (Ctrl+A), as the user sorts the whole list while the
+// detections come in: the click on the list's header, the sort, the selection set again on the
+// sorted rows and the view's notice of it (the commands, the first runner's detection check).
+// A runner changed before each click, as a detection changes one: every click sorts afresh.
+// The argument is the column: 0 rank, 1 name, 15 passings, 16 detection check, 17 start
+// passing, 23 category, 28 birth date, 31 club, 33 town, 39 the first user field.
+void BM_HeaderClickAllSelected(benchmark::State& state) {
+  Window& w = TheWindow();
+  CRimboDoc& doc = w.competition.m_doc;
+  const int32_t hadDetections = doc.m_bHasDetections;
+  doc.m_bHasDetections = 1;
+  w.View().RefillList(kViewRunners);
+  CAppListCtrl& list = w.View().GetListCtrl();
+  ui::ListControl& control = w.frame->GetClientList();
+  const auto columnId = static_cast<int32_t>(state.range(0));
+  for (int32_t i = 0; i < list.GetColumnDescCount(); ++i) {
+    if (list.GetColumnDesc(i).columnId == columnId && list.GetColumnDesc(i).position < 0)
+      list.OnColumnMenuCommand(CAppListCtrl::kCmdFirstColumn + i);  // the header's column menu
+  }
+  const int32_t position = list.FindColumnById(columnId).position;
+  const platform::Rect cell = control.GetHeaderCellRect(position);
+  const platform::Point at{(cell.left + cell.right) / 2, cell.top + 8};
+  static_cast<void>(w.frame->UserKey(ui::ACC_CTRL, 'A'));
+  int64_t notices = 0;
+  const std::function<void()> viewNotice = control.onSelectionChanged;
+  control.onSelectionChanged = [&notices, &viewNotice] {
+    ++notices;
+    viewNotice();
+  };
+  CItem* runner = static_cast<CItem*>(list.GetRowData(0));
+  for (auto _ : state) {
+    w.View().MarkItemChanged(*runner);
+    control.UserClickHeader(position, at);
+  }
+  control.onSelectionChanged = viewNotice;
+  state.counters["notices_a_click"] =
+      static_cast<double>(notices) / static_cast<double>(state.iterations());
+  state.counters["selected"] = control.GetSelectedCount();
+  doc.m_bHasDetections = hadDetections;
+  control.ClearSelection();
+}
+BENCHMARK(BM_HeaderClickAllSelected)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(15)
+    ->Arg(16)
+    ->Arg(17)
+    ->Arg(23)
+    ->Arg(28)
+    ->Arg(31)
+    ->Arg(33)
+    ->Arg(39)
+    ->Unit(benchmark::kMillisecond);
 
 // The runner sheets' "Imprimer": every runner copied, ranked and sorted under the competition
 // lock (the span the lock is held); the dialog itself opened before any of it.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <set>
 #include <unordered_set>
 
 #include "services/masked_bitmap.h"
@@ -467,22 +468,38 @@ std::vector<CAppListItemData*> CAppListCtrl::SelectedRows() const {
 void CAppListCtrl::Reselect(const std::vector<CAppListItemData*>& selected,
                             const CAppListItemData* focused) {
   if (!m_list) return;
-  const std::unordered_set<const CAppListItemData*> wanted(selected.begin(), selected.end());
   std::set<int32_t> rows;
   int32_t focus = -1;
-  for (int32_t r = 0; r < GetRowCount() && (rows.size() < wanted.size() || focus < 0); ++r) {
-    const CAppListItemData* data = m_rows[static_cast<size_t>(r)];
-    if (wanted.count(data)) rows.insert(r);
-    if (focused && data == focused) focus = r;
+  if (selected.size() == m_rows.size()) {
+    // Every row (Ctrl+A): none to look up.
+    for (int32_t r = 0; r < GetRowCount(); ++r) rows.insert(rows.end(), r);
+    focus = focused ? FindRow(focused) : -1;
+  } else {
+    const std::unordered_set<const CAppListItemData*> wanted(selected.begin(), selected.end());
+    for (int32_t r = 0; r < GetRowCount() && (rows.size() < wanted.size() || focus < 0); ++r) {
+      const CAppListItemData* data = m_rows[static_cast<size_t>(r)];
+      if (wanted.count(data)) rows.insert(rows.end(), r);
+      if (focused && data == focused) focus = r;
+    }
   }
   const std::vector<int32_t> current = m_list->GetSelectedRows();
-  if (rows == std::set<int32_t>(current.begin(), current.end()) &&
+  if (std::equal(rows.begin(), rows.end(), current.begin(), current.end()) &&
       focus == m_list->GetFocusedRow()) {
     return;
   }
-  m_list->ClearSelection();
-  for (int32_t r : rows) m_list->SelectRow(r);
-  m_list->SetFocusedRow(focus);
+  // Once, not once a row: every row selected and sorted by a header, the owner checked the
+  // commands and a runner's detections 60,000 times.
+  SetSelection(rows, focus);
+}
+
+void CAppListCtrl::SetSelection(const std::set<int32_t>& rows, int32_t focus) {
+  if (!m_list) return;
+  const std::vector<int32_t> current = m_list->GetSelectedRows();
+  const bool same = std::equal(rows.begin(), rows.end(), current.begin(), current.end());
+  // Taken over in one step, as a change the widget made: one notice when the rows differ.
+  m_list->SyncSelectionFromWidget(rows, focus);
+  if (same && m_list->onSelectionChanged) m_list->onSelectionChanged();
+  m_list->RedrawAll();
 }
 
 int32_t CAppListCtrl::InsertRow(int32_t index, CAppListItemData* row, int32_t /*columnId*/) {
@@ -631,21 +648,26 @@ bool CAppListCtrl::SortByColumnPosition(int32_t position, bool ascending) {
   CAppListItemData* first = GetRowData(GetFirstSelectedRow());
   const int32_t columnId = GetColumnId(position);
   if (!ReuseSortedOrder(columnId, ascending)) {
+    // The version before the rows are read: a change made while they are read is one the order
+    // may not show, and the next sort by this column is made afresh.
+    const uint64_t dataVersion = m_dataVersion ? m_dataVersion() : 0;
     std::vector<bool> starts;
     // Only the keys' order is turned round exactly by the other direction: a row's own Compare
     // may keep some rows last both ways.
     const bool keyed = SortByKeys(columnId, ascending, starts);
     if (!keyed) {
-      MergeSortRows(m_rows, [&](const CAppListItemData* a, const CAppListItemData* b) {
-        if (!a || !b) return false;
-        return a->Compare(*b, columnId, ascending) < 0;
+      ReadRows([&] {
+        MergeSortRows(m_rows, [&](const CAppListItemData* a, const CAppListItemData* b) {
+          if (!a || !b) return false;
+          return a->Compare(*b, columnId, ascending) < 0;
+        });
       });
     }
     m_sorted.valid = keyed && m_dataVersion;
     m_sorted.columnId = columnId;
     m_sorted.ascending = ascending;
     m_sorted.rowsStamp = m_rowsStamp;
-    m_sorted.dataVersion = m_dataVersion ? m_dataVersion() : 0;
+    m_sorted.dataVersion = dataVersion;
     m_sorted.starts = std::move(starts);
   }
   if (m_list) {
@@ -661,8 +683,8 @@ bool CAppListCtrl::SortByKeys(int32_t columnId, bool ascending, std::vector<bool
   // order is the one Compare gives, without reaching into each row twice per comparison. The
   // sort moves small records (the key's lead, its class and its place) and reads the whole key
   // only when two leads cannot tell.
-  // Made for each sort and let go after it: at some 200 bytes a row, a list of 60,000 rows
-  // would otherwise hold 13 MB between sorts.
+  // Made for each sort and let go after it: at some 260 bytes a row, a list of 60,000 rows
+  // would otherwise hold 16 MB between sorts.
   std::vector<CAppListSortKey> keys(m_rows.size());
   CAppListSortKey::CompareFn compare = nullptr;
   // The rows' objects lie anywhere in memory: the ones a few rows ahead are read early so that
@@ -670,21 +692,30 @@ bool CAppListCtrl::SortByKeys(int32_t columnId, bool ascending, std::vector<bool
   constexpr size_t kAhead = 8;
   constexpr size_t kLine = 64;
   size_t rowBytes = 0;
-  for (size_t i = 0; i < m_rows.size(); ++i) {
-    if (i + kAhead < m_rows.size() && m_rows[i + kAhead] != nullptr) {
-      const char* ahead = reinterpret_cast<const char*>(m_rows[i + kAhead]);
-      for (size_t at = 0; at < rowBytes; at += kLine) __builtin_prefetch(ahead + at);
-    }
-    CAppListSortKey& key = keys[i];
-    key.compare = nullptr;
-    key.lead = {};
-    key.leadClass = 0;
-    if (!m_rows[i] || !m_rows[i]->GetSortKey(columnId, key) || !key.compare) return false;
-    if (compare && key.compare != compare) return false;  // rows of different kinds
-    compare = key.compare;
-    rowBytes = std::min<size_t>(key.rowBytes, 16 * kLine);
+  bool keyed = true;
+  // The keys are all the sort reads of the rows' objects: taken in short holds of the owner's
+  // lock (the detections change runners meanwhile), then put in order with no hold.
+  for (size_t first = 0; keyed && first < m_rows.size(); first += kRowsAHold) {
+    if (first > 0 && m_betweenHolds) m_betweenHolds();
+    ReadRows([&] {
+      const size_t end = std::min(m_rows.size(), first + kRowsAHold);
+      for (size_t i = first; keyed && i < end; ++i) {
+        if (i + kAhead < m_rows.size() && m_rows[i + kAhead] != nullptr) {
+          const char* ahead = reinterpret_cast<const char*>(m_rows[i + kAhead]);
+          for (size_t at = 0; at < rowBytes; at += kLine) __builtin_prefetch(ahead + at);
+        }
+        CAppListSortKey& key = keys[i];
+        key.compare = nullptr;
+        key.lead = {};
+        key.leadClass = 0;
+        keyed = m_rows[i] && m_rows[i]->GetSortKey(columnId, key) && key.compare &&
+                (!compare || key.compare == compare);  // rows of one kind
+        compare = key.compare;
+        rowBytes = std::min<size_t>(key.rowBytes, 16 * kLine);
+      }
+    });
   }
-  if (!compare) return false;
+  if (!keyed || !compare) return false;
   struct Entry {
     std::array<uint64_t, 4> lead;
     uint32_t index;
@@ -711,6 +742,14 @@ bool CAppListCtrl::SortByKeys(int32_t columnId, bool ascending, std::vector<bool
     starts[i] = leadsTell(a, b) || compare(keys[a.index], keys[b.index]) != 0;
   }
   return true;
+}
+
+void CAppListCtrl::ReadRows(const std::function<void()>& read) const {
+  if (m_readHold) {
+    m_readHold(read);
+  } else {
+    read();
+  }
 }
 
 bool CAppListCtrl::ReuseSortedOrder(int32_t columnId, bool ascending) {
@@ -767,7 +806,8 @@ int32_t CAppListCtrl::InsertRowSorted(CAppListItemData* row) {
                                                  const CAppListItemData* b) {
     return a && b && a->Compare(*b, columnId, ascending) < 0;
   };
-  const auto at = std::upper_bound(m_rows.begin(), m_rows.end(), row, comesBefore);
+  auto at = m_rows.end();
+  ReadRows([&] { at = std::upper_bound(m_rows.begin(), m_rows.end(), row, comesBefore); });
   return InsertRow(static_cast<int32_t>(at - m_rows.begin()), row, columnId);
 }
 

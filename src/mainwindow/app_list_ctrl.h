@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -114,6 +115,10 @@ class CAppListCtrl : public ui::ListRowSource, public ui::ListPainter {
   CAppListItemData* SetRowData(int32_t row, CAppListItemData* data);
   int32_t FindRow(const CAppListItemData* data) const;
   int32_t GetFirstSelectedRow() const;
+  /// Makes `rows` the whole selection and `focus` the focused row (-1: none) in one step: the
+  /// list's owner hears of it once however many rows there are, even when the same rows are
+  /// selected (they may hold other objects now), and the rows are painted again.
+  void SetSelection(const std::set<int32_t>& rows, int32_t focus);
   void RedrawRow(int32_t row, bool paintNow);
   void RedrawVisibleRows(bool paintNow);
 
@@ -132,6 +137,18 @@ class CAppListCtrl : public ui::ListRowSource, public ui::ListPainter {
   /// order, the other one turns the runs of equal rows round (as the stable sort would). None:
   /// every sort is made afresh.
   void SetDataVersionSource(std::function<uint64_t()> source) { m_dataVersion = std::move(source); }
+  /// Runs a piece of work that reads the rows' objects under the lock that guards them.
+  using RowReadHold = std::function<void(const std::function<void()>& read)>;
+  /// How a sort reads the rows' objects: the sort keys are taken a piece of `kRowsAHold` rows
+  /// a hold, `between` called between two pieces, and put in order outside any hold; rows
+  /// without keys are compared under one hold. None: the objects are the window's own and read
+  /// as they stand.
+  void SetRowReadHold(RowReadHold hold, std::function<void()> between = {}) {
+    m_readHold = std::move(hold);
+    m_betweenHolds = std::move(between);
+  }
+  /// Rows whose sort keys one hold takes.
+  static constexpr size_t kRowsAHold = 4096;
 
   // Header and cells.
   /// A click on a header cell at a point of the list: its check box, else sorting.
@@ -167,6 +184,8 @@ class CAppListCtrl : public ui::ListRowSource, public ui::ListPainter {
   /// Orders the rows on their sort keys; false (nothing moved) when a row has none. `starts`
   /// receives, for each row in the new order, whether it differs from the row before it.
   bool SortByKeys(int32_t columnId, bool ascending, std::vector<bool>& starts);
+  /// Runs `read` under the owner's hold of the rows' objects, or as it is without one.
+  void ReadRows(const std::function<void()>& read) const;
   /// The rows changed (added, removed, replaced): what was known of their order goes.
   void RowsChanged() { ++m_rowsStamp; }
   /// The rows in the order of `columnId` and `ascending` from the last sort when neither the
@@ -179,6 +198,8 @@ class CAppListCtrl : public ui::ListRowSource, public ui::ListPainter {
   std::vector<CAppListItemData*> m_rows;
   uint64_t m_rowsStamp = 0;
   std::function<uint64_t()> m_dataVersion;
+  RowReadHold m_readHold;
+  std::function<void()> m_betweenHolds;
   // The last sort: its column and direction, the rows and data it was made on, and where each
   // run of equal rows starts in the order it left.
   struct SortedOrder {

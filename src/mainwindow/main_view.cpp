@@ -6,8 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <set>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "controls/app_message_box.h"
 #include "controls/balloon_help.h"
@@ -22,6 +25,7 @@
 #include "model/team.h"
 #include "operations/keypad_capture.h"
 #include "printing/user_defined_print.h"
+#include "services/doc_lock_rules.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/logging.h"
@@ -139,6 +143,17 @@ CRimboView::CRimboView(ui::Frame& frame) : m_frame(frame), m_timers(*this) {
   m_list.Attach(list);
   // A header clicked again on the same data turns the order round without sorting it again.
   m_list.SetDataVersionSource([this] { return GetDataVersion(); });
+  // The rows are the competition's objects, which the detection thread changes: a sort reads
+  // them under the competition lock, a piece at a time, the waiting detections let in between
+  // unless an outer hold holds the lock anyway.
+  m_list.SetRowReadHold(
+      [](const std::function<void()>& read) {
+        CDocLocker lock("SortList");
+        read();
+      },
+      [] {
+        if (!HoldsDocLock()) LetDocLockWaitersIn();
+      });
   list.onSelectionChanged = [this] { OnListSelectionChanged(); };
   list.onDoubleClick = [this](int32_t) { OnListDoubleClick(); };
   list.onContextMenu = [this](int32_t, platform::Point at) { TrackListMenu(at); };
@@ -322,10 +337,11 @@ void CRimboView::SelectObjects(const std::vector<CItem*>& items) {
   ui::ListControl* list = m_list.GetListControl();
   if (list == nullptr) return;
   const std::unordered_set<const CAppListItemData*> wanted(items.begin(), items.end());
-  list->ClearSelection();
+  std::set<int32_t> rows;
   for (int32_t row = 0; row < m_list.GetRowCount(); ++row) {
-    if (wanted.count(m_list.GetRowData(row)) != 0) list->SelectRow(row, true);
+    if (wanted.count(m_list.GetRowData(row)) != 0) rows.insert(rows.end(), row);
   }
+  m_list.SetSelection(rows, list->GetFocusedRow());
 }
 
 int32_t CRimboView::GetSelectedCount() const {
@@ -688,12 +704,16 @@ void CRimboView::ShowListBalloon(const std::string& title, int iconId, int strin
 void CRimboView::OnListSelectionChanged() {
   UpdateNavigationCommandsForSelection();
   if (m_nViewType != kViewRunners) return;
-  const CRimboDoc* doc = GetDocument();
-  if (doc == nullptr || !doc->HasDetections()) return;
   const CItem* item = RowItem(m_list.GetFirstSelectedRow());
   if (item == nullptr || item->GetItemKind() != CItem::kRunner) return;
   std::string reason;  // "OK" for a valid result
-  static_cast<void>(static_cast<const CRunner*>(item)->CheckDetections(reason));
+  {
+    // The detection thread adds the runner's passings meanwhile.
+    CDocLocker lock("SelectionCheck");
+    const CRimboDoc* doc = GetDocument();
+    if (doc == nullptr || !doc->HasDetections()) return;
+    static_cast<void>(static_cast<const CRunner*>(item)->CheckDetections(reason));
+  }
   ::SetStatusText(reason);
 }
 

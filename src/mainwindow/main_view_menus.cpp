@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "controls/balloon_help.h"
@@ -26,12 +25,6 @@
 namespace {
 
 constexpr uint32_t kErrorBalloonMs = 500;
-
-// Whether the calling thread holds the competition lock now.
-bool HoldsDocLock() {
-  const std::optional<DocLockHolder> holder = GetDocLockHolder();
-  return holder && holder->thread == std::this_thread::get_id();
-}
 
 // A menu is shown a little below and to the right of the click.
 platform::Point MenuPoint(platform::Point at) { return {at.x + 4, at.y + 5}; }

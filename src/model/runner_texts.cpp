@@ -5,8 +5,11 @@
 #include <cctype>
 #include <climits>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
+#include <string>
 
 #include "model/category_table.h"
 #include "model/color_shades.h"
@@ -778,7 +781,23 @@ enum : size_t {
   kKeyBirthMonth,
   kKeyBirthDay,
   kKeyBib,
+  // What an order reads before the general order: the sex (the highest code first) and the
+  // category in one number, or the club's address (whether two runners share one).
+  kKeyGroup,
 };
+// The orders that do not end in the general order keep their own values where the general
+// order's are.
+enum : size_t {
+  kKeyOwn = kKeyTimeSet,  // a flag, a count, points, whether a value is there
+  kKeyOwnSecond,          // a second count; whether a user field is all digits
+  kKeyOwnNumber,          // a user field's number
+  kKeyOwnParsed,          // whether a user field reads as a time
+  kKeyOwnTimeSet,         // a time of the order's own, as CChrono orders times
+  kKeyOwnDays,
+  kKeyOwnMilliseconds,
+};
+static_assert(size_t{kKeyOwnMilliseconds} < size_t{kKeyBirthYear}, "the general order's places");
+static_assert(kKeyGroup < std::tuple_size_v<decltype(CAppListSortKey::numbers)>);
 enum : size_t { kKeyText, kKeyLastName, kKeyFirstName };
 
 int32_t KeyLess(int64_t a, int64_t b) { return a == b ? 0 : (a < b ? -1 : 1); }
@@ -832,6 +851,86 @@ int32_t CompareTextBibKeys(const CAppListSortKey& a, const CAppListSortKey& b) {
   return CompareBibKeys(a, b);
 }
 
+// A set time before an unset one, then by day, then by the signed time: CChrono's order.
+void FillOwnTimeKey(const CChrono& time, CAppListSortKey& key) {
+  key.numbers[kKeyOwnTimeSet] = time.IsSet() ? 1 : 0;
+  key.numbers[kKeyOwnDays] = time.GetDayCount();
+  key.numbers[kKeyOwnMilliseconds] = time.GetSignedMilliseconds();
+}
+
+int32_t CompareOwnTimeKeys(const CAppListSortKey& a, const CAppListSortKey& b) {
+  if (const int32_t r = KeyMore(a.numbers[kKeyOwnTimeSet], b.numbers[kKeyOwnTimeSet])) return r;
+  if (const int32_t r = KeyLess(a.numbers[kKeyOwnDays], b.numbers[kKeyOwnDays])) return r;
+  return KeyLess(a.numbers[kKeyOwnMilliseconds], b.numbers[kKeyOwnMilliseconds]);
+}
+
+// A flag clear before set; runners of the same flag keep their order.
+int32_t CompareFlagKeys(const CAppListSortKey& a, const CAppListSortKey& b) {
+  return KeyLess(a.numbers[kKeyOwn], b.numbers[kKeyOwn]);
+}
+
+// More passings (or points) first, then bibs.
+int32_t CompareMoreThenBibKeys(const CAppListSortKey& a, const CAppListSortKey& b) {
+  if (const int32_t r = KeyMore(a.numbers[kKeyOwn], b.numbers[kKeyOwn])) return r;
+  return CompareBibKeys(a, b);
+}
+
+// Valid passings first, then fewer passings, then bibs.
+int32_t CompareDetectionKeys(const CAppListSortKey& a, const CAppListSortKey& b) {
+  if (const int32_t r = KeyLess(a.numbers[kKeyOwn], b.numbers[kKeyOwn])) return r;
+  if (const int32_t r = KeyLess(a.numbers[kKeyOwnSecond], b.numbers[kKeyOwnSecond])) return r;
+  return CompareBibKeys(a, b);
+}
+
+// No start passing first; between two that have one, the earlier.
+int32_t CompareStartPassingKeys(const CAppListSortKey& a, const CAppListSortKey& b) {
+  if (const int32_t r = KeyLess(a.numbers[kKeyOwn], b.numbers[kKeyOwn])) return r;
+  if (a.numbers[kKeyOwn] == 0) return 0;
+  return CompareOwnTimeKeys(a, b);
+}
+
+// Sex (mixed, female, male), then the general order.
+int32_t CompareSexKeys(const CAppListSortKey& a, const CAppListSortKey& b) {
+  if (const int32_t r = KeyLess(a.numbers[kKeyGroup] >> 16, b.numbers[kKeyGroup] >> 16)) return r;
+  return CompareGeneralKeys(a, b);
+}
+
+// Sex, category, then the general order.
+int32_t CompareSexCategoryKeys(const CAppListSortKey& a, const CAppListSortKey& b) {
+  if (const int32_t r = KeyLess(a.numbers[kKeyGroup], b.numbers[kKeyGroup])) return r;
+  return CompareGeneralKeys(a, b);
+}
+
+// Birth year, month and day, then sex, category and the general order.
+int32_t CompareBirthDateKeys(const CAppListSortKey& a, const CAppListSortKey& b) {
+  for (size_t i : {kKeyBirthYear, kKeyBirthMonth, kKeyBirthDay}) {
+    if (const int32_t r = KeyLess(a.numbers[i], b.numbers[i])) return r;
+  }
+  return CompareSexCategoryKeys(a, b);
+}
+
+// Runners with a club first; of one club in the general order, of two clubs by the clubs'
+// names (two clubs of one name tie).
+int32_t CompareTeamKeys(const CAppListSortKey& a, const CAppListSortKey& b) {
+  const int64_t ta = a.numbers[kKeyGroup];
+  const int64_t tb = b.numbers[kKeyGroup];
+  if ((ta == 0) != (tb == 0)) return ta != 0 ? -1 : 1;
+  if (ta == tb) return CompareGeneralKeys(a, b);
+  return KeyText(a.texts[kKeyText], b.texts[kKeyText]);
+}
+
+// A user field's order: two empty fields by bibs; two numbers as numbers, two times as times,
+// else the trimmed texts without case or accents.
+int32_t CompareUserFieldKeys(const CAppListSortKey& a, const CAppListSortKey& b) {
+  const auto& x = a.numbers;
+  const auto& y = b.numbers;
+  if (x[kKeyOwn] != 0 && y[kKeyOwn] != 0) return CompareBibKeys(a, b);
+  if (x[kKeyOwnSecond] != 0 && y[kKeyOwnSecond] != 0)
+    return KeyLess(x[kKeyOwnNumber], y[kKeyOwnNumber]);
+  if (x[kKeyOwnParsed] != 0 && y[kKeyOwnParsed] != 0) return CompareOwnTimeKeys(a, b);
+  return KeyText(a.texts[kKeyText], b.texts[kKeyText]);
+}
+
 void FillNameKey(const CRunner& r, CAppListSortKey& key) {
   key.texts[kKeyLastName] = FoldNoCaseNoAccent(r.m_strLastName);
   key.texts[kKeyFirstName] = FoldNoCaseNoAccent(r.m_strFirstName);
@@ -839,6 +938,25 @@ void FillNameKey(const CRunner& r, CAppListSortKey& key) {
   key.numbers[kKeyBirthMonth] = r.m_wBirthMonth;
   key.numbers[kKeyBirthDay] = r.m_wBirthDay;
   key.numbers[kKeyBib] = r.m_nBib;
+}
+
+void FillSexCategoryKey(const CRunner& r, CAppListSortKey& key) {
+  key.numbers[kKeyGroup] = int64_t{0xFFFF - r.m_wSex} << 16 | r.GetCategory();
+}
+
+void FillUserFieldKey(const CRunner& r, int index, CAppListSortKey& key) {
+  std::string text = r.GetUserFieldText(index, false);
+  key.numbers[kKeyOwn] = text.empty() ? 1 : 0;
+  TrimBlanks(text);
+  const bool digits = IsAllDigits(text);
+  key.numbers[kKeyOwnSecond] = digits ? 1 : 0;
+  int32_t number = 0;
+  if (digits && !text.empty()) number = ParseDigitsToInt(text, number) ? number : -1;
+  key.numbers[kKeyOwnNumber] = number;
+  CChrono time;
+  key.numbers[kKeyOwnParsed] = time.ParseHundredths(text) ? 1 : 0;
+  FillOwnTimeKey(time, key);
+  key.texts[kKeyText] = FoldNoCaseNoAccent(text);
 }
 
 void FillGeneralKey(const CRunner& r, CAppListSortKey& key) {
@@ -891,7 +1009,8 @@ bool Fits32(int64_t value) { return value >= INT32_MIN && value <= INT32_MAX; }
 // The general order's lead. Between two runners without a time the order starts with who
 // started; otherwise with the status: runners with a time and runners without one are each a
 // lead class of their own, and a runner of one against a runner of the other is compared whole.
-void GeneralLead(CAppListSortKey& key) {
+// `before` are the words of the fields an order reads before the general order (sex, category).
+void GeneralLead(CAppListSortKey& key, std::initializer_list<uint64_t> before = {}) {
   const auto& x = key.numbers;
   if (!Fits32(x[kKeyLapsOrPoints]) || !Fits32(x[kKeyDays]) || !Fits32(x[kKeyMilliseconds])) {
     key.leadClass = CAppListSortKey::kNoLead;
@@ -900,6 +1019,7 @@ void GeneralLead(CAppListSortKey& key) {
   const bool timed = x[kKeyTimeSet] != 0;
   key.leadClass = timed ? 1 : 2;
   LeadWords lead(key.lead);
+  for (uint64_t word : before) lead.Number(word);
   const uint64_t status = (timed ? 0u : (x[kKeyStarted] != 0 ? 0u : 4u)) |
                           (x[kKeyDisqualified] != 0 ? 2u : 0u) | (x[kKeyStopped] != 0 ? 1u : 0u);
   // Most laps (or points) first.
@@ -923,12 +1043,119 @@ std::string LowerText(std::string text) {
   return text;
 }
 
+// Sex first (mixed, female, male: the highest code first), then the category.
+uint64_t SexCategoryWord(const CAppListSortKey& key) {
+  return static_cast<uint64_t>(key.numbers[kKeyGroup]);
+}
+
+// The key of the orders that read more than the runner's own fields (its passings, its
+// detection check, its club, a user field's reading): each worked out once per sort, not at each
+// of the sort's comparisons. False for the orders GetSortKey keys itself.
+bool FillOwnOrderKey(const CRunner& r, SortRule rule, int32_t column, CAppListSortKey& key) {
+  key.rowBytes = sizeof(CRunner);
+  key.leadClass = 0;
+  FillNameKey(r, key);
+  LeadWords lead(key.lead);
+  const auto bibAndNames = [&] {
+    lead.Number(Biased32(r.m_nBib));
+    NameLead(key, lead);
+  };
+  if (IsUserFieldColumn(column)) {
+    key.compare = CompareUserFieldKeys;
+    FillUserFieldKey(r, column - kFirstUserFieldColumn, key);
+    // Numbers, times and texts mixed have no one order for a lead.
+    key.leadClass = CAppListSortKey::kNoLead;
+    return true;
+  }
+  switch (rule) {
+    case SortRule::PublicationFlag:
+    case SortRule::StartedFlag:
+    case SortRule::InterestFlag: {
+      const bool set = rule == SortRule::PublicationFlag ? r.m_bPublicationAllowed != 0
+                       : rule == SortRule::StartedFlag   ? r.m_bStarted != 0
+                                                         : r.m_bOfInterest != 0;
+      key.compare = CompareFlagKeys;
+      key.numbers[kKeyOwn] = set ? 1 : 0;
+      lead.Number(static_cast<uint64_t>(key.numbers[kKeyOwn]));
+      return true;
+    }
+    case SortRule::PassingCounts:
+    case SortRule::DetectionPoints: {
+      key.compare = CompareMoreThenBibKeys;
+      key.numbers[kKeyOwn] = rule == SortRule::PassingCounts ? r.CountPassings(-1)
+                                                             : r.GetDetectionPoints("", true);
+      lead.Number(0xFFFFFFFFu - Biased32(key.numbers[kKeyOwn]));
+      bibAndNames();
+      return true;
+    }
+    case SortRule::Detections: {
+      key.compare = CompareDetectionKeys;
+      key.numbers[kKeyOwn] = HasDetectionFault(r) ? 1 : 0;
+      key.numbers[kKeyOwnSecond] = r.CountPassings(-1);
+      lead.Number(static_cast<uint64_t>(key.numbers[kKeyOwn]) << 32 |
+                  Biased32(key.numbers[kKeyOwnSecond]));
+      bibAndNames();
+      return true;
+    }
+    case SortRule::StartPassing: {
+      key.compare = CompareStartPassingKeys;
+      key.numbers[kKeyOwn] = r.HasStartDetection() ? 1 : 0;
+      CChrono time;
+      bool early = false;
+      if (key.numbers[kKeyOwn] != 0) static_cast<void>(r.GetStartPassingTime(time, early));
+      FillOwnTimeKey(time, key);
+      lead.Number(static_cast<uint64_t>(key.numbers[kKeyOwn]));
+      if (key.numbers[kKeyOwn] != 0) {
+        // A set time first, then the day, then the time: the signed milliseconds in 64 bits.
+        lead.Number((key.numbers[kKeyOwnTimeSet] != 0 ? uint64_t{0} : uint64_t{1}) << 32 |
+                    Biased32(key.numbers[kKeyOwnDays]));
+        lead.Number(static_cast<uint64_t>(key.numbers[kKeyOwnMilliseconds]) ^ (uint64_t{1} << 63));
+      }
+      return true;
+    }
+    case SortRule::Sex:
+    case SortRule::SexCategory:
+    case SortRule::BirthDate: {
+      FillGeneralKey(r, key);
+      FillSexCategoryKey(r, key);
+      if (rule == SortRule::Sex) {
+        key.compare = CompareSexKeys;
+        GeneralLead(key, {SexCategoryWord(key) >> 16});
+      } else if (rule == SortRule::SexCategory) {
+        key.compare = CompareSexCategoryKeys;
+        GeneralLead(key, {SexCategoryWord(key)});
+      } else {
+        key.compare = CompareBirthDateKeys;
+        const auto& x = key.numbers;
+        GeneralLead(key, {static_cast<uint64_t>(x[kKeyBirthYear]) << 32 |
+                              static_cast<uint64_t>(x[kKeyBirthMonth]) << 16 |
+                              static_cast<uint64_t>(x[kKeyBirthDay]),
+                          SexCategoryWord(key)});
+      }
+      return true;
+    }
+    case SortRule::Teams: {
+      key.compare = CompareTeamKeys;
+      FillGeneralKey(r, key);
+      key.numbers[kKeyGroup] = static_cast<int64_t>(reinterpret_cast<intptr_t>(r.m_pTeam));
+      if (r.m_pTeam != nullptr) key.texts[kKeyText] = r.m_pTeam->m_strName;
+      // The club's name alone: runners of two clubs of one name tie, and runners of one club
+      // are in the general order, which the lead cannot tell from the club's.
+      lead.Number(r.m_pTeam != nullptr ? 0u : 1u);
+      lead.Text(key.texts[kKeyText], 3);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 bool CRunner::GetSortKey(int32_t column, CAppListSortKey& key) const {
-  if (IsUserFieldColumn(column)) return false;
-  const RunnerTextRow* row = FindColumn(column);
+  const RunnerTextRow* row = IsUserFieldColumn(column) ? nullptr : FindColumn(column);
   const SortRule rule = row != nullptr ? row->sort : SortRule::TextThenGeneral;
+  if (IsUserFieldColumn(column)) return FillOwnOrderKey(*this, rule, column, key);
   switch (rule) {
     case SortRule::Names:
       key.compare = CompareNameKeys;
@@ -948,7 +1175,7 @@ bool CRunner::GetSortKey(int32_t column, CAppListSortKey& key) const {
       key.compare = CompareTextBibKeys;
       break;
     default:
-      return false;
+      return FillOwnOrderKey(*this, rule, column, key);
   }
   key.rowBytes = sizeof(CRunner);
   key.leadClass = 0;

@@ -7,3 +7,7 @@
 /// make one long hold, every detection waiting for the whole routine. Throws std::logic_error,
 /// naming `routine` and the outer holder, when the calling thread holds the lock.
 void RequireDocLockFree(const char* routine);
+
+/// Whether the calling thread holds the competition lock now: a routine of short holds lets the
+/// detections in between them only when no outer hold keeps them out anyway.
+bool HoldsDocLock();

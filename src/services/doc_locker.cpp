@@ -114,6 +114,8 @@ void SetDocLockLetInBound(std::chrono::milliseconds bound) {
   g_letInBoundMs = static_cast<int64_t>(bound.count());
 }
 
+bool HoldsDocLock() { return t_depth > 0; }
+
 std::optional<DocLockHolder> GetDocLockHolder() {
   std::scoped_lock lock(g_holderMutex);
   return g_holder;

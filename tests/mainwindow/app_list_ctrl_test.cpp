@@ -3,13 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "mainwindow/main_view_columns.h"
 #include "model/chrono.h"
+#include "model/course.h"
+#include "model/doz_detector.h"
+#include "model/interm_chrono.h"
+#include "model/ori_desc.h"
 #include "model/runner.h"
+#include "model/team.h"
 #include "ui/recording_surface.h"
 #include "ui/services.h"
 
@@ -240,6 +248,41 @@ TEST_F(AppListTest, SortKeepsSelectionAndShowsFirstSelectedRow) {
   EXPECT_EQ(list.GetSelectedRows(), (std::vector<int32_t>{98, 99}));
   EXPECT_GE(list.GetTopRow() + list.GetCountPerPage(), 99) << "the selected row is on screen";
   EXPECT_EQ(ctrl.GetRowCount(), 100);
+}
+
+// With every row selected (Ctrl+A) a header click keeps every row selected and the focus on its
+// row's object, and tells the list's owner of the new selection once: the owner checks the
+// commands and the first runner's detections at each notice, and a notice a row made the window
+// wait a second over 60,000 runners. A part of the rows selected moves with its rows, in one
+// step too.
+TEST_F(AppListTest, AHeaderClickSetsTheSelectionInOneStep) {
+  ctrl.AddColumn(0, Desc(0, "Nom", 100), true);
+  for (int32_t i = 0; i < 100; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "r%03d", i);
+    AddRows({{name, i}});
+  }
+  list.SetMultipleSelection(true);
+  int32_t notices = 0;
+  list.onSelectionChanged = [&notices] { ++notices; };
+  list.SelectAll();
+  list.SetFocusedRow(3);
+  notices = 0;
+  ASSERT_TRUE(list.UserClickHeader(0, {50, 10}));
+  EXPECT_EQ(notices, 0) << "sorted as it was: nothing moved";
+  ASSERT_TRUE(list.UserClickHeader(0, {50, 10}));
+  EXPECT_EQ(Names().front(), "r099");
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(list.GetSelectedCount(), 100);
+  EXPECT_EQ(list.GetFocusedRow(), 96) << "the focus stays on r003";
+
+  ASSERT_TRUE(list.UserClickRow(0));
+  ASSERT_TRUE(list.UserClickRow(1, true));
+  notices = 0;
+  ASSERT_TRUE(list.UserClickHeader(0, {50, 10}));
+  EXPECT_EQ(notices, 1);
+  EXPECT_EQ(list.GetSelectedRows(), (std::vector<int32_t>{98, 99}));
+  EXPECT_EQ(list.GetFocusedRow(), 98) << "r098, the row clicked last";
 }
 
 // A row added to a sorted list goes where the sort puts it, after the rows it equals, in both
@@ -707,8 +750,16 @@ std::vector<std::unique_ptr<CRunner>> EdgeRunners() {
   return runners;
 }
 
-TEST(AppListSortKeys, EdgeRunnersSortedOnKeysStepForStepAsOnCompare) {
-  const std::vector<std::unique_ptr<CRunner>> runners = EdgeRunners();
+struct KeyCase {
+  int32_t column;
+  const char* why;
+};
+
+// Sorts the runners by each column in both directions, twice round, on their keys and, in a
+// second list, on Compare alone with the same merge sort: the two orders must be one, step for
+// step. Each sort starts from the order the one before left, as the user's clicks do.
+void ExpectKeysSortAsCompare(const std::vector<std::unique_ptr<CRunner>>& runners,
+                             const std::vector<KeyCase>& cases) {
   std::vector<std::unique_ptr<ComparedOnly>> plain;
   for (const auto& r : runners) plain.push_back(std::make_unique<ComparedOnly>(*r));
   ui::ListControl keyedList;
@@ -717,18 +768,9 @@ TEST(AppListSortKeys, EdgeRunnersSortedOnKeysStepForStepAsOnCompare) {
   CAppListCtrl compared;
   keyed.Attach(keyedList);
   compared.Attach(plainList);
-  struct Case {
-    int32_t column;
-    const char* why;
-  };
-  const Case kCases[] = {{0, "the general order"},
-                         {1, "names, then birth date"},
-                         {2, "bibs, then names"},
-                         {19, "the general order of the time column"},
-                         {20, "a text, then the general order"},
-                         {33, "the town, then bibs"}};
-  for (int32_t i = 0; i < static_cast<int32_t>(std::size(kCases)); ++i) {
-    const CAppListColumnDesc desc(kCases[i].column, "c", 2, 40, nullptr, -1, true, true);
+  for (int32_t i = 0; i < static_cast<int32_t>(cases.size()); ++i) {
+    const CAppListColumnDesc desc(cases[static_cast<size_t>(i)].column, "c", 2, 40, nullptr, -1,
+                                  true, true);
     keyed.AddColumn(i, desc, true);
     compared.AddColumn(i, desc, true);
   }
@@ -736,9 +778,8 @@ TEST(AppListSortKeys, EdgeRunnersSortedOnKeysStepForStepAsOnCompare) {
     keyed.AppendRow(runners[i].get());
     compared.AppendRow(plain[i].get());
   }
-  // Each sort starts from the order the one before left, as the user's clicks do.
   for (int32_t round = 0; round < 2; ++round) {
-    for (const Case& c : kCases) {
+    for (const KeyCase& c : cases) {
       for (bool ascending : {true, false}) {
         SCOPED_TRACE(std::string(c.why) + (ascending ? ", ascending" : ", descending"));
         ASSERT_TRUE(keyed.SortByColumn(c.column, ascending));
@@ -752,6 +793,111 @@ TEST(AppListSortKeys, EdgeRunnersSortedOnKeysStepForStepAsOnCompare) {
       }
     }
   }
+}
+
+TEST(AppListSortKeys, EdgeRunnersSortedOnKeysStepForStepAsOnCompare) {
+  ExpectKeysSortAsCompare(EdgeRunners(), {{0, "the general order"},
+                                          {1, "names, then birth date"},
+                                          {2, "bibs, then names"},
+                                          {19, "the general order of the time column"},
+                                          {20, "a text, then the general order"},
+                                          {33, "the town, then bibs"}});
+}
+
+// Runners whose orders read more than their own fields: passings at the start, between and at
+// the arrival (some missing, some twice, some before the start), clubs (two of one name), the
+// sexes and a few categories, birth dates, the three flags, user fields holding numbers, times,
+// texts, blanks and nothing.
+struct OwnOrderRunners {
+  std::unique_ptr<CCourse> race = std::make_unique<CCourse>();
+  std::vector<std::unique_ptr<CTeam>> clubs;
+  std::vector<std::unique_ptr<CRunner>> runners;
+};
+
+std::unique_ptr<OwnOrderRunners> MakeOwnOrderRunners() {
+  auto made = std::make_unique<OwnOrderRunners>();
+  CCourse& race = *made->race;
+  race.m_strName = "10 km";
+  race.m_startTime.SetTime(9, 0, 0, 0);
+  const char* ids[] = {"S", "I", "A"};
+  const uint16_t roles[] = {CDozDetector::kRoleStart, CDozDetector::kRoleIntermediate,
+                            CDozDetector::kRoleArrival};
+  for (int d = 0; d < 3; ++d) {
+    race.GetDetector(d).m_strId = ids[d];
+    race.GetDetector(d).m_wRole = roles[d];
+    race.GetDetector(d).m_referenceTime = race.m_startTime;
+  }
+  race.m_wDetectorCount = 3;
+  for (const char* name : {"ASPTT", "Cheminots", "ASPTT", "Brest Athlé"}) {
+    made->clubs.push_back(std::make_unique<CTeam>());
+    made->clubs.back()->m_strName = name;
+  }
+  const char* fields[] = {"", " ", "12", " 7 ", "007", "99999999999", "1:02:03.45", "0:59",
+                          "abc", "Émile", "EMILE", "12abc", "-3"};
+  uint32_t seed = 4242;
+  auto next = [&seed](size_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<size_t>((seed >> 16) % n);
+  };
+  for (int32_t i = 0; i < 600; ++i) {
+    auto r = std::make_unique<CRunner>(true);
+    r->m_pCourse = next(20) == 0 ? nullptr : &race;
+    r->m_nBib = static_cast<int32_t>(next(80)) + 1;
+    r->m_strLastName = next(2) == 0 ? "Le Goff" : "Abgrall";
+    r->m_strFirstName = next(2) == 0 ? "Anne" : "anne";
+    r->m_wBirthYear = static_cast<uint16_t>(1970 + next(3));
+    r->m_wBirthMonth = static_cast<uint16_t>(1 + next(2));
+    r->m_wBirthDay = static_cast<uint16_t>(1 + next(2));
+    r->m_wSex = static_cast<uint16_t>(next(3));
+    r->SetCategory(static_cast<uint16_t>(next(4)));
+    const size_t club = next(made->clubs.size() + 1);
+    r->m_pTeam = club < made->clubs.size() ? made->clubs[club].get() : nullptr;
+    r->m_bPublicationAllowed = next(2) == 0 ? 1 : 0;
+    r->m_bStarted = next(2) == 0 ? 1 : 0;
+    r->m_bOfInterest = next(5) == 0 ? 1 : 0;
+    r->m_bDisqualified = next(10) == 0 ? 1 : 0;
+    for (int d = 0; d < 3; ++d) {
+      for (size_t n = next(3); n > 0; --n) {
+        CChrono at = race.m_startTime;
+        at.SetFromSeconds(at.GetSignedSeconds() + 600.0 * d + static_cast<double>(next(400)) -
+                          (d == 0 ? 60.0 : 0.0));
+        r->m_passings.push_back(std::make_unique<CIntermChrono>(at, ids[d], r->m_nBib));
+      }
+    }
+    r->RecomputeResults();
+    r->SetUserField(0, fields[next(std::size(fields))]);
+    if (next(6) == 0) r->SetUserField(1, fields[next(std::size(fields))]);
+    made->runners.push_back(std::move(r));
+  }
+  return made;
+}
+
+// The orders that read a runner's passings, detection check, club or user fields are worked out
+// once a runner each sort, and give the order of the runners' own comparison, step for step:
+// the detection check compared runner by runner cost about two million checks a click.
+TEST(AppListSortKeys, EveryRunnerColumnSortedOnKeysStepForStepAsOnCompare) {
+  const std::unique_ptr<OwnOrderRunners> data = MakeOwnOrderRunners();
+  static const std::array<COriDesc, 25> kNoFields{};
+  for (const CAppListColumnDesc& desc : BuildRunnerColumns(7, kNoFields)) {
+    CAppListSortKey key;
+    if (!desc.sortable) continue;
+    EXPECT_TRUE(data->runners[0]->GetSortKey(desc.columnId, key)) << "column " << desc.columnId;
+  }
+  ExpectKeysSortAsCompare(data->runners,
+                          {{10, "publication allowed: clear first, the others as they were"},
+                           {15, "more passings first, then bibs"},
+                           {16, "the detection check: valid first, fewer passings, bibs"},
+                           {17, "no start passing first, then the earlier one"},
+                           {18, "started"},
+                           {23, "sex, category, then the general order"},
+                           {24, "sex, then the general order"},
+                           {28, "birth date, then sex, category and the general order"},
+                           {31, "with a club first, two clubs of one name tie"},
+                           {37, "more detection points first, then bibs"},
+                           {38, "of interest"},
+                           {39, "a user field of numbers, times, texts and blanks"},
+                           {40, "a user field empty on most runners: bibs"},
+                           {0, "the general order"}});
 }
 
 TEST(AppListSortKeys, RowsWithoutKeysSortOnCompare) {

@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "detections/detection_fixture.h"
 #include "detections/detection_queue.h"
@@ -142,6 +147,97 @@ TEST_F(MainViewLinkTest, ARunnerCreatedForADetectionGetsItsRow) {
   CDocLocker lock("test");
   EXPECT_EQ(m_doc.GetRunnerList().size(), 4u);
   EXPECT_EQ(m_frame->GetView()->GetListCtrl().FindRow(m_doc.GetRunnerList().back().get()), 3);
+}
+
+// The runner list sorted by its headers, every row selected, while the timing program's
+// arrivals come in over the link: the list reads the runners only under the competition lock
+// (the thread checker of the checked builds sees any read outside it), and keeps every runner
+// once, the whole selection and the order asked.
+TEST_F(MainViewLinkTest, HeadersClickedWithEveryRowSelectedWhileArrivalsComeIn) {
+  constexpr int32_t kRunners = 300;
+  constexpr int32_t kCheckColumn = 16;  // the detection check
+  constexpr int32_t kRankColumn = 0;
+  {
+    CDocLocker lock("test");
+    CCourse* race = m_doc.GetCourseList().front().get();
+    for (int32_t bib = 4; bib <= kRunners; ++bib) {
+      auto runner = std::make_unique<CRunner>(true);
+      runner->m_nBib = bib;
+      runner->m_strLastName = "COUREUR" + std::to_string(bib % 17);
+      runner->m_pCourse = race;
+      m_doc.GetRunnerList().push_back(std::move(runner));
+    }
+    m_doc.m_bHasDetections = 1;
+  }
+  ASSERT_TRUE(m_frame->UserCommand(ID_VIEW_REFRESH));
+  ui::ListControl& list = m_frame->GetClientList();
+  CAppListCtrl& ctrl = m_frame->GetView()->GetListCtrl();
+  ASSERT_EQ(list.GetItemCount(), kRunners);
+  // A click in the middle of a column's header, the column shown from the header's menu first.
+  const auto clickHeader = [&](int32_t columnId) {
+    for (int32_t i = 0; i < ctrl.GetColumnDescCount(); ++i) {
+      if (ctrl.GetColumnDesc(i).columnId == columnId && ctrl.GetColumnDesc(i).position < 0)
+        ctrl.OnColumnMenuCommand(CAppListCtrl::kCmdFirstColumn + i);
+    }
+    const int32_t position = ctrl.FindColumnById(columnId).position;
+    const platform::Rect cell = list.GetHeaderCellRect(position);
+    return position >= 0 &&
+           list.UserClickHeader(position, {(cell.left + cell.right) / 2, cell.top + 8});
+  };
+  ASSERT_TRUE(m_frame->UserKey(ui::ACC_CTRL, 'A'));
+  ASSERT_EQ(list.GetSelectedCount(), kRunners);
+
+  // The timing program sends arrivals without a pause: the runners' passings grow meanwhile.
+  std::atomic<int32_t> answered{0};
+  std::atomic<bool> failed{false};
+  std::jthread timing([&](std::stop_token stop) {
+    for (int32_t n = 0; !stop.stop_requested(); ++n) {
+      char line[64];
+      std::snprintf(line, sizeof line, "AddDozClock A %d 10:%02d:%02d.%02d\n", n % kRunners + 1,
+                    n / 3600 % 60, n / 60 % 60, n % 60);
+      const auto answer = m_client->Ask(line);
+      if (!answer || answer->rfind("RES:", 0) != 0) {
+        failed = true;
+        return;
+      }
+      ++answered;
+    }
+  });
+  // Clicks until the link has answered a good many arrivals since the first click, each click
+  // on another column than the one before, so that every click sorts.
+  const int32_t before = answered.load();
+  const int32_t columns[] = {kCheckColumn, kRankColumn};
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  int32_t clicks = 0;
+  while ((answered.load() < before + 40 || clicks < 6) && !failed &&
+         std::chrono::steady_clock::now() < deadline) {
+    ASSERT_TRUE(clickHeader(columns[clicks % 2]));
+    ++clicks;
+    ASSERT_EQ(list.GetSelectedCount(), kRunners) << "click " << clicks;
+  }
+  timing.request_stop();
+  timing.join();
+  ASSERT_FALSE(failed) << "the link failed an arrival";
+  ASSERT_GE(answered.load(), before + 40) << "the link stalled while the list was sorted";
+  m_backend.RunPostedCalls();
+
+  // Once the arrivals stop, the check column orders the runners as their own comparison does,
+  // each once, every row still selected.
+  ASSERT_TRUE(clickHeader(kCheckColumn));
+  bool ascending = true;
+  ASSERT_EQ(ctrl.GetSortColumn(ascending), kCheckColumn);
+  CDocLocker lock("test");
+  std::vector<const CAppListItemData*> rows;
+  for (int32_t row = 0; row < ctrl.GetRowCount(); ++row) rows.push_back(ctrl.GetRowData(row));
+  std::vector<const CAppListItemData*> expected = rows;
+  std::stable_sort(expected.begin(), expected.end(), [&](const auto* a, const auto* b) {
+    return a->Compare(*b, kCheckColumn, ascending) < 0;
+  });
+  EXPECT_TRUE(rows == expected);
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(std::adjacent_find(rows.begin(), rows.end()), rows.end());
+  EXPECT_EQ(rows.size(), static_cast<size_t>(kRunners));
+  EXPECT_EQ(list.GetSelectedCount(), kRunners);
 }
 
 }  // namespace
