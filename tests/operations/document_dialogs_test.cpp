@@ -162,7 +162,7 @@ class DocumentDialogsTest : public ::testing::Test {
     return race;
   }
   CRunner& Runner(int32_t bib, CCourse* race, std::optional<CChrono> finish = {}) {
-    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_doc.AddRunner(std::make_unique<CRunner>(true));
     CRunner& runner = *m_doc.GetRunnerList().back();
     runner.m_nBib = bib;
     runner.m_strLastName = "R" + std::to_string(bib);

@@ -112,7 +112,7 @@ TEST_F(RunnerDetectionsPrintTest, PassingsRunDownOneTwoOrThreeColumns) {
   };
   for (const Case& c : {Case{10, 1, 10}, Case{11, 2, 6}, Case{21, 3, 7}}) {
     SCOPED_TRACE(c.passings);
-    m_doc.GetRunnerList().clear();
+    static_cast<void>(m_doc.TakeRunnersOut([](const CRunner&) { return true; }));
     CRunner* runner = Runner(1, c.passings);
     Begin({runner});
     const auto numbers = Numbers(1);
