@@ -835,7 +835,9 @@ int32_t CRimboDoc::ImportRunnersFromText(const std::string& path, bool importTim
       int parsed = 0;
       {
         // Nothing of the competition is read yet: its refusal is told with the competition free.
-        const CDocLockReleaser letGo;
+        // A silent import tells nothing and keeps its hold.
+        std::optional<CDocLockReleaser> letGo;
+        if (!silent) letGo.emplace();
         parsed = ParseImportHeader(line, delimiter, silent, nullptr);
       }
       if (parsed == 0) return -1;

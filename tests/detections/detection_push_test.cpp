@@ -166,7 +166,11 @@ TEST_F(DetectionPushTest, BibIndexFollowsTheListAfterItChanges) {
   b.m_nBib = 3;
   EXPECT_EQ(FindRunnerForBib(m_doc.GetRunnerList(), 2), nullptr) << "a bib given away is gone";
   EXPECT_EQ(FindRunnerForBib(m_doc.GetRunnerList(), 3), &b);
-  m_doc.GetRunnerList().erase(m_doc.GetRunnerList().begin());
+  {
+    const CRunner* leaving = m_doc.GetRunnerList()[0].get();
+    static_cast<void>(
+        m_doc.TakeRunnersOut([leaving](const CRunner& r) { return &r == leaving; }));
+  }
   EXPECT_EQ(FindRunnerForBib(m_doc.GetRunnerList(), 3), nullptr);
   EXPECT_EQ(FindRunnerForBib(m_doc.GetRunnerList(), 1), &a);
 

@@ -691,11 +691,11 @@ TEST_F(RunnerImportTest, LineErrorsSayTheRealCategoryRange) {
 TEST_F(RunnerImportTest, ALineQuestionIsAskedWithTheRunnersReadBeforeInPlace) {
   struct Detecting : ui::headless::HeadlessBackend {
     CRimboDoc* doc = nullptr;
-    // Per line question: whether a hold was kept, and whom a detection of bib 12 finds.
+    // At the first box, the line's question: whether a hold was kept, and whom a detection of
+    // bib 12 finds.
     std::vector<std::string> seen;
-    int MessageBox(ui::Window* owner, const std::string& text, const std::string& caption,
-                   uint32_t style) override {
-      if (text.find("\n-----\n") != std::string::npos) {
+    int RunModal(ui::Dialog& dlg, ui::Window* parent) override {
+      if (seen.empty()) {
         std::string found = GetDocLockHolder().has_value() ? "held" : "free";
         std::thread([this, &found] {
           CDocLocker lock("PushDetection", std::chrono::milliseconds(5000));
@@ -704,7 +704,7 @@ TEST_F(RunnerImportTest, ALineQuestionIsAskedWithTheRunnersReadBeforeInPlace) {
         }).join();
         seen.push_back(found);
       }
-      return HeadlessBackend::MessageBox(owner, text, caption, style);
+      return HeadlessBackend::RunModal(dlg, parent);
     }
   };
   struct Case {

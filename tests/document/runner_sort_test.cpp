@@ -470,7 +470,10 @@ TEST_F(RunnerSortTest, FusedGeneralSortsEqualThreeSorts) {
 
   // A kind outside the general order is refused, the list untouched.
   const int32_t byBib[] = {RunnerSortByBib};
-  EXPECT_EQ(ZelSortRunnersGeneral(fused.GetCourseList(), fused.GetRunnerList(), byBib), 0);
+  CRunnerList runners;
+  fused.SwapRunnerList(runners);
+  EXPECT_EQ(ZelSortRunnersGeneral(fused.GetCourseList(), runners, byBib), 0);
+  fused.SwapRunnerList(runners);
   EXPECT_EQ(fused.GetRunnerList().front()->m_nBib, b.front()->m_nBib);
 }
 

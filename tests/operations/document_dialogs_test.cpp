@@ -339,7 +339,11 @@ TEST_F(DocumentDialogsTest, PermutationAppliesToTheRunnersStillThere) {
   m_doc.SetModifiedFlag(false);
   m_dialogs.whilePermuting = [this] {
     CDocLocker lock("test");
-    m_doc.GetRunnerList().erase(m_doc.GetRunnerList().begin() + 1);
+    {
+      const CRunner* leaving = m_doc.GetRunnerList()[1].get();
+      static_cast<void>(
+          m_doc.TakeRunnersOut([leaving](const CRunner& r) { return &r == leaving; }));
+    }
     m_doc.SetModifiedFlag(false);
   };
   m_doc.OnPermute();

@@ -218,7 +218,11 @@ TEST_F(RunnerDetectionsPrintTest, ASheetARunnerLongSheetsContinueAndDeletedRunne
 
   // A runner deleted once chosen gets no sheet.
   std::vector<PrintRunnerKey> keys{{a, 1}, {b, 2}, {c, 3}};
-  m_doc.GetRunnerList().erase(m_doc.GetRunnerList().begin() + 1);
+  {
+    const CRunner* leaving = m_doc.GetRunnerList()[1].get();
+    static_cast<void>(
+        m_doc.TakeRunnersOut([leaving](const CRunner& r) { return &r == leaving; }));
+  }
   static_cast<void>(Runner(5, 1));
   m_surface = std::make_unique<ui::RecordingSurface>(platform::Size{1000, 1400});
   m_frame.SetDetectionRunners(keys);
