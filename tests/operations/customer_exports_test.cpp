@@ -362,15 +362,18 @@ TEST_F(CustomerExportsTest, UciCtrlSAsksBeforeScatteringTheStartPassings) {
   const int32_t ms = milliseconds(same);
   m_ui.QueueAnswer(ui::IDYES, "1");
   m_ui.QueueAnswer(ui::IDOK, "Runner start time changed");
-  const uint64_t wideChanges = m_doc.GetManyRunnersChanges();
   TumiExportUciStuff(m_doc);
-  // The scatter touches runners all over the list: a copy taken in slices meanwhile is made
-  // again rather than mixing runners before and after it.
-  EXPECT_GT(m_doc.GetManyRunnersChanges(), wideChanges);
   EXPECT_EQ(runner->m_passings[0]->m_time, Hms(9, 0, s, ms));
   EXPECT_EQ(runner->m_passings[1]->m_time, Hms(10, 0, 0));
   EXPECT_EQ(noRace->m_passings[0]->m_time, Hms(9, 0, 0));
   EXPECT_TRUE(m_doc.IsModified());
+
+  // The scatter touches runners all over the list, whoever calls it: a copy taken in slices
+  // meanwhile is made again rather than mixing runners before and after it.
+  std::mt19937 again(7);
+  const uint64_t wideChanges = m_doc.GetManyRunnersChanges();
+  EXPECT_EQ(ScatterStartPassings(m_doc, again), 1);
+  EXPECT_GT(m_doc.GetManyRunnersChanges(), wideChanges);
 }
 
 // ---------------------------------------------------------------------------------------------
