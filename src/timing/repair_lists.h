@@ -59,7 +59,8 @@ class CRepairLists {
   /// A bib as typed: a positive 32-bit number, blanks around it allowed; 0 for anything else.
   static int32_t ReadBib(std::string_view text);
 
-  void SetLists(const CRunnerList* runners, CPushedTimeList* pushed, CReservedChronoList* reserved) {
+  void SetLists(const CRunnerList* runners, CPushedTimeList* pushed,
+                CReservedChronoList* reserved) {
     m_pRunners = runners;
     m_pPushed = pushed;
     m_pReserved = reserved;

@@ -393,7 +393,10 @@ TEST_F(SpiSendTest, RefusalsAndSilentEnds) {
       {"registrations with neither post text nor mail", 0, [](CRimboDoc&) {}, "Sport-Info",
        ui::IDYES, "Err 78932065.4I\nPas de destination fournie pour les inscriptions !..."},
       {"the user says no", 0, [](CRimboDoc&) {}, "Sport-Info", ui::IDNO, nullptr},
-      {"races but no runner: silent", 0, [](CRimboDoc& d) { static_cast<void>(d.TakeRunnersOut([](const CRunner&) { return true; })); },
+      {"races but no runner: silent", 0,
+       [](CRimboDoc& d) {
+         static_cast<void>(d.TakeRunnersOut([](const CRunner&) { return true; }));
+       },
        "Sport-Info", ui::IDYES, nullptr},
       {"no name", 1,
        [](CRimboDoc& d) {
