@@ -61,7 +61,7 @@ class Competition {
                                "DURAND", "DUBOIS",  "MOREAU", "LAURENT", "SIMON",  "MICHEL"};
     const char* firstNames[] = {"Luc", "Anne", "Paul", "Marie", "Jean", "Élise", "Hugo", "Léa"};
     for (int bib = 1; bib <= kRunners; ++bib) {
-      m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+      m_doc.AddRunner(std::make_unique<CRunner>(true));
       CRunner& runner = *m_doc.GetRunnerList().back();
       CCourse& race = *m_doc.GetCourseList()[static_cast<size_t>(random() % kRaces)];
       runner.m_pCourse = &race;

@@ -109,8 +109,7 @@ void BM_StationRead(benchmark::State& state) {
     }
     static_cast<void>(results->DozRecompute());
     for (const int32_t kind : {3, 6, 2})
-      static_cast<void>(
-          ZelSortRunners(results->GetRaceList(), results->GetRunnerList(), kind, nullptr));
+      static_cast<void>(results->SortRunners(kind, nullptr));
     results->DeleteAllObjects();
   }
 }

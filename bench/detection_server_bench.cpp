@@ -249,9 +249,8 @@ void BM_FindRunnerAfterSort(benchmark::State& state) {
     state.PauseTiming();
     {
       CDocLocker lock("BenchSort");
-      static_cast<void>(ZelSortRunners(doc.GetCourseList(), doc.GetRunnerList(),
-                                       kind++ % 2 == 0 ? RunnerSortByName : RunnerSortByBib,
-                                       nullptr));
+      static_cast<void>(
+          doc.SortRunners(kind++ % 2 == 0 ? RunnerSortByName : RunnerSortByBib, nullptr));
     }
     state.ResumeTiming();
     CDocLocker lock("BenchFind");

@@ -43,7 +43,7 @@ class Competition {
     }
     std::uniform_real_distribution<double> split(180.0, 900.0);
     for (int bib = 1; bib <= kRunners; ++bib) {
-      m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+      m_doc.AddRunner(std::make_unique<CRunner>(true));
       CRunner& runner = *m_doc.GetRunnerList().back();
       CCourse& race = *m_doc.GetCourseList()[static_cast<size_t>(random() % kRaces)];
       runner.m_pCourse = &race;

@@ -28,10 +28,10 @@ struct Window : bench::HeadlessMainWindow {
   Window() : HeadlessMainWindow(Prepare) {}
   static void Prepare(CRimboDoc& doc) {
     // Runners with detection errors are left out: the search then examines every row.
-    std::erase_if(doc.GetRunnerList(), [](const auto& runner) {
+    static_cast<void>(doc.TakeRunnersOut([](const CRunner& runner) {
       std::string reason;
-      return runner->CheckDetections(reason) != 0;
-    });
+      return runner.CheckDetections(reason) != 0;
+    }));
     for (int i = static_cast<int>(doc.GetTeamList().size()); i < 2000; ++i) {
       doc.GetTeamList().push_back(std::make_unique<CTeam>());
       doc.GetTeamList().back()->m_strName = "CLUB " + std::to_string(i);

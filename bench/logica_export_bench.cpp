@@ -69,7 +69,7 @@ class RelayCompetition {
       race->m_strName = "Relayeurs";
       for (int t = 1; t <= kTeams; ++t) {
         for (int m = 1; m <= kLegs; ++m) {
-          members.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+          members.AddRunner(std::make_unique<CRunner>(true));
           CRunner& r = *members.GetRunnerList().back();
           r.m_pCourse = race;
           r.m_nBib = t * 10 + m;
@@ -104,7 +104,7 @@ class RelayCompetition {
     }
     m_race->m_wDetectorCount = kLegs;
     for (int t = 1; t <= kTeams; ++t) {
-      m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+      m_doc.AddRunner(std::make_unique<CRunner>(true));
       CRunner& team = *m_doc.GetRunnerList().back();
       team.m_pCourse = m_race;
       team.m_nBib = t;

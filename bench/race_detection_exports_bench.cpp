@@ -25,7 +25,7 @@ class LargeRace {
  public:
   explicit LargeRace(size_t count) : m_doc(TheCompetition().m_doc) {
     m_race = m_doc.GetRaceList().front().get();
-    CRunnerList& runners = m_doc.GetRunnerList();
+    const CRunnerList& runners = m_doc.GetRunnerList();
     for (size_t i = 0; i < count && i < runners.size(); ++i) {
       m_moved.push_back({runners[i].get(), runners[i]->m_pCourse});
       runners[i]->m_pCourse = m_race;

@@ -72,7 +72,7 @@ void FillCompetition(CRimboDoc& doc) {
     doc.GetRaceList().back()->m_strName = "Race " + std::to_string(r);
   }
   for (int i = 0; i < kExisting; ++i) {
-    doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    doc.AddRunner(std::make_unique<CRunner>(true));
     CRunner& runner = *doc.GetRunnerList().back();
     char id[16];
     std::snprintf(id, sizeof id, "R%06d", i);

@@ -39,7 +39,7 @@ uint16_t StartLink() {
     runner->m_nBib = bib;
     runner->m_strLastName = "DURAND";
     runner->m_pCourse = added;
-    doc->GetRunnerList().push_back(std::move(runner));
+    doc->AddRunner(std::move(runner));
   }
   // The starts have the exit stop the link before the objects it reaches are destroyed: when
   // libFuzzer ends the run, commands may still be running.

@@ -54,7 +54,7 @@ void SetUpCompetition(CRimboDoc& doc) {
     runner->m_strLastName = "DURAND";
     runner->m_strFirstName = "Luc";
     runner->m_pCourse = added;
-    doc.GetRunnerList().push_back(std::move(runner));
+    doc.AddRunner(std::move(runner));
   }
 }
 

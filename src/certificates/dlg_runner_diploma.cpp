@@ -174,12 +174,12 @@ std::string CDlgRunnerDiploma::PrintBib(int32_t bib, bool& failed) {
   } release{*results};
 
   static_cast<void>(results->DozRecompute());
-  CRunnerList& runners = results->GetRunnerList();
+  const CRunnerList& runners = results->GetRunnerList();
   {
     const bool timeBeforeSex = results->m_bSeparateSexes != 0;
-    static_cast<void>(ZelSortRunners(results->GetRaceList(), runners, 3, nullptr));
-    static_cast<void>(ZelSortRunners(results->GetRaceList(), runners, timeBeforeSex ? 2 : 6, nullptr));
-    static_cast<void>(ZelSortRunners(results->GetRaceList(), runners, timeBeforeSex ? 6 : 2, nullptr));
+    static_cast<void>(results->SortRunners(3, nullptr));
+    static_cast<void>(results->SortRunners(timeBeforeSex ? 2 : 6, nullptr));
+    static_cast<void>(results->SortRunners(timeBeforeSex ? 6 : 2, nullptr));
   }
   CRunner* runner = nullptr;
   for (const auto& candidate : runners)

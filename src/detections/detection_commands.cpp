@@ -253,7 +253,7 @@ int StartOrRetimeRace(std::string_view arguments, bool start, std::string& reply
   // The race's runners count from the new start at once, ranks and saved file alike, as after
   // the start window's commands.
   doc->RecomputeRaceResults(*race);
-  doc->ComputeRaceSplitTimes(race, &doc->GetRunnerList(), true);
+  doc->ComputeRaceSplitTimes(race, nullptr, true);
   doc->RecomputeRunnerRanks();
   race->m_dwChangeStamp = platform::TickCount();
   if (IDocumentWindows* windows = doc->GetWindows()) windows->RestartRecomputeTimer(0);

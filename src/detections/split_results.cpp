@@ -484,11 +484,12 @@ void CRimboDoc::ComputeRaceSplitTimesAt(const CCourseList& sortRaces, CCourse& r
 
 void CRimboDoc::ComputeRaceSplitTimesForRaces(CCourseList& races, CRunnerList* runners,
                                               bool withRanks) {
-  RequireDocLockFree("The split results of every race");
+  // Inside an outer hold (a broken rule, told) nobody comes in between the races.
+  const bool letIn = RequireDocLockFree("The split results of every race");
   for (const auto& race : races) {
     ComputeRaceSplitTimesIn(races, race.get(), runners, withRanks);
     // Each race is a hold of its own: the detections come in between.
-    LetDocLockWaitersIn();
+    if (letIn) LetDocLockWaitersIn();
   }
 }
 

@@ -129,7 +129,7 @@ class CDlgRunner : public ui::Dialog {
   void SetDocument(CRimboDoc* doc) { m_pDoc = doc; }
   void SetClubList(CTeamList* clubs) { m_pClubs = clubs; }
   void SetRaceList(CCourseList* races) { m_pRaces = races; }
-  void SetRunnerList(CRunnerList* runners) { m_pRunners = runners; }
+  void SetRunnerList(const CRunnerList* runners) { m_pRunners = runners; }
   /// The main view, told of each runner added (none while a runner is edited).
   void SetView(IDocumentWindows* view) { m_pView = view; }
   /// The race proposed first; it also becomes the last race typed.
@@ -233,7 +233,7 @@ class CDlgRunner : public ui::Dialog {
   CRimboDoc* m_pDoc = nullptr;
   CTeamList* m_pClubs = nullptr;
   CCourseList* m_pRaces = nullptr;
-  CRunnerList* m_pRunners = nullptr;
+  const CRunnerList* m_pRunners = nullptr;
   IDocumentWindows* m_pView = nullptr;
   CCourse* m_pDefaultRace = nullptr;
   CRunner* m_pRunner = nullptr;

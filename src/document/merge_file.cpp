@@ -306,7 +306,7 @@ void MergeRun::LinkInsertedRace(CRunner& runner) {
 void MergeRun::InsertRunner(std::unique_ptr<CRunner>& slot, std::string& log) {
   CRunner& runner = *slot;
   ++m_pCounters->runnersAdded;
-  m_doc.GetRunnerList().push_back(std::move(slot));
+  m_doc.AddRunner(std::move(slot));
   if (runner.m_nBib != 0) m_byBib.try_emplace(runner.m_nBib, &runner);
   runner.m_pMarker = m_doc.AddMarker(m_doc.GetMarkerList(), runner.GetMarkerName());
   runner.m_pSponsor = m_doc.AddSponsor(m_doc.GetSponsorList(), runner.GetSponsorName());

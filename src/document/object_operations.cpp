@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <vector>
 
 #include "controls/app_message_box.h"
 #include "document/document_host.h"
@@ -474,13 +475,74 @@ bool CRimboDoc::OwnsObject(const CItem& object) const {
   }
 }
 
+CRunnerList& CRimboDoc::GetOwnRunnerList() {
+  if (m_bPublished)
+    ui::ReportRuleBreach("the runner list of the competition handed out for writing");
+  return m_runners;
+}
+
+CRunner& CRimboDoc::AddRunner(std::unique_ptr<CRunner> runner) {
+  if (m_bPublished) ui::CheckCompetitionChangeOutsidePump("AddRunner");
+  m_runners.push_back(std::move(runner));
+  NoteRunnerAdded(m_runners, *m_runners.back());
+  return *m_runners.back();
+}
+
+void CRimboDoc::SwapRunnerList(CRunnerList& other) {
+  if (m_bPublished) ui::CheckCompetitionChangeOutsidePump("SwapRunnerList");
+  NoteManyRunnersChanged();
+  std::swap(m_runners, other);
+}
+
+void CRimboDoc::InsertRunnersAtHead(CRunnerList& added) {
+  if (added.empty()) return;
+  if (m_bPublished) ui::CheckCompetitionChangeOutsidePump("InsertRunnersAtHead");
+  NoteManyRunnersChanged();
+  std::reverse(added.begin(), added.end());
+  m_runners.insert(m_runners.begin(), std::make_move_iterator(added.begin()),
+                   std::make_move_iterator(added.end()));
+  added.clear();
+}
+
+CRunnerList CRimboDoc::TakeRunnersOut(const std::function<bool(const CRunner&)>& leaves) {
+  CRunnerList taken;
+  const std::optional<CDocLocker> lock = LockIfPublished("TakeRunnersOut");
+  CheckRunnersLeaveOnWindowThread("TakeRunnersOut");
+  // A runner new at the same address and place must not pass for one taken out.
+  NoteManyRunnersChanged();
+  auto kept = m_runners.begin();
+  for (auto& runner : m_runners) {
+    if (leaves(*runner))
+      taken.push_back(std::move(runner));
+    else
+      *kept++ = std::move(runner);
+  }
+  m_runners.erase(kept, m_runners.end());
+  return taken;
+}
+
+void CRimboDoc::ChangeRunners(const std::vector<CRunner*>& runners,
+                              const std::function<void(CRunner&)>& change) {
+  if (runners.empty()) return;
+  const std::optional<CDocLocker> lock = LockIfPublished("ChangeRunners");
+  NoteManyRunnersChanged();
+  for (CRunner* runner : runners) change(*runner);
+}
+
+void CRimboDoc::ChangeEveryRunner(const std::function<void(CRunner&)>& change) {
+  const std::optional<CDocLocker> lock = LockIfPublished("ChangeEveryRunner");
+  NoteManyRunnersChanged();
+  for (const auto& runner : m_runners) change(*runner);
+}
+
 std::unique_ptr<CItem> CRimboDoc::TakeObject(CItem& object) {
   switch (object.GetItemKind()) {
-    case CItem::kRunner:
-      CheckRunnersLeaveOnWindowThread("TakeObject");
-      // A runner new at the same address and place must not pass for the one taken out.
-      NoteManyRunnersChanged();
-      return Take(m_runners, &object);
+    case CItem::kRunner: {
+      CRunnerList taken =
+          TakeRunnersOut([&object](const CRunner& runner) { return &runner == &object; });
+      if (taken.empty()) return nullptr;
+      return std::move(taken.front());
+    }
     case CItem::kRace:
       m_nRaceGeneration = NextRaceGeneration();
       return Take(m_courses, &object);

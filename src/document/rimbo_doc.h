@@ -153,8 +153,34 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   const CCourseList& GetCourseList() const { return m_courses; }
   CCourseList& GetRaceList() { return m_courses; }
   const CCourseList& GetRaceList() const { return m_courses; }
-  CRunnerList& GetRunnerList() { return m_runners; }
+  /// The runners, read-only: they join, leave and change many at a time only through the
+  /// document's doors below (AddRunner, InsertObject, TakeRunnersOut, ChangeRunners), which keep
+  /// the thread checks, the bib index and the count of wide changes.
   const CRunnerList& GetRunnerList() const override { return m_runners; }
+  /// A free-standing document's own runner list (a working copy's), for its one owner to reorder
+  /// and recompute in place. The published competition's list is never handed out for writing:
+  /// asked of it, the broken rule is told (ui::ReportRuleBreach).
+  CRunnerList& GetOwnRunnerList();
+  /// Appends a runner made whole by the caller (a merged file, a test's or a bench's field).
+  CRunner& AddRunner(std::unique_ptr<CRunner> runner);
+  /// Trades the runner list with `other`, as a change of many runners: a file written without
+  /// the runners sets them aside and puts them back in the same hold.
+  void SwapRunnerList(CRunnerList& other);
+  /// Puts the runners read from a file at the head of the list, the last one read first, as a
+  /// change of many runners; `added` is left empty.
+  void InsertRunnersAtHead(CRunnerList& added);
+  /// Takes the runners that `leaves` picks out of the competition, the others kept in their
+  /// order: on the window's thread, under the competition lock, the change counted as a wide
+  /// one. The runners taken out come back in their order to the caller, who drops them once
+  /// nothing points to them. The one door by which runners leave.
+  CRunnerList TakeRunnersOut(const std::function<bool(const CRunner&)>& leaves);
+  /// Every edit of many runners at once (a choice of the list menu on a selection, the scatter
+  /// of the start passings): the count of wide changes moves, then `change` runs on each, under
+  /// the competition lock the caller holds.
+  void ChangeRunners(const std::vector<CRunner*>& runners,
+                     const std::function<void(CRunner&)>& change);
+  /// The same over every runner of the competition.
+  void ChangeEveryRunner(const std::function<void(CRunner&)>& change);
   /// The clubs and teams (the markers or the nation teams while they are swapped in).
   CTeamList& GetTeamList() { return m_teams; }
   const CTeamList& GetTeamList() const { return m_teams; }
@@ -566,10 +592,9 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   const std::string& GetStatusText() const { return m_strStatusText; }
 
   /// The changes that touch many runners at once (a team swap, a recomputation or re-ranking,
-  /// a start-time change, an import, a runner taken out) are counted, under the competition
-  /// lock: a copy taken in slices compares the count between its holds. A single detection
-  /// does not count.
-  void NoteManyRunnersChanged() { ++m_nManyRunnersChanges; }
+  /// a start-time change, an import, a runner taken out, ChangeRunners) are counted, under the
+  /// competition lock: a copy taken in slices compares the count between its holds. A single
+  /// detection does not count.
   uint64_t GetManyRunnersChanges() const { return m_nManyRunnersChanges; }
 
   /// The race box filled again, once: its first item, then every race; `selectedRace`
@@ -693,6 +718,8 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   std::string m_strBgImportRegFolder = "C:\\Rimbo-Background-Import-Reg";
 
  private:
+  /// Counts a change of many runners (GetManyRunnersChanges); the document's own doors call it.
+  void NoteManyRunnersChanged() { ++m_nManyRunnersChanges; }
   uint32_t m_nRaceGeneration = NextRaceGeneration();
   static uint32_t NextRaceGeneration();
   /// Sets every setting that emptying resets to its "New" value.

@@ -89,21 +89,24 @@ std::string GuessUtf16(const std::string& bytes) {
   return {};
 }
 
-enum class LineEnd { Next, Stop };
+// Ask: the line cannot become a runner and its question waits (CRunnerImport::TakeQuestion).
+enum class LineEnd { Next, Stop, Ask };
 
-// A line that cannot become a runner: both log lines, then the question (OK goes on with the
-// next line, Cancel stops the import). A silent import goes on.
-LineEnd AskLineError(bool silent, const std::string& logEn, const std::string& logFr,
-                     const std::string& message, const std::string& line) {
+// A line that cannot become a runner: both log lines.
+void LogLineError(const std::string& logEn, const std::string& logFr, const std::string& line) {
   LogMessage(kLogError, "%s", "%s", g_bLangFR ? logFr.c_str() : logEn.c_str());
   LogMessage(kLogError, "> %s", "> %s ", line.c_str());
-  if (silent) return LineEnd::Next;
-  const std::string text = message + "\n-----\n" + ReplaceAll(line, "\t", "<tab>");
-  // The detections go on while the timekeeper reads the line; the import looks again at the
-  // runners once it has the competition back (CRunnerImport::CatchUp).
-  const CDocLockReleaser letGo;
-  return AppMessageBox(text, kAskLineError, kLineErrorMessage) == ui::IDCANCEL ? LineEnd::Stop
-                                                                                : LineEnd::Next;
+}
+
+// The question of a line that cannot become a runner: the reason, then the line.
+std::string LineQuestion(const std::string& message, const std::string& line) {
+  return message + "\n-----\n" + ReplaceAll(line, "\t", "<tab>");
+}
+
+// OK goes on with the next line, Cancel stops the import.
+LineEnd AskLineQuestion(const std::string& question) {
+  return AppMessageBox(question, kAskLineError, kLineErrorMessage) == ui::IDCANCEL ? LineEnd::Stop
+                                                                                    : LineEnd::Next;
 }
 
 // One import: the counters, and the indexes that find runners, clubs, races and nations in
@@ -134,12 +137,14 @@ class CRunnerImport {
 
   /// Puts the new objects at the head of their lists (the last one created first).
   void Commit() {
-    InsertAtHead(m_doc.GetRunnerList(), m_newRunners);
+    m_doc.InsertRunnersAtHead(m_newRunners);
     InsertAtHead(m_doc.GetTeamList(), m_newClubs);
     InsertAtHead(m_doc.GetRaceList(), m_newRaces);
   }
 
   LineEnd ProcessLine(const std::string& line, int32_t lineNumber);
+  /// The question of the line that ended in LineEnd::Ask.
+  std::string TakeQuestion() { return std::move(m_question); }
   /// After a question asked with the competition let go: the runners the detections added
   /// meanwhile are indexed too (the ones already known are noted once).
   void CatchUp() {
@@ -276,7 +281,8 @@ class CRunnerImport {
     GetImportColumnValue(text, line, entry);
     return text;
   }
-  /// Errors A to D: logged, then asked (OK goes on, Cancel stops the import).
+  /// Errors A to D: logged, then asked by the caller with the import's hold let go (OK goes
+  /// on, Cancel stops the import); a silent import goes on.
   LineEnd LineError(const std::string& logEn, const std::string& logFr,
                     const std::string& message, const std::string& line);
   void SetClub(CRunner& runner, const std::string& line, int32_t lineNumber, bool isNew);
@@ -304,13 +310,15 @@ class CRunnerImport {
   CCourseList m_newRaces;
   /// Runners of the competition whose line named another race, with the race they left.
   std::vector<std::pair<CRunner*, CCourse*>> m_moved;
+  std::string m_question;
 };
 
 LineEnd CRunnerImport::LineError(const std::string& logEn, const std::string& logFr,
                                  const std::string& message, const std::string& line) {
-  const LineEnd answer = AskLineError(m_silent, logEn, logFr, message, line);
-  if (!m_silent) CatchUp();
-  return answer;
+  LogLineError(logEn, logFr, line);
+  if (m_silent) return LineEnd::Next;
+  m_question = LineQuestion(message, line);
+  return LineEnd::Ask;
 }
 
 void CRunnerImport::SetClub(CRunner& runner, const std::string& line, int32_t lineNumber,
@@ -804,6 +812,21 @@ int32_t CRimboDoc::ImportRunnersFromText(const std::string& path, bool importTim
 
   // Made once the header is read: the indexes are built for the import's own columns.
   std::unique_ptr<CRunnerImport> import;
+  // A line's question is asked outside the import's hold: what the import read before the line
+  // is put in place first, so that the detections that come in while the timekeeper reads find
+  // those runners rather than making others with their bibs. The import then looks again at the
+  // runners (CRunnerImport::CatchUp).
+  const auto askOutsideHold = [this, &import](const std::string& question) {
+    if (import) import->Commit();
+    LineEnd answer = LineEnd::Next;
+    {
+      const CDocLockReleaser letGo;
+      answer = AskLineQuestion(question);
+    }
+    NoteManyRunnersChanged();
+    if (import) import->CatchUp();
+    return answer;
+  };
   int32_t lineNumber = 0;
   int32_t replacedTotal = 0;
   std::string line;
@@ -817,17 +840,17 @@ int32_t CRimboDoc::ImportRunnersFromText(const std::string& path, bool importTim
     if (line.size() > kImportLineLimit) {
       // One runner per line: a line this long is no runner's, and cutting it would make
       // runners of its pieces.
-      const LineEnd answer = AskLineError(
-          silent,
-          FormatString("Line %d: line longer than %d characters, ignored", lineNumber,
-                       static_cast<int>(kImportLineLimit)),
-          FormatString("Ligne %d : ligne de plus de %d caractères, ignorée", lineNumber,
-                       static_cast<int>(kImportLineLimit)),
-          FormatString(RunnerFileImportLang("Line too long (more than %d characters)\nLine %d ignored",
-                            "Ligne trop longue (plus de %d caractères)\nLigne %d ignorée"),
-                       static_cast<int>(kImportLineLimit), lineNumber),
-          line.substr(0, 80) + "...");
-      if (import && !silent) import->CatchUp();
+      const std::string shown = line.substr(0, 80) + "...";
+      LogLineError(FormatString("Line %d: line longer than %d characters, ignored", lineNumber,
+                                static_cast<int>(kImportLineLimit)),
+                   FormatString("Ligne %d : ligne de plus de %d caractères, ignorée", lineNumber,
+                                static_cast<int>(kImportLineLimit)),
+                   shown);
+      const std::string message = FormatString(
+          RunnerFileImportLang("Line too long (more than %d characters)\nLine %d ignored",
+                               "Ligne trop longue (plus de %d caractères)\nLigne %d ignorée"),
+          static_cast<int>(kImportLineLimit), lineNumber);
+      const LineEnd answer = silent ? LineEnd::Next : askOutsideHold(LineQuestion(message, shown));
       if (!import) {
         ClearNationList();
         return -1;
@@ -849,7 +872,9 @@ int32_t CRimboDoc::ImportRunnersFromText(const std::string& path, bool importTim
       int parsed = 0;
       {
         // Nothing of the competition is read yet: its refusal is told with the competition free.
-        const CDocLockReleaser letGo;
+        // A silent import tells nothing and keeps its hold.
+        std::optional<CDocLockReleaser> letGo;
+        if (!silent) letGo.emplace();
         parsed = ParseImportHeader(line, delimiter, silent, nullptr);
       }
       if (parsed == 0) return -1;
@@ -873,7 +898,9 @@ int32_t CRimboDoc::ImportRunnersFromText(const std::string& path, bool importTim
       DelimitedLineToTabs(tabbed, line, ImportDelimiterChar(delimiter));
       line.swap(tabbed);
     }
-    if (import->ProcessLine(line, lineNumber) == LineEnd::Stop) break;
+    LineEnd end = import->ProcessLine(line, lineNumber);
+    if (end == LineEnd::Ask) end = askOutsideHold(import->TakeQuestion());
+    if (end == LineEnd::Stop) break;
   }
 
   int32_t added = 0, updated = 0, clubs = 0, races = 0, bibsWorn = 0;

@@ -124,7 +124,9 @@ bool CRimboDoc::RunnersStillListed(const std::vector<std::pair<CRunner*, size_t>
 std::unique_ptr<CRimboDoc> CRimboDoc::TakeWorkingCopyIn(
     const std::string& operation, const std::function<void()>& beforeCopy,
     const std::function<void(CRimboDoc& copy)>& afterCopy, bool inSlices) {
-  if (inSlices) RequireDocLockFree("A copy of the competition in slices");
+  // Inside an outer hold (a broken rule, told) the slices would make one long hold all the same:
+  // the copy is made in one.
+  if (inSlices && !RequireDocLockFree("A copy of the competition in slices")) inSlices = false;
   size_t count = 0;
   size_t passings = 0;
   {
@@ -358,7 +360,8 @@ CWorkingCopyScope::~CWorkingCopyScope() {
 }
 
 void CopyRunnerListInShortHolds(const CRimboDoc& doc, CRunnerList& destination) {
-  RequireDocLockFree("A copy of the runners in slices");
+  // Inside an outer hold (a broken rule, told) nobody comes in between the slices.
+  const bool letIn = RequireDocLockFree("A copy of the runners in slices");
   // A slice copies in a few milliseconds, well inside what a detection may wait.
   constexpr size_t kSlice = 500;
   const CRunnerList& source = doc.m_runners;
@@ -397,6 +400,6 @@ void CopyRunnerListInShortHolds(const CRimboDoc& doc, CRunnerList& destination) 
       for (size_t i = first; i < end; ++i) slice[i - first]->CopyFrom(*order[i].first, false);
     }
     for (auto& copy : slice) destination.push_back(std::move(copy));
-    LetDocLockWaitersIn();
+    if (letIn) LetDocLockWaitersIn();
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <functional>
 #include <mutex>
 #include <type_traits>
 #include <unordered_map>
@@ -626,8 +627,9 @@ ListMenuOutcome ExecuteRunnerMenuOp(CRimboDoc& doc, IListMenuTarget& target, int
     CDocLocker lock("TrackRunnerListMenu");
     selection = SelectedRunners(target);
     outcome.count = static_cast<int32_t>(selection.size());
-    const auto each = [&selection](auto&& change) {
-      for (CRunner* runner : selection) change(*runner);
+    // Every change of the selection goes through the document's one door for many runners.
+    const auto each = [&doc, &selection](const std::function<void(CRunner&)>& change) {
+      doc.ChangeRunners(selection, change);
     };
     const int32_t clubCount = static_cast<int32_t>(lists.clubs.size());
     const int32_t markerFirst = kClubFirst + clubCount + 1;
@@ -635,9 +637,10 @@ ListMenuOutcome ExecuteRunnerMenuOp(CRimboDoc& doc, IListMenuTarget& target, int
     const int32_t licenceCount = static_cast<int32_t>(GetLicenseTypes().size());
     if (code == kDelete) {
       target.RemoveObjectRows(AsItems(selection));
-      auto& runners = doc.GetRunnerList();
-      const std::unordered_set<const CRunner*> gone(selection.begin(), selection.end());
-      std::erase_if(runners, [&gone](const auto& runner) { return gone.count(runner.get()) != 0; });
+      const std::unordered_set<const CRunner*> leaving(selection.begin(), selection.end());
+      // Dropped once the list is ranked again without them.
+      const CRunnerList gone = doc.TakeRunnersOut(
+          [&leaving](const CRunner& runner) { return leaving.count(&runner) != 0; });
       CloseA(doc, target);
     } else if (code == kRemoveTimes || code == kResetBib) {
       each([code](CRunner& r) {
@@ -699,11 +702,12 @@ ListMenuOutcome ExecuteRunnerMenuOp(CRimboDoc& doc, IListMenuTarget& target, int
     } else if (code >= kMarkerFromField && code < kMarkerFromField + 25) {
       const int f = code - kMarkerFromField;
       CTeamList& markers = doc.GetMarkerList();
-      for (CRunner* runner : selection) {
+      each([&](CRunner& r) {
+        CRunner* runner = &r;
         const std::string value = CRimboDoc::TrimBoth(runner->GetUserFieldText(f, false));
         if (value.empty()) {
           runner->m_pMarker = nullptr;
-          continue;
+          return;
         }
         CTeam* found = nullptr;
         for (const auto& marker : markers) {
@@ -721,7 +725,7 @@ ListMenuOutcome ExecuteRunnerMenuOp(CRimboDoc& doc, IListMenuTarget& target, int
                        static_cast<int>(runner->m_nBib), error.c_str());
             refusedMarker = error;
             ++refusedCount;
-            continue;
+            return;
           }
           auto marker = std::make_unique<CTeam>();
           marker->SetItemKind(CItem::kMarker);
@@ -732,7 +736,7 @@ ListMenuOutcome ExecuteRunnerMenuOp(CRimboDoc& doc, IListMenuTarget& target, int
           markers.push_back(std::move(marker));
         }
         runner->m_pMarker = found;
-      }
+      });
       CloseA(doc, target);
       target.SelectObjects(AsItems(selection));
     } else if (code >= kRaceFirst && code < kRaceFirst + static_cast<int32_t>(lists.races.size())) {
@@ -944,7 +948,7 @@ void RemovePassings(CRimboDoc& doc, CCourse* race, int32_t m, ListMenuOutcome& o
   {
     CDocLocker lock("TrackCourseListMenu");
     if (!ListMenusOwnsRace(doc, race)) return;
-    outcome.count = RemoveRacePassings(doc.GetRunnerList(), allRaces ? nullptr : race,
+    outcome.count = RemoveRacePassings(doc, allRaces ? nullptr : race,
                                        scope.detector);
     outcome.applied = true;
     doc.SetModifiedFlag(true);

@@ -297,8 +297,9 @@ CRimboView::CheckedItem& CRimboView::CheckedSlot(const CItem* item, bool& added)
 
 bool CRimboView::HasRunnerInError(bool forward) {
   if (m_nViewType != kViewRunners || GetSelectedCount() != 1) return false;
-  // Inside an outer hold the short holds below would be one hold over every runner.
-  RequireDocLockFree("The search for a runner in error");
+  // Inside an outer hold the short holds below would be one hold over every runner (a broken
+  // rule, told): nobody comes in between them.
+  const bool letIn = RequireDocLockFree("The search for a runner in error");
   const int32_t count = m_list.GetRowCount();
   const int32_t step = forward ? 1 : -1;
   std::string reason;
@@ -313,7 +314,7 @@ bool CRimboView::HasRunnerInError(bool forward) {
     if (!lock || ++held == kRowsAHold) {
       if (lock) {
         lock.reset();
-        LetDocLockWaitersIn();
+        if (letIn) LetDocLockWaitersIn();
       }
       lock.emplace(operation);
       held = 0;

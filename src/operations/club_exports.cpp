@@ -44,7 +44,7 @@ class ListsSetAside {
  private:
   void Swap() {
     std::swap(m_races, m_doc.GetCourseList());
-    std::swap(m_runners, m_doc.GetRunnerList());
+    m_doc.SwapRunnerList(m_runners);
     std::swap(m_pushed, m_doc.GetPushedTimes());
     std::swap(m_reserved, m_doc.GetReservedTimes());
   }

@@ -295,17 +295,17 @@ void SetStartScatterRandom(std::function<std::mt19937()> make) {
 int32_t ShiftBirthYears(CRimboDoc& doc, int32_t delta) {
   int32_t changed = 0;
   int32_t refused = 0;
-  for (const auto& runner : doc.GetRunnerList()) {
-    if (runner->m_wBirthYear == 0) continue;
+  doc.ChangeEveryRunner([&](CRunner& runner) {
+    if (runner.m_wBirthYear == 0) return;
     // A year that would leave 1 to 9999 is kept rather than wrapped round.
-    const int64_t year = int64_t{runner->m_wBirthYear} + delta;
+    const int64_t year = int64_t{runner.m_wBirthYear} + delta;
     if (year < 1 || year > 9999) {
       ++refused;
-      continue;
+      return;
     }
-    runner->m_wBirthYear = static_cast<uint16_t>(year);
+    runner.m_wBirthYear = static_cast<uint16_t>(year);
     ++changed;
-  }
+  });
   if (changed > 0) doc.SetModifiedFlag(true);
   if (refused > 0)
     LogMessage(LOG_WINDOW | LOG_WARNING, "%d birth years kept: shifted by %d they leave 1 to 9999",
@@ -340,9 +340,9 @@ int32_t ScatterStartPassings(CRimboDoc& doc, std::mt19937& random) {
   std::uniform_int_distribution<int32_t> seconds(0, 3);
   std::uniform_int_distribution<int32_t> milliseconds(0, 999);
   int32_t moved = 0;
-  for (const auto& runner : doc.GetRunnerList()) {
+  doc.ChangeEveryRunner([&](CRunner& runner) {
     bool changed = false;
-    ForEachStartPassing(*runner, [&](CIntermChrono& passing) {
+    ForEachStartPassing(runner, [&](CIntermChrono& passing) {
       CChrono shift;
       const int32_t s = seconds(random);
       shift.SetTime(0, 0, s, milliseconds(random));
@@ -350,8 +350,8 @@ int32_t ScatterStartPassings(CRimboDoc& doc, std::mt19937& random) {
       changed = true;
       ++moved;
     });
-    if (changed) runner->RecomputeResults();
-  }
+    if (changed) runner.RecomputeResults();
+  });
   if (moved > 0) doc.SetModifiedFlag(true);
   return moved;
 }

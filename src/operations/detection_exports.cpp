@@ -361,13 +361,13 @@ int32_t CountRacePassings(const CRunnerList& runners, const CCourse* race,
   return count;
 }
 
-int32_t RemoveRacePassings(CRunnerList& runners, const CCourse* race, const std::string& detector) {
+int32_t RemoveRacePassings(CRimboDoc& doc, const CCourse* race, const std::string& detector) {
   int32_t removed = 0;
-  for (const auto& runner : runners) {
-    if (!InScope(*runner, race)) continue;
+  doc.ChangeEveryRunner([&](CRunner& runner) {
+    if (!InScope(runner, race)) return;
     removed += static_cast<int32_t>(std::erase_if(
-        runner->m_passings, [&](const auto& passing) { return Matches(*passing, detector); }));
-  }
+        runner.m_passings, [&](const auto& passing) { return Matches(*passing, detector); }));
+  });
   return removed;
 }
 

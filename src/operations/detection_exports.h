@@ -90,8 +90,9 @@ inline constexpr const char* kAnyDetector = "<any>";
 /// for kAnyDetector).
 int32_t CountRacePassings(const CRunnerList& runners, const CCourse* race,
                           const std::string& detector);
-/// Deletes those passings; each runner keeps its other passings in their order. How many.
-int32_t RemoveRacePassings(CRunnerList& runners, const CCourse* race, const std::string& detector);
+/// Deletes those passings of the competition's runners, as a change of many runners; each runner
+/// keeps its other passings in their order. How many.
+int32_t RemoveRacePassings(CRimboDoc& doc, const CCourse* race, const std::string& detector);
 /// The lines of the detection file of those passings, by ascending time:
 /// "%04d\t<detector>\t<bib>\t01\t<time>".
 std::vector<std::string> MakeRacePassingLines(const CRunnerList& runners, const CCourse* race,

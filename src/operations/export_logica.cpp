@@ -582,7 +582,7 @@ RunnerExportOutcome WriteLogicaFile(CRimboDoc& doc, const std::string& path, CCo
   run.header = elog ? FormatELogHeader() : FormatLogicaHeader(relay);
   run.started = [&] {
     // The split ranks are stored results: the competition has changed.
-    doc.ComputeRaceSplitTimes(race, &doc.GetRunnerList(), true);
+    doc.ComputeRaceSplitTimes(race, nullptr, true);
     doc.SetModifiedFlag(true);
   };
   // The race of the copy that the lines are written from, and the members of a relay found in
@@ -594,7 +594,7 @@ RunnerExportOutcome WriteLogicaFile(CRimboDoc& doc, const std::string& path, CCo
     // The split ranks written are those of the race once recomputed: computed again on the
     // copy, after its recomputing, as the competition computed them after its own.
     for (const auto& r : copy.GetRaceList())
-      if (r.get() == copied) copy.ComputeRaceSplitTimes(r.get(), &copy.GetRunnerList(), true);
+      if (r.get() == copied) copy.ComputeRaceSplitTimes(r.get(), nullptr, true);
     context.competitionName = copy.m_strCompetitionName;
     context.town = copy.m_strTown;
     context.date = copy.m_strCompetitionDate;

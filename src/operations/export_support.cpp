@@ -99,7 +99,7 @@ CExportWorkList::CExportWorkList(CRimboDoc& doc, bool undoTeamSwap)
 }
 
 CExportWorkList::CExportWorkList(CRimboDoc& copy, OwnRunners)
-    : m_doc(copy), m_runners(copy.GetRunnerList()) {}
+    : m_doc(copy), m_runners(copy.GetOwnRunnerList()) {}
 
 CExportWorkList::~CExportWorkList() {
   RestoreSections();

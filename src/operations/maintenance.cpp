@@ -62,7 +62,7 @@ int32_t FindBirthYearCategory(const CCategoryTable& table, uint16_t sex, uint16_
   return -1;
 }
 
-int32_t ReassignCategories(CRunnerList& runners, const CCategoryTable& competitionTable,
+int32_t ReassignCategories(const CRunnerList& runners, const CCategoryTable& competitionTable,
                            std::string& changes) {
   int32_t count = 0;
   for (const auto& runner : runners) {
@@ -94,6 +94,7 @@ void CRimboDoc::OnRecomputeCategories() {
   {
     ui::WaitCursor wait;
     CDocLocker lock("OnRecomputeCategories");
+    NoteManyRunnersChanged();
     count = ReassignCategories(m_runners, m_categories, changes);
     if (count > 0) SetModifiedFlag();
   }

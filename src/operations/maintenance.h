@@ -26,7 +26,7 @@ int32_t FindBirthYearCategory(const CCategoryTable& table, uint16_t sex, uint16_
 /// Gives every runner whose table follows birth years the category its year selects; the
 /// runners changed, the first three listed in `changes` ("-  name first (bib)") and "-  etc..."
 /// after them. The caller holds the competition lock.
-int32_t ReassignCategories(CRunnerList& runners, const CCategoryTable& competitionTable,
+int32_t ReassignCategories(const CRunnerList& runners, const CCategoryTable& competitionTable,
                            std::string& changes);
 
 /// Sort order of the lane items: series, then lane, then place, as unsigned 16-bit values.

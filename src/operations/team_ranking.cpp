@@ -479,8 +479,8 @@ CTeamRankingWork::CTeamRankingWork(const CRimboDoc& doc) {
       copyOf.emplace(club.get(), m_teams.back().get());
     }
   }
-  // The runners in short holds: detections come in between (nothing changes for a caller
-  // that holds the lock already).
+  // The runners in short holds: detections come in between. The caller holds no lock: inside
+  // an outer hold the copy would be one long hold, a broken rule that is told.
   CopyRunnerListInShortHolds(doc, m_runners);
   for (const auto& runner : m_runners) {
     const auto found = copyOf.find(runner->m_pTeam);

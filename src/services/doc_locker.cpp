@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdint>
 #include <mutex>
-#include <stdexcept>
 #include <thread>
 
 #include "services/doc_lock_rules.h"
@@ -83,7 +82,8 @@ CDocLocker::~CDocLocker() {
 void LetDocLockWaitersIn() {
   // Not between holds: the thread still holds the lock, nobody could take it, and the job of
   // short holds is one long hold.
-  RequireDocLockFree("A job that lets the detections in between its holds");
+  // Inside an outer hold nobody could take the lock: there is nobody to let in.
+  if (!RequireDocLockFree("A job that lets the detections in between its holds")) return;
   // A thread woken by the unlock needs a moment to take the lock; the caller's next hold
   // then waits for it. The detections take the lock once a command: were only the waiter of
   // the moment let in, each of the job's holds would leave a few more lines waiting, and the
@@ -96,16 +96,20 @@ void LetDocLockWaitersIn() {
     std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
-void RequireDocLockFree(const char* routine) {
-  if (t_depth == 0) return;
+bool RequireDocLockFree(const char* routine) {
+  if (t_depth == 0) return true;
   std::string outer;
   {
     std::scoped_lock lock(g_holderMutex);
     if (g_holder) outer = g_holder->operation;
   }
-  throw std::logic_error(std::string(routine) +
-                         " lets the detections in between its holds of the competition, and runs "
-                         "inside the hold of " + outer);
+  // Told, not thrown: the program goes on with one long hold, as slow as it was before the rule
+  // and safe, rather than ending in the middle of a race with what was answered since the save.
+  ui::ReportRuleBreach(std::string(routine) +
+                       " lets the detections in between its holds of the competition, and runs "
+                       "inside the hold of " +
+                       outer);
+  return false;
 }
 
 void SetDocLockWorkProbe(DocLockWorkProbe probe) { g_workProbe = probe; }
@@ -127,10 +131,16 @@ CDocLockReleaser::CDocLockReleaser() : m_nDepth(t_depth) {
     std::scoped_lock lock(g_holderMutex);
     if (g_holder) m_strOperation = g_holder->operation;
   }
-  for (int i = 0; i < m_nDepth; ++i) {
-    Leaving();
-    DocLock().unlock();
+  if (m_nDepth > 1) {
+    // The holds above the caller's own found objects in the competition and keep them: let go,
+    // they would find them changed or gone. Nothing is let go, and the broken rule is told.
+    ui::ReportRuleBreach("the competition let go for a question inside the hold of " +
+                         m_strOperation);
+    m_nDepth = 0;
+    return;
   }
+  Leaving();
+  DocLock().unlock();
 }
 
 CDocLockReleaser::~CDocLockReleaser() {
@@ -142,10 +152,6 @@ CDocLockReleaser::~CDocLockReleaser() {
     --g_waiting;
   }
   Entered(m_strOperation);
-  for (int i = 1; i < m_nDepth; ++i) {
-    DocLock().lock();
-    Entered(m_strOperation);
-  }
 }
 
 void EnterDocCriticalSection() {

@@ -39,7 +39,7 @@ std::optional<DocLockHolder> GetDocLockHolder();
 /// Between two short holds of a long job on one thread: the threads that wait for the lock
 /// (the detections) take it before the job's next hold, instead of that hold coming first
 /// again and again, and so does the work queued for the lock (SetDocLockWorkProbe), until none
-/// is left or 20 ms have gone. Throws std::logic_error while the calling thread holds the lock
+/// is left or 20 ms have gone. A broken rule while the calling thread holds the lock
 /// (RequireDocLockFree): a job of short holds inside an outer hold is one long hold.
 void LetDocLockWaitersIn();
 /// True while work that takes the lock a piece at a time is queued and its thread runs (the

@@ -47,7 +47,7 @@ class CDlgTimeNumber : public ui::Dialog {
 
   CDlgTimeNumber();
 
-  void SetRunnerList(CRunnerList* runners) { m_pRunners = runners; }
+  void SetRunnerList(const CRunnerList* runners) { m_pRunners = runners; }
   void SetDoc(CRimboDoc* doc) { m_pDoc = doc; }
 
   /// Forgets what the window keeps for the run of the program (place, hundredths, correction,
@@ -71,7 +71,7 @@ class CDlgTimeNumber : public ui::Dialog {
   void SelectField(int32_t field);
   void Close(int32_t code);
 
-  CRunnerList* m_pRunners = nullptr;
+  const CRunnerList* m_pRunners = nullptr;
   CRimboDoc* m_pDoc = nullptr;
 };
 

@@ -60,7 +60,7 @@ class CDlgTimes : public ui::Dialog, public ITimeReceiver, private ui::ListRowSo
   ~CDlgTimes() override;
 
   void SetRaceList(const CCourseList* races) { m_pRaces = races; }
-  void SetRunnerList(CRunnerList* runners) { m_pRunners = runners; }
+  void SetRunnerList(const CRunnerList* runners) { m_pRunners = runners; }
   void SetChronoList(CPushedTimeList* times) { m_pTimes = times; }
   void SetReservedChronoList(CReservedChronoList* reservations) { m_pReservations = reservations; }
   void SetDoc(CRimboDoc* doc) { m_pDoc = doc; }
@@ -142,7 +142,7 @@ class CDlgTimes : public ui::Dialog, public ITimeReceiver, private ui::ListRowSo
   void AskControlBibs(const std::vector<CPushedTime*>& added);
 
   const CCourseList* m_pRaces = nullptr;
-  CRunnerList* m_pRunners = nullptr;
+  const CRunnerList* m_pRunners = nullptr;
   CPushedTimeList* m_pTimes = nullptr;
   CReservedChronoList* m_pReservations = nullptr;
   CRimboDoc* m_pDoc = nullptr;

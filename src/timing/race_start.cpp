@@ -26,9 +26,9 @@ void SetDetectorReferences(CCourse& race, const CChrono& start) {
 void RaceStartCore::RecomputeRaces(const std::vector<CCourse*>& races) {
   // Only these races changed: the other races' results stay as they are, and the lock is not
   // held over a whole competition's recomputation.
-  CRunnerList& runners = m_doc.GetRunnerList();
+  const CRunnerList& runners = m_doc.GetRunnerList();
   for (CCourse* race : races) {
-    m_doc.ComputeRaceSplitTimes(race, &runners, true);
+    m_doc.ComputeRaceSplitTimes(race, nullptr, true);
     m_doc.RecomputeRaceResults(*race);
   }
   const std::unordered_set<const CCourse*> changed(races.begin(), races.end());

@@ -59,7 +59,8 @@ class CRepairLists {
   /// A bib as typed: a positive 32-bit number, blanks around it allowed; 0 for anything else.
   static int32_t ReadBib(std::string_view text);
 
-  void SetLists(CRunnerList* runners, CPushedTimeList* pushed, CReservedChronoList* reserved) {
+  void SetLists(const CRunnerList* runners, CPushedTimeList* pushed,
+                CReservedChronoList* reserved) {
     m_pRunners = runners;
     m_pPushed = pushed;
     m_pReserved = reserved;
@@ -135,7 +136,7 @@ class CRepairLists {
   bool IsTime(int32_t index) const { return index >= 0 && index < GetTimeCount(); }
   bool IsBib(int32_t index) const { return index >= 0 && index < GetBibCount(); }
 
-  CRunnerList* m_pRunners = nullptr;
+  const CRunnerList* m_pRunners = nullptr;
   CPushedTimeList* m_pPushed = nullptr;
   CReservedChronoList* m_pReserved = nullptr;
   CCourse* m_pRace = nullptr;

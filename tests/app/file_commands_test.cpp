@@ -108,7 +108,7 @@ class FileCommandsTest : public ::testing::Test {
     runner->m_strLastName = last;
     runner->m_nBib = bib;
     runner->m_pCourse = doc.GetCourseList().empty() ? nullptr : doc.GetCourseList()[0].get();
-    doc.GetRunnerList().push_back(std::move(runner));
+    doc.AddRunner(std::move(runner));
   }
   // A runner that came with a detection, as the detection thread adds it: under the lock.
   void ReceiveRunner(const std::string& last, int32_t bib) {
@@ -181,7 +181,7 @@ TEST_F(FileCommandsTest, MaintenanceRows) {
   EXPECT_FALSE(pushed->enabled());
   {
     CDocLocker lock("test");
-    g_pCurrentDoc->GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    g_pCurrentDoc->AddRunner(std::make_unique<CRunner>(true));
     g_pCurrentDoc->GetPushedTimes().push_back(std::make_unique<CPushedTime>());
   }
   EXPECT_TRUE(categories->enabled());

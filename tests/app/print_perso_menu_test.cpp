@@ -59,7 +59,7 @@ class PrintPersoMenuTest : public ::testing::Test {
     auto runner = std::make_unique<CRunner>(true);
     runner->m_nBib = static_cast<int32_t>(Doc().GetRunnerList().size()) + 1;
     runner->m_pCourse = Doc().GetRaceList().front().get();
-    Doc().GetRunnerList().push_back(std::move(runner));
+    Doc().AddRunner(std::move(runner));
   }
   // The submenu as it shows once the print menu opens: texts and enabled states.
   std::vector<std::pair<std::string, bool>> OpenSubmenu() {

@@ -795,7 +795,7 @@ TEST_F(RimboAppTest, ArrivalsChartCommandOpensTheChartOfTheRace) {
     CChrono time;
     time.SetTime(9, minutes, 30, 0);
     runner->SetRawTime(time);
-    doc->GetRunnerList().push_back(std::move(runner));
+    doc->AddRunner(std::move(runner));
   }
   m_backend.QueueDialog(131, [](ui::Dialog& dlg) {
     EXPECT_EQ(dlg.GetWindowText(), "Répartition des arrivées - Semi");
@@ -820,7 +820,7 @@ TEST_F(RimboAppTest, CompetitionToolsCommandsOpenTheirDialogs) {
   runner->m_strLastName = "DUPONT";
   runner->m_strFirstName = "Anne";
   runner->m_pCourse = doc->GetRaceList().back().get();
-  doc->GetRunnerList().push_back(std::move(runner));
+  doc->AddRunner(std::move(runner));
   const CommandTable rows = BuildProgramCommands();
   struct Expected {
     int32_t id;
@@ -922,7 +922,7 @@ TEST_F(RimboAppTest, DetectionRulesFromTheirRowsRuleTheNextLinesAndStayOnTheWork
       auto runner = std::make_unique<CRunner>(true);
       runner->m_nBib = bib;
       runner->m_pCourse = race.get();
-      doc->GetRunnerList().push_back(std::move(runner));
+      doc->AddRunner(std::move(runner));
     }
     doc->GetRaceList().push_back(std::move(race));
   }
@@ -1058,7 +1058,7 @@ TEST_F(RimboAppTest, InsertedDetectionsFromTheInstalledWindowReachEachRunner) {
       runner->m_nBib = bib;
       runner->m_strLastName = "COUREUR" + std::to_string(bib);
       runner->m_pCourse = race.get();
-      doc->GetRunnerList().push_back(std::move(runner));
+      doc->AddRunner(std::move(runner));
     }
     doc->GetRaceList().push_back(std::move(race));
   }

@@ -96,11 +96,11 @@ TEST_F(SpiCommandRows, SendRows) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     m_doc.GetRaceList().clear();
-    m_doc.GetRunnerList().clear();
+    static_cast<void>(m_doc.TakeRunnersOut([](const CRunner&) { return true; }));
     m_doc.m_platformSettings[kSpiProvider] = "Sport-Info";
     m_doc.m_platformSettings[kSpiDownloadUrl] = c.url;
     if (c.race) m_doc.GetRaceList().push_back(std::make_unique<CCourse>());
-    if (c.runner) m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    if (c.runner) m_doc.AddRunner(std::make_unique<CRunner>(true));
     EXPECT_EQ(GetCommandItemText(updates), c.updatesText);
     EXPECT_EQ(GetCommandItemText(results), c.resultsText);
     EXPECT_EQ(updates.enabled(), c.updatesOn);

@@ -64,7 +64,7 @@ class PrintRunnerDialog : public ::testing::Test {
     return m_doc.GetRaceList().back().get();
   }
   void AddRunner(CCourse* race, int32_t bib, uint16_t sex) {
-    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_doc.AddRunner(std::make_unique<CRunner>(true));
     CRunner& r = *m_doc.GetRunnerList().back();
     r.m_pCourse = race;
     r.m_nBib = bib;

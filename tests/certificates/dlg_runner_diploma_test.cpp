@@ -114,7 +114,7 @@ class CertificateStationTest : public ::testing::Test {
   }
 
   void Add(int32_t bib, const char* first, const char* last, bool finished, bool disqualified) {
-    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_doc.AddRunner(std::make_unique<CRunner>(true));
     CRunner& r = *m_doc.GetRunnerList().back();
     r.m_pCourse = m_race;
     r.m_nBib = bib;

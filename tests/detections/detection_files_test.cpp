@@ -55,7 +55,7 @@ class DetectionFilesTest : public ::testing::Test {
     g_bLangFR = false;
     AddRace("10 km", {"31", "A"});
     for (int bib = 1; bib <= 3; ++bib) {
-      m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+      m_doc.AddRunner(std::make_unique<CRunner>(true));
       CRunner& runner = *m_doc.GetRunnerList().back();
       runner.m_nBib = bib;
       runner.m_pCourse = m_doc.GetRaceList()[0].get();
@@ -471,7 +471,7 @@ TEST_F(DetectionFilesTest, ARaceChangeIsCountedInTheSummaryUnlessForbidden) {
 
 TEST_F(DetectionFilesTest, ALargeImportShowsItsProgressAndCancelStopsIt) {
   for (int bib = 4; bib <= 600; ++bib) {
-    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_doc.AddRunner(std::make_unique<CRunner>(true));
     m_doc.GetRunnerList().back()->m_nBib = bib;
     m_doc.GetRunnerList().back()->m_pCourse = m_doc.GetRaceList()[0].get();
   }

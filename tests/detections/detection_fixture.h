@@ -178,7 +178,7 @@ class DetectionFixture : public ::testing::Test {
     runner->m_strFirstName = first;
     runner->m_wSex = sex;
     CRunner& added = *runner;
-    m_doc.GetRunnerList().push_back(std::move(runner));
+    m_doc.AddRunner(std::move(runner));
     return added;
   }
 

@@ -21,7 +21,7 @@ class DetectionPushTest : public DetectionFixture {
   // Each row of a table starts from an empty competition and default settings.
   void StartAgain() {
     TearDown();
-    m_doc.GetRunnerList().clear();
+    static_cast<void>(m_doc.TakeRunnersOut([](const CRunner&) { return true; }));
     m_doc.GetCourseList().clear();
     m_doc.m_wMaxBibNumber = 0;
     m_doc.m_bForceLookup = false;
@@ -158,12 +158,19 @@ TEST_F(DetectionPushTest, BibIndexFollowsTheListAfterItChanges) {
   CRunner& a = AddRunner(1, &race);
   CRunner& b = AddRunner(2, &race);
   EXPECT_EQ(FindRunnerForBib(m_doc.GetRunnerList(), 2), &b);
-  std::swap(m_doc.GetRunnerList()[0], m_doc.GetRunnerList()[1]);
+  CRunnerList order;
+  m_doc.SwapRunnerList(order);
+  std::swap(order[0], order[1]);
+  m_doc.SwapRunnerList(order);
   EXPECT_EQ(FindRunnerForBib(m_doc.GetRunnerList(), 1), &a);
   b.m_nBib = 3;
   EXPECT_EQ(FindRunnerForBib(m_doc.GetRunnerList(), 2), nullptr) << "a bib given away is gone";
   EXPECT_EQ(FindRunnerForBib(m_doc.GetRunnerList(), 3), &b);
-  m_doc.GetRunnerList().erase(m_doc.GetRunnerList().begin());
+  {
+    const CRunner* leaving = m_doc.GetRunnerList()[0].get();
+    static_cast<void>(
+        m_doc.TakeRunnersOut([leaving](const CRunner& r) { return &r == leaving; }));
+  }
   EXPECT_EQ(FindRunnerForBib(m_doc.GetRunnerList(), 3), nullptr);
   EXPECT_EQ(FindRunnerForBib(m_doc.GetRunnerList(), 1), &a);
 
@@ -172,14 +179,21 @@ TEST_F(DetectionPushTest, BibIndexFollowsTheListAfterItChanges) {
   CRunner& first = AddRunner(7, &race, "PREMIER");
   AddRunner(5, &race);
   CRunner& second = AddRunner(7, &race, "SECOND");
-  auto& list = m_doc.GetRunnerList();
+  const CRunnerList& list = m_doc.GetRunnerList();
+  // The list reordered whole, as a sort does.
+  const auto swapInList = [this](size_t i, size_t j) {
+    CRunnerList order;
+    m_doc.SwapRunnerList(order);
+    std::swap(order[i], order[j]);
+    m_doc.SwapRunnerList(order);
+  };
   ASSERT_EQ(list.size(), 4u);
   EXPECT_EQ(FindRunnerForBib(list, 5), list[2].get());
   EXPECT_EQ(FindRunnerForBib(list, 7), &first);
-  std::swap(list[0], list[3]);
+  swapInList(0, 3);
   ASSERT_EQ(list[1].get(), &first) << "the noted position still holds a runner with the bib";
   EXPECT_EQ(FindRunnerForBib(list, 7), &second);
-  std::swap(list[0], list[3]);
+  swapInList(0, 3);
   EXPECT_EQ(FindRunnerForBib(list, 7), &first);
 }
 
@@ -415,7 +429,7 @@ TEST_F(DetectionPushTest, AutomaticStartComesFromTheDetectionNotFromNow) {
   for (const Case& c : kCases) {
     for (const int hour : {9, 11, 23}) {  // live, and imported later in the day
       SCOPED_TRACE(std::string(c.why) + " at " + std::to_string(hour) + "h");
-      m_doc.GetRunnerList().clear();
+      static_cast<void>(m_doc.TakeRunnersOut([](const CRunner&) { return true; }));
       m_doc.GetCourseList().clear();
       m_context = CDozImportContext();
       m_clock.Clock().Set(testkit::LocalInstant(2026, 5, 1, hour, 1, 3));
@@ -636,7 +650,7 @@ TEST_F(StatusAndLogTest, AutomaticStartIsLoggedForTheImportLogOfALiveDetection) 
   BeginImportLog("Detections");
   for (const int32_t direct : {1, 0}) {
     SCOPED_TRACE(direct ? "detection link" : "file import");
-    m_doc.GetRunnerList().clear();
+    static_cast<void>(m_doc.TakeRunnersOut([](const CRunner&) { return true; }));
     m_doc.GetCourseList().clear();
     window.m_lines.clear();
     const std::string before = testkit::ReadFile(GetImportLogFile());

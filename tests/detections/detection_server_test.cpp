@@ -67,7 +67,7 @@ class DetectionServerTest : public ::testing::Test {
     // Started 1 h 2 min 3.45 s before the test's 10:00:00.
     m_doc.GetRaceList()[0]->m_startTime = midnight + DetectionServerTime(8, 57, 56, 550);
     for (int bib = 1; bib <= 3; ++bib) {
-      m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+      m_doc.AddRunner(std::make_unique<CRunner>(true));
       m_doc.GetRunnerList().back()->m_nBib = bib;
       m_doc.GetRunnerList().back()->m_pCourse = m_doc.GetRaceList()[0].get();
     }
@@ -339,7 +339,7 @@ TEST_F(DetectionServerTest, RaceCommandErrorsCarryTheLoggedMessage) {
 TEST_F(DetectionServerTest, ACompetitionWithoutRunnersAnswersOnlyTheFirstCommands) {
   {
     CDocLocker lock("test");
-    m_doc.GetRunnerList().clear();
+    static_cast<void>(m_doc.TakeRunnersOut([](const CRunner&) { return true; }));
   }
   auto client = Connect();
   EXPECT_EQ(client->Ask("GetRaceList\n"), "ERR:102 GetRaceList");
@@ -357,7 +357,7 @@ TEST_F(DetectionServerTest, ACompetitionWithoutRunnersAnswersOnlyTheFirstCommand
 TEST_F(DetectionServerTest, WithoutARaceEveryDetectionIsRefusedAsNoRace) {
   {
     CDocLocker lock("test");
-    m_doc.GetRunnerList().clear();
+    static_cast<void>(m_doc.TakeRunnersOut([](const CRunner&) { return true; }));
     m_doc.GetRaceList().clear();
     m_doc.SetModifiedFlag(false);
   }

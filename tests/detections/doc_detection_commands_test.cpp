@@ -373,13 +373,8 @@ TEST_F(SelectionCommandsTest, RunnerDetectionsCancelledOrRunnerGoneChangeNothing
       m_doc, [this](const CRunner& shown, std::vector<CIntermChrono>& passings) {
         passings.clear();
         CDocLocker lock("Test");
-        auto& list = m_doc.GetRunnerList();
-        for (auto it = list.begin(); it != list.end(); ++it) {
-          if (it->get() == &shown) {
-            list.erase(it);
-            break;
-          }
-        }
+        static_cast<void>(
+            m_doc.TakeRunnersOut([&shown](const CRunner& r) { return &r == &shown; }));
         return true;
       }));
   EXPECT_FALSE(m_doc.IsModified());

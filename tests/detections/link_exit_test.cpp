@@ -39,7 +39,7 @@ void OpenCompetition() {
     runner->m_nBib = bib;
     runner->m_strLastName = "DURAND";
     runner->m_pCourse = added;
-    doc.GetRunnerList().push_back(std::move(runner));
+    doc.AddRunner(std::move(runner));
   }
 }
 

@@ -84,7 +84,7 @@ class RecordedSessionTest : public detection_test::DetectionFixture {
       runner->m_pCourse = m_doc.GetRaceList()[random() % 3].get();
       runner->m_strLastName = "NOM" + std::to_string(random() % 1000);
       runner->m_strFirstName = bib > 397 ? "Double" : "Luc";
-      m_doc.GetRunnerList().push_back(std::move(runner));
+      m_doc.AddRunner(std::move(runner));
     }
   }
 
@@ -102,13 +102,14 @@ TEST_F(RecordedSessionTest, AnswersOfAFiveThousandLineSessionAreUnchanged) {
     // a runner deleted, a runner added.
     if (n % 500 == 250) {
       CDocLocker lock("test");
-      static_cast<void>(ZelSortRunners(m_doc.GetRaceList(), m_doc.GetRunnerList(),
-                                       n % 1000 == 250 ? RunnerSortByName : RunnerSortByBib,
-                                       nullptr));
+      static_cast<void>(
+          m_doc.SortRunners(n % 1000 == 250 ? RunnerSortByName : RunnerSortByBib, nullptr));
     }
     if (n == 1800) {
       CDocLocker lock("test");
-      m_doc.GetRunnerList().erase(m_doc.GetRunnerList().begin() + 10);
+      const CRunner* leaving = m_doc.GetRunnerList()[10].get();
+      static_cast<void>(
+          m_doc.TakeRunnersOut([leaving](const CRunner& r) { return &r == leaving; }));
     }
     if (n == 2600) {
       auto runner = std::make_unique<CRunner>(true);

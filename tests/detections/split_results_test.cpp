@@ -124,7 +124,7 @@ class SplitResultsTest : public ::testing::Test {
     other->m_nBib = 9;
     other->m_pCourse = m_other;
     other->m_wGeneralRank = 77;
-    m_doc.GetRunnerList().push_back(std::move(other));
+    m_doc.AddRunner(std::move(other));
     AddRunner(3, 0, 22, 44, 4);
     AddRunner(4, 1, 25, 0, 0);
     m_race->RecomputeRunnerResults(m_doc.GetRunnerList());
@@ -156,7 +156,7 @@ class SplitResultsTest : public ::testing::Test {
     if (arrival != 0)
       runner->m_passings.push_back(std::make_unique<CIntermChrono>(Minutes(arrival), "ARR", bib));
     if (penalty != 0) runner->m_manualPenalty = Minutes(penalty);
-    m_doc.GetRunnerList().push_back(std::move(runner));
+    m_doc.AddRunner(std::move(runner));
   }
 
   CRunner& Bib(int32_t bib) { return *m_doc.FindRunnerWithBib(bib); }
@@ -196,7 +196,7 @@ class SplitResultsTest : public ::testing::Test {
 };
 
 TEST_F(SplitResultsTest, RanksEveryDefinedSplitAndTheWholeRace) {
-  m_doc.ComputeRaceSplitTimes(m_race, &m_doc.GetRunnerList(), true);
+  m_doc.ComputeRaceSplitTimes(m_race, nullptr, true);
 
   // Mid: 18, 20, 22 (the penalty is left out), 25.
   ExpectEntry(2, 0, {18, 1, 1});
@@ -238,7 +238,7 @@ TEST_F(SplitResultsTest, SplitsThatIncludePenaltiesRankWithThem) {
 }
 
 TEST_F(SplitResultsTest, WithoutRanksOnlyTheWholeRaceIsRanked) {
-  m_doc.ComputeRaceSplitTimes(m_race, &m_doc.GetRunnerList(), false);
+  m_doc.ComputeRaceSplitTimes(m_race, nullptr, false);
   ExpectEntry(2, 0, {18, 0, 0});
   ExpectEntry(3, 2, {22, 0, 0});
   ExpectEntry(1, 75, {45, 1, 1});
@@ -313,7 +313,9 @@ TEST_F(SplitResultsTest, DozRecomputeTimesAndRanksARaceWithoutSplitsAmongAnother
   // received since the last recomputation: 21 (M) in 50 minutes, 22 (F) in 40.
   CCourse& trail = AddRace("Trail", {"DEP", "ARR"});
   for (CTriClassement& split : trail.m_splits) split.Reset("-");
-  CRunnerList& list = m_doc.GetRunnerList();
+  // Put in their places in the list aside, then the list given back whole.
+  CRunnerList list;
+  m_doc.SwapRunnerList(list);
   for (const auto& [bib, sex, arrival, at] :
        {std::tuple{21, 0, 50, size_t{2}}, std::tuple{22, 1, 40, list.size() + 1}}) {
     auto runner = std::make_unique<CRunner>(true);
@@ -323,6 +325,7 @@ TEST_F(SplitResultsTest, DozRecomputeTimesAndRanksARaceWithoutSplitsAmongAnother
     runner->m_passings.push_back(std::make_unique<CIntermChrono>(Minutes(arrival), "ARR", bib));
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(runner));
   }
+  m_doc.SwapRunnerList(list);
   m_doc.m_bSeparateSexes = 0;
   ASSERT_FALSE(Bib(21).HasOfficialTime());
 
@@ -349,8 +352,10 @@ TEST_F(SplitResultsTest, CumulatedSplitsAddTheEarlierStages) {
   Bib(2).m_stageResults[75].m_time = Minutes(90);
   Bib(2).m_stageResults[75].m_nStages = 2;
   std::array<int32_t, 76> maxStages{};
-  m_doc.ComputeCumulatedSplitTimes(m_race, &m_doc.GetRaceList(), &m_doc.GetRunnerList(),
-                                   maxStages);
+  CRunnerList runners;
+  m_doc.SwapRunnerList(runners);
+  m_doc.ComputeCumulatedSplitTimes(m_race, &m_doc.GetRaceList(), &runners, maxStages);
+  m_doc.SwapRunnerList(runners);
   // Mid: 1 has 30 + 20, 2 has 18, 3 has 22: more stages first.
   ExpectEntry(1, 0, {50, 1, 0});
   ExpectEntry(2, 0, {18, 2, 0});
@@ -637,7 +642,7 @@ TEST_F(SplitResultsTest, PenaltyRulesAddUpAndSkipRacesWithoutTheirDetector) {
   walker->m_nBib = 20;
   walker->m_pCourse = &trail;
   walker->m_passings.push_back(std::make_unique<CIntermChrono>(Minutes(40), "CP2", 20));
-  m_doc.GetRunnerList().push_back(std::move(walker));
+  m_doc.AddRunner(std::move(walker));
 
   std::vector<std::string> warnings;
   std::vector<CPenaltyRule> rules =

@@ -273,7 +273,7 @@ TEST_F(CompetParamsTest, FederationButtonTakesThePickersDate) {
 // "Infos coureurs...": the definitions edited reach the competition and its runners when their
 // dialog ends with OK, and stand when the competition dialog is then cancelled.
 TEST_F(CompetParamsTest, RunnerInfoStandsAfterCancel) {
-  for (int i = 0; i < 3; ++i) m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+  for (int i = 0; i < 3; ++i) m_doc.AddRunner(std::make_unique<CRunner>(true));
   // The dialogs in the order they open: the competition's, then the two it opens.
   m_ui.QueueDialog(DlgCompetParams::IDD, [](ui::Dialog& d) {
     EXPECT_TRUE(d.UserClick(DlgCompetParams::IDC_RUNNER_INFO));

@@ -531,7 +531,7 @@ TEST_F(CourseDialogTest, ARaceStartSetByTheDetectorsDialogStaysAndRefreshesTheVi
   runner->m_nBib = 7;
   runner->m_pCourse = m_race;
   runner->m_passings.push_back(std::make_unique<CIntermChrono>(CChrono(), "I", 1));
-  m_doc.GetRunnerList().push_back(std::move(runner));
+  m_doc.AddRunner(std::move(runner));
   ScopedDetectorsDialog detectors([](CCourse& race, DetectorsDialogValues&) {
     EXPECT_TRUE(race.m_startTime.ParseHundredths("09:00:00"));
     return true;

@@ -84,7 +84,7 @@ class RunnerChecksTest : public ::testing::Test {
     runner->m_wBirthMonth = static_cast<uint16_t>(month);
     runner->m_wBirthDay = static_cast<uint16_t>(day);
     runner->m_pCourse = race;
-    m_doc.GetRunnerList().push_back(std::move(runner));
+    m_doc.AddRunner(std::move(runner));
     return m_doc.GetRunnerList().back().get();
   }
   static CDlgRunner& Runner(ui::Dialog& dlg) { return dynamic_cast<CDlgRunner&>(dlg); }
@@ -221,7 +221,7 @@ TEST_F(RunnerChecksTest, CategoryFromTheBirthYear) {
       dlg.PressEscape();
     });
     m_doc.NewRunner();
-    m_doc.GetRunnerList().clear();
+    static_cast<void>(m_doc.TakeRunnersOut([](const CRunner&) { return true; }));
     CDlgRunner::ForgetRemembered();
   }
   // Choosing another category than the year's shows the warning.

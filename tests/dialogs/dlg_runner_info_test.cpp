@@ -54,7 +54,7 @@ class RunnerInfoTest : public ::testing::Test {
       runner->m_pCourse = &race;
       runner->m_pTeam = r.club ? &club : nullptr;
       runner->EditDetails().m_strAwards = r.club ? "2025 : 3e" : "";
-      m_doc.GetRunnerList().push_back(std::move(runner));
+      m_doc.AddRunner(std::move(runner));
     }
   }
   ~RunnerInfoTest() override {

@@ -59,7 +59,7 @@ class RunnerConsoleLinkTest : public ::testing::Test {
       runner->m_strLastName = "COUREUR";
       runner->EditDetails().m_strTown = "Brest";
       runner->m_pCourse = race.get();
-      m_doc.GetRunnerList().push_back(std::move(runner));
+      m_doc.AddRunner(std::move(runner));
     }
     m_doc.GetRaceList().push_back(std::move(race));
     auto club = std::make_unique<CTeam>();

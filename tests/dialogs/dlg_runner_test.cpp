@@ -71,7 +71,7 @@ class DlgRunnerTest : public ::testing::Test {
     runner->m_strLastName = name;
     runner->m_strFirstName = "Anne";
     runner->m_pCourse = m_race;
-    m_doc.GetRunnerList().push_back(std::move(runner));
+    m_doc.AddRunner(std::move(runner));
     return m_doc.GetRunnerList().back().get();
   }
   CTeam* Club() { return m_doc.GetTeamList().front().get(); }
@@ -269,7 +269,8 @@ TEST_F(DlgRunnerTest, TimeIsWrittenOnlyWhenItsTextChanged) {
     } else {
       EXPECT_EQ((runner->GetOfficialTime() - m_race->m_startTime).Format(), c.expect);
     }
-    m_doc.GetRunnerList().pop_back();
+    const CRunner* last = m_doc.GetRunnerList().back().get();
+    static_cast<void>(m_doc.TakeRunnersOut([last](const CRunner& r) { return &r == last; }));
   }
 }
 
@@ -299,7 +300,8 @@ TEST_F(DlgRunnerTest, ReferenceOfTheTime) {
       dlg.PressEscape();
     });
     EXPECT_FALSE(m_dialogs.EditRunner(m_doc, runner, nullptr));
-    m_doc.GetRunnerList().pop_back();
+    const CRunner* last = m_doc.GetRunnerList().back().get();
+    static_cast<void>(m_doc.TakeRunnersOut([last](const CRunner& r) { return &r == last; }));
   }
   // A race timed from a detector: the time is computed, its edit off.
   m_doc.m_bLanesCarryBibs = 0;
@@ -363,7 +365,7 @@ TEST_F(DlgRunnerTest, RunnerDeletedMeanwhileIsNotWritten) {
   std::vector<RunnerEntryCheck>& checks = GetRunnerEntryChecks();
   const std::vector<RunnerEntryCheck> saved = checks;
   checks.push_back([this](CDlgRunner&) {
-    m_doc.GetRunnerList().clear();
+    static_cast<void>(m_doc.TakeRunnersOut([](const CRunner&) { return true; }));
     return true;
   });
   CRunner* runner = AddRunner(30, "PARTI");
@@ -417,7 +419,7 @@ TEST_F(DlgRunnerTest, RefusedEntriesKeepTheDialogOpen) {
   m_doc.NewRunner();
   EXPECT_EQ(m_doc.GetRunnerList().size(), 1u);
   // A competition without race: nobody can be typed in.
-  m_doc.GetRunnerList().clear();
+  static_cast<void>(m_doc.TakeRunnersOut([](const CRunner&) { return true; }));
   m_doc.GetRaceList().clear();
   m_ui.QueueDialog(CDlgRunner::IDD, [&](ui::Dialog& dlg) {
     TypeRunner(dlg, "SEUL", "1");

@@ -117,7 +117,7 @@ TEST_F(SelImportColumnTest, TheStageImportCumulatesTheColumnChosenInTheDialog) {
   };
   for (const Entry& e : {Entry{"DURAND", "Paul", 1, 0, 1980}, Entry{"MOREAU", "Anne", 2, 1, 1985},
                          Entry{"PETIT", "Luc", 3, 0, 1990}}) {
-    doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    doc.AddRunner(std::make_unique<CRunner>(true));
     CRunner& runner = *doc.GetRunnerList().back();
     runner.m_strLastName = e.last;
     runner.m_strFirstName = e.first;

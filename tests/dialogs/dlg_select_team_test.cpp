@@ -32,7 +32,7 @@ class DlgSelectTeamTest : public ::testing::Test {
   }
   ~DlgSelectTeamTest() override { EXPECT_EQ(m_ui.UnusedAnswers(), ""); }
   void AddRunner(int32_t bib, const std::string& club, bool arrived, bool stopped) {
-    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_doc.AddRunner(std::make_unique<CRunner>(true));
     CRunner& runner = *m_doc.GetRunnerList().back();
     runner.m_nBib = bib;
     runner.m_pCourse = m_doc.GetRaceList()[0].get();

@@ -68,7 +68,7 @@ class StatsTest : public ::testing::Test {
     runner->m_pTeam = team;
     runner->m_pCourse = race != nullptr ? race : m_race;
     if (minutes > 0) runner->SetRawTime(StatsAt(9, minutes, 0));
-    m_doc.GetRunnerList().push_back(std::move(runner));
+    m_doc.AddRunner(std::move(runner));
     return *m_doc.GetRunnerList().back();
   }
 

@@ -40,7 +40,7 @@ TEST(RunnerChecks, BibOfAnotherRunner) {
   const testkit::DataRoot root;
   CRimboDoc doc;
   for (const int32_t bib : {0, 7}) {
-    doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    doc.AddRunner(std::make_unique<CRunner>(true));
     doc.GetRunnerList().back()->m_nBib = bib;
   }
   const CRunner* seven = doc.GetRunnerList().back().get();

@@ -49,7 +49,7 @@ class CourseRunnersTest : public ::testing::Test {
   }
   void TearDown() override { g_bLangFR = true; }
   CRunner& Add(CCourse* race, int32_t bib) {
-    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_doc.AddRunner(std::make_unique<CRunner>(true));
     CRunner& runner = *m_doc.GetRunnerList().back();
     runner.m_pCourse = race;
     runner.m_nBib = bib;

@@ -71,7 +71,7 @@ class LoadDocumentTest : public ::testing::Test {
       auto runner = std::make_unique<CRunner>(true);
       runner->m_nBib = bib;
       runner->m_pCourse = &race;
-      m_doc.GetRunnerList().push_back(std::move(runner));
+      m_doc.AddRunner(std::move(runner));
     }
     m_secondPath = (m_dir / "second.zel").string();
     testkit::WriteFile(m_secondPath, zelfixture::Build().bytes);

@@ -69,7 +69,7 @@ class ObjectOperationsTest : public ::testing::Test {
     d.m_wRole = role;
   }
   CRunner& AddRunner(CCourse* race, int32_t bib, const char* last = "X") {
-    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_doc.AddRunner(std::make_unique<CRunner>(true));
     CRunner& runner = *m_doc.GetRunnerList().back();
     runner.m_pCourse = race;
     runner.m_nBib = bib;
@@ -425,7 +425,7 @@ TEST_F(ObjectOperationsTest, ARaceChangeAndBackGivesEveryPassingBack) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
-    m_doc.GetRunnerList().clear();
+    static_cast<void>(m_doc.TakeRunnersOut([](const CRunner&) { return true; }));
     m_doc.GetCourseList().clear();
     CCourse& ten = AddRace("10 km", "ARR");
     AddDetector(ten, "KM5", CDozDetector::kRoleIntermediate);

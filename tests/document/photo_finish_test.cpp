@@ -406,7 +406,7 @@ class PhotoFinishBibsTest : public PhotoFinishTest {
     m_handTimed = m_doc.GetCourseList().back().get();
     m_handTimed->m_strName = "10 km";
     for (const auto& [bib, last] : {std::pair{1, "UN"}, std::pair{2, "DEUX"}}) {
-      m_doc.GetRunnerList().push_back(std::make_unique<CRunner>());
+      m_doc.AddRunner(std::make_unique<CRunner>());
       m_doc.GetRunnerList().back()->m_nBib = bib;
       m_doc.GetRunnerList().back()->m_strLastName = last;
       m_doc.GetRunnerList().back()->m_pCourse = m_handTimed;

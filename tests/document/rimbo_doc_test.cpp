@@ -177,7 +177,7 @@ TEST_F(RimboDocTest, ConstructorStartsSomeSettingsElsewhereThanNew) {
 TEST_F(RimboDocTest, NewEmptiesEveryListButTheNationTeams) {
   CTeam* nation = m_doc.AddNationTeamByName("bel");
   AddRace("10 km");
-  m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+  m_doc.AddRunner(std::make_unique<CRunner>(true));
   m_doc.GetRunnerList().back()->m_pNationTeam = nation;
   ASSERT_NE(m_doc.AddMarkerByName("Mairie"), nullptr);
   ASSERT_NE(m_doc.AddSponsorByName("Shop"), nullptr);
@@ -514,7 +514,7 @@ TEST_F(RimboDocTest, WorkCopiesOfARaceKnowWhereTheyCameFrom) {
   CCourse& a = AddRace("A");
   CCourse& b = AddRace("B");
   for (CCourse* race : {&a, &b, &a}) {
-    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_doc.AddRunner(std::make_unique<CRunner>(true));
     m_doc.GetRunnerList().back()->m_pCourse = race;
     m_doc.GetRunnerList().back()->m_nBib = static_cast<int32_t>(m_doc.GetRunnerList().size());
   }
@@ -542,7 +542,7 @@ TEST(CRimboDoc, DestroyingTheDocumentFreesEverythingOnce) {
     doc.GetTeamList().push_back(std::make_unique<CTeam>());
     CTeam* nation = doc.AddNationTeamByName("");
     for (int i = 0; i < 3; ++i) {
-      doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+      doc.AddRunner(std::make_unique<CRunner>(true));
       CRunner& r = *doc.GetRunnerList().back();
       r.m_pCourse = doc.GetCourseList().back().get();
       r.m_pTeam = doc.GetTeamList().back().get();

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/doc_fakes.h"
@@ -269,7 +271,7 @@ class RunnerImportTest : public ::testing::Test {
     return nullptr;
   }
   CRunner& AddRunner(const std::string& last, const std::string& first, int32_t bib) {
-    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_doc.AddRunner(std::make_unique<CRunner>(true));
     CRunner& runner = *m_doc.GetRunnerList().back();
     runner.m_strLastName = last;
     runner.m_strFirstName = first;
@@ -753,6 +755,60 @@ TEST_F(RunnerImportTest, LineErrorsSayTheRealCategoryRange) {
   ASSERT_NE(Find("E"), nullptr) << "\"%d\" reads the year's leading digits";
   EXPECT_EQ(Find("E")->m_wBirthYear, 1919);
   EXPECT_EQ(Find("A"), nullptr) << "a runner created for a wrong line is not kept";
+}
+
+// The question of a wrong line is asked with the competition free, and the runners the import
+// read before that line stand in the competition already: a detection of one of their bibs
+// while the box is up finds the imported runner, instead of making a second runner with the
+// same bib.
+TEST_F(RunnerImportTest, ALineQuestionIsAskedWithTheRunnersReadBeforeInPlace) {
+  struct Detecting : ui::headless::HeadlessBackend {
+    CRimboDoc* doc = nullptr;
+    // At the first box, the line's question: whether a hold was kept, and whom a detection of
+    // bib 12 finds.
+    std::vector<std::string> seen;
+    int RunModal(ui::Dialog& dlg, ui::Window* parent) override {
+      if (seen.empty()) {
+        std::string found = GetDocLockHolder().has_value() ? "held" : "free";
+        std::thread([this, &found] {
+          CDocLocker lock("PushDetection", std::chrono::milliseconds(5000));
+          const CRunner* runner = lock.OwnsLock() ? doc->FindRunnerWithBib(12) : nullptr;
+          found += runner != nullptr ? " " + runner->m_strLastName : " nobody";
+        }).join();
+        seen.push_back(found);
+      }
+      return HeadlessBackend::RunModal(dlg, parent);
+    }
+  };
+  struct Case {
+    const char* why;
+    std::string wrongLine;
+    const char* question;
+  };
+  const Case kCases[] = {
+      {"a bib that is no number", "Moreau\tAnne\tabc", "Numéro de dossard invalide (abc)"},
+      {"a line too long to be a runner's", "Long\tLine\t" + std::string(20000, 'x'),
+       "Line too long"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    Detecting detecting;
+    detecting.doc = &m_doc;
+    const ui::ScopedBackend installed{detecting};
+    m_doc.DeleteContents();
+    AddRace("10 km");
+    const std::string path = Write("wrong-line.txt", "NOM\tPRENOM\tNUMERO\nDurand\tPaul\t12\n" +
+                                                         c.wrongLine + "\nPetit\tLuc\t13\n");
+    detecting.QueueAnswer(ui::IDOK, c.question);
+    detecting.QueueAnswer(ui::IDOK, "2 runner(s) added");
+    std::string log;
+    EXPECT_EQ(Import(path, false, false, log), 2);
+    EXPECT_EQ(detecting.UnusedAnswers(), "");
+    EXPECT_EQ(detecting.seen, std::vector<std::string>{"free DURAND"});
+    ASSERT_EQ(m_doc.GetRunnerList().size(), 2u);
+    EXPECT_EQ(m_doc.GetRunnerList()[0]->m_strLastName, "PETIT") << "the last read comes first";
+    EXPECT_EQ(m_doc.GetRunnerList()[1]->m_strLastName, "DURAND");
+  }
 }
 
 TEST_F(RunnerImportTest, OverlongLineIsOneErrorNotSeveralRunners) {

@@ -44,7 +44,7 @@ class RunnerSortTest : public ::testing::Test {
   }
   CRunner& AddRunner(CCourse& race, const std::string& last, int32_t bib, uint16_t sex = 0,
                      uint16_t category = 7) {
-    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_doc.AddRunner(std::make_unique<CRunner>(true));
     CRunner& runner = *m_doc.GetRunnerList().back();
     runner.m_pCourse = &race;
     runner.m_strLastName = last;
@@ -175,7 +175,7 @@ TEST_F(RunnerSortTest, EqualTimesGetConsecutiveRanksByName) {
   marked.m_bRankingMark = 1;
   marked.m_wGeneralRank = 77;
 
-  EXPECT_EQ(ZelSortRunners(m_doc.GetCourseList(), m_doc.GetRunnerList(), RunnerSortByTime, nullptr),
+  EXPECT_EQ(m_doc.SortRunners(RunnerSortByTime, nullptr),
             5);
   // Disqualification goes before the time: the runner without a time comes first.
   EXPECT_EQ(Bibs(), (std::vector<int32_t>{1, 2, 5, 3, 4}));
@@ -192,12 +192,12 @@ TEST_F(RunnerSortTest, EqualTimesGetConsecutiveRanksByName) {
   // By bib and by name (the other kinds have their own table below); an unknown kind only
   // moves the marked runners.
   marked.m_bRankingMark = 0;
-  ZelSortRunners(m_doc.GetCourseList(), m_doc.GetRunnerList(), RunnerSortByBib, nullptr);
+  m_doc.SortRunners(RunnerSortByBib, nullptr);
   EXPECT_EQ(Bibs(), (std::vector<int32_t>{1, 2, 3, 4, 5}));
-  ZelSortRunners(m_doc.GetCourseList(), m_doc.GetRunnerList(), RunnerSortByName, nullptr);
+  m_doc.SortRunners(RunnerSortByName, nullptr);
   EXPECT_EQ(Bibs(), (std::vector<int32_t>{4, 1, 2, 3, 5}));
   a.m_bRankingMark = 1;
-  ZelSortRunners(m_doc.GetCourseList(), m_doc.GetRunnerList(), 21, nullptr);
+  m_doc.SortRunners(21, nullptr);
   EXPECT_EQ(Bibs(), (std::vector<int32_t>{4, 2, 3, 5, 1})) << "the name order stays";
   CRunnerList empty;
   EXPECT_EQ(ZelSortRunners(m_doc.GetCourseList(), empty, RunnerSortByTime, nullptr), 0);
@@ -225,17 +225,17 @@ TEST_F(RunnerSortTest, GroupsLapsPointsAndDetectorContext) {
   far.m_passings.push_back(std::make_unique<CIntermChrono>(RunnerSortAt(0, 9), "L", 2));
 
   // More laps first; sexes mixed, female, male; the groups rank apart.
-  ZelSortRunners(m_doc.GetCourseList(), m_doc.GetRunnerList(), RunnerSortByTime, nullptr);
+  m_doc.SortRunners(RunnerSortByTime, nullptr);
   EXPECT_EQ(Bibs(), (std::vector<int32_t>{2, 3, 1}));
   EXPECT_EQ(fast.m_nLapsBehindFirst, -2);
   EXPECT_EQ(fast.m_nLapsBehindPrevious, -1);
-  ZelSortRunners(m_doc.GetCourseList(), m_doc.GetRunnerList(), RunnerSortBySex, nullptr);
+  m_doc.SortRunners(RunnerSortBySex, nullptr);
   EXPECT_EQ(Bibs(), (std::vector<int32_t>{3, 1, 2}));
   EXPECT_EQ(fast.m_wSexRank + far.m_wSexRank + mixed.m_wSexRank, 3);
 
   // Detection points before laps with the setting on.
   g_bHaveDetectorPoints = true;
-  ZelSortRunners(m_doc.GetCourseList(), m_doc.GetRunnerList(), RunnerSortByTime, nullptr);
+  m_doc.SortRunners(RunnerSortByTime, nullptr);
   EXPECT_EQ(Bibs(), (std::vector<int32_t>{1, 2, 3}));
   g_bHaveDetectorPoints = false;
 
@@ -244,9 +244,9 @@ TEST_F(RunnerSortTest, GroupsLapsPointsAndDetectorContext) {
   for (CRunner* r : {&fast, &far, &mixed}) r->m_nLapCount = 0;
   const char* id = "L";
   const CSortContext context(id, CSortContext::kDetector, 0);
-  ZelSortRunners(m_doc.GetCourseList(), m_doc.GetRunnerList(), RunnerSortByTime, &context);
+  m_doc.SortRunners(RunnerSortByTime, &context);
   EXPECT_EQ(Bibs(), (std::vector<int32_t>{1, 2, 3}));
-  ZelSortRunners(m_doc.GetCourseList(), m_doc.GetRunnerList(), RunnerSortByPassingCount, &context);
+  m_doc.SortRunners(RunnerSortByPassingCount, &context);
   EXPECT_EQ(fast.m_wRankingResult, 1);
   EXPECT_EQ(far.m_wRankingResult, 2);
   EXPECT_EQ(mixed.m_wRankingResult, 0);
@@ -254,7 +254,10 @@ TEST_F(RunnerSortTest, GroupsLapsPointsAndDetectorContext) {
   // A runner whose race is not in the list is sorted but not ranked.
   CCourseList noRaces;
   fast.m_wGeneralRank = 9;
-  ZelSortRunners(noRaces, m_doc.GetRunnerList(), RunnerSortByTime, nullptr);
+  CRunnerList runners;
+  m_doc.SwapRunnerList(runners);
+  ZelSortRunners(noRaces, runners, RunnerSortByTime, nullptr);
+  m_doc.SwapRunnerList(runners);
   EXPECT_EQ(fast.m_wGeneralRank, 0);
 }
 
@@ -392,7 +395,7 @@ void FillForGeneralOrder(CRimboDoc& doc, CCourse& stray, uint32_t seed) {
     doc.GetCourseList().back()->m_strName = "Race " + std::to_string(i);
   }
   for (int bib = 1; bib <= 3000; ++bib) {
-    doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    doc.AddRunner(std::make_unique<CRunner>(true));
     CRunner& r = *doc.GetRunnerList().back();
     const unsigned where = random() % 50;
     r.m_pCourse = where == 0   ? nullptr
@@ -452,7 +455,7 @@ TEST_F(RunnerSortTest, FusedGeneralSortsEqualThreeSorts) {
     runner->m_bRankingMark = runner->HasOfficialTime() ? 0 : 1;
   }
   for (const int32_t kind : {RunnerSortByCategory, RunnerSortBySex, RunnerSortByTime})
-    ASSERT_EQ(ZelSortRunners(separate.GetCourseList(), separate.GetRunnerList(), kind, nullptr),
+    ASSERT_EQ(separate.SortRunners(kind, nullptr),
               3000);
   for (const auto& runner : separate.GetRunnerList()) runner->m_bRankingMark = 0;
   fused.RecomputeRunnerRanks();
@@ -467,7 +470,10 @@ TEST_F(RunnerSortTest, FusedGeneralSortsEqualThreeSorts) {
 
   // A kind outside the general order is refused, the list untouched.
   const int32_t byBib[] = {RunnerSortByBib};
-  EXPECT_EQ(ZelSortRunnersGeneral(fused.GetCourseList(), fused.GetRunnerList(), byBib), 0);
+  CRunnerList runners;
+  fused.SwapRunnerList(runners);
+  EXPECT_EQ(ZelSortRunnersGeneral(fused.GetCourseList(), runners, byBib), 0);
+  fused.SwapRunnerList(runners);
   EXPECT_EQ(fused.GetRunnerList().front()->m_nBib, b.front()->m_nBib);
 }
 
@@ -583,7 +589,7 @@ TEST_F(RunnerSortTest, EveryKindOrdersAndRanksWithTies) {
   const CSortContext atLap(lapId, CSortContext::kDetector, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    EXPECT_EQ(ZelSortRunners(m_doc.GetCourseList(), m_doc.GetRunnerList(), c.kind,
+    EXPECT_EQ(m_doc.SortRunners(c.kind,
                              c.atLap ? &atLap : nullptr),
               5);
     EXPECT_EQ(Bibs(), c.order);
@@ -634,7 +640,7 @@ TEST_F(RunnerSortTest, GeneralOrderWithoutStrictOrderMatchesTheComparison) {
     std::stable_sort(expected.begin(), expected.end(), [&](const CRunner* a, const CRunner* b) {
       return compare(nullptr, *a, *b) < 0;
     });
-    ASSERT_EQ(ZelSortRunners(m_doc.GetCourseList(), m_doc.GetRunnerList(), kind, nullptr), 400);
+    ASSERT_EQ(m_doc.SortRunners(kind, nullptr), 400);
     std::vector<const CRunner*> got;
     for (const auto& r : m_doc.GetRunnerList()) got.push_back(r.get());
     EXPECT_EQ(got, expected);
@@ -669,7 +675,7 @@ void FillRandomCompetition(CRimboDoc& doc, CCourse& stray, uint32_t seed, int co
   // Now and then the largest category code there is.
   const uint32_t largeCategory = seed % 5 == 0 ? 65535 : 300;
   for (int bib = 1; bib <= count; ++bib) {
-    doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    doc.AddRunner(std::make_unique<CRunner>(true));
     CRunner& r = *doc.GetRunnerList().back();
     const unsigned where = random() % 40;
     r.m_pCourse = where == 0   ? nullptr
@@ -707,7 +713,9 @@ void SortAndRankPlainly(CRimboDoc& doc, int32_t kind, const CSortContext* contex
                                    : kind == RunnerSortBySex      ? CompareSexGeneral
                                    : kind == RunnerSortByCategory ? CompareSexCategoryGeneral
                                                                   : CompareCategorySexGeneral;
-  CRunnerList& runners = doc.GetRunnerList();
+  // Sorted aside, then given back whole.
+  CRunnerList runners;
+  doc.SwapRunnerList(runners);
   const auto sorted = std::stable_partition(runners.begin(), runners.end(),
                                             [](const auto& r) { return r->m_bRankingMark == 0; });
   std::stable_sort(runners.begin(), sorted, [&](const auto& a, const auto& b) {
@@ -764,6 +772,7 @@ void SortAndRankPlainly(CRimboDoc& doc, int32_t kind, const CSortContext* contex
     }
     w.m_pLast = &r;
   }
+  doc.SwapRunnerList(runners);
 }
 
 }  // namespace
@@ -798,7 +807,7 @@ TEST_F(RunnerSortTest, RankingsEqualPlainStableSortsOfTheComparisons) {
                                RunnerSortByCategoryAndSex}) {
       for (const CSortContext* context : {static_cast<const CSortContext*>(nullptr), &lastLap}) {
         SCOPED_TRACE("kind " + std::to_string(kind) + (context != nullptr ? ", last lap" : ""));
-        ASSERT_EQ(ZelSortRunners(ranked.GetCourseList(), ranked.GetRunnerList(), kind, context),
+        ASSERT_EQ(ranked.SortRunners(kind, context),
                   static_cast<int32_t>(plain.GetRunnerList().size()));
         SortAndRankPlainly(plain, kind, context);
         ExpectSameListAndRanks(ranked.GetRunnerList(), plain.GetRunnerList());

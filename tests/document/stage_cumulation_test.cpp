@@ -49,7 +49,7 @@ class StageCumulationTest : public ::testing::Test {
   }
   CRunner& AddRunner(const char* last, const char* first, int32_t bib, uint16_t sex,
                      uint16_t year) {
-    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_doc.AddRunner(std::make_unique<CRunner>(true));
     CRunner& runner = *m_doc.GetRunnerList().back();
     runner.m_strLastName = last;
     runner.m_strFirstName = first;

@@ -49,7 +49,7 @@ class TeamSwapTest : public ::testing::Test {
     return m_doc.GetTeamList().back().get();
   }
   CRunner* Runner(int32_t bib, CTeam* club, const std::string& marker, const std::string& nation) {
-    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_doc.AddRunner(std::make_unique<CRunner>(true));
     CRunner* r = m_doc.GetRunnerList().back().get();
     r->m_nBib = bib;
     r->m_pCourse = m_doc.GetCourseList().front().get();

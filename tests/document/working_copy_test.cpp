@@ -1,5 +1,6 @@
 #include "document/working_copy.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -45,7 +46,7 @@ class WorkingCopyTest : public ::testing::Test {
     m_doc.GetSponsorList().push_back(std::make_unique<CSponsor>("Boulangerie"));
     m_doc.GetCumulationEntries().push_back(std::make_unique<CCumulationEntry>());
     m_doc.GetCumulationEntries().back()->m_strStageLabel = "Rennes";
-    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_doc.AddRunner(std::make_unique<CRunner>(true));
     m_runner = m_doc.GetRunnerList().back().get();
     m_runner->m_strLastName = "Dupont";
     m_runner->m_pCourse = m_race;
@@ -158,10 +159,10 @@ TEST_F(WorkingCopyTest, ScopeTurnsTheThreadsRecordsToTheCopy) {
 TEST_F(WorkingCopyTest, TakenCopyHasEveryPassingOfEveryRunnerInOrder) {
   m_runner->m_passings.push_back(std::make_unique<CIntermChrono>(CChrono(), "CP1", 1));
   m_runner->m_passings.back()->m_time.SetTime(9, 30, 0, 0);
-  m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));  // none
+  m_doc.AddRunner(std::make_unique<CRunner>(true));  // none
   const std::unique_ptr<CRimboDoc> copy = m_doc.TakeWorkingCopy("WorkingCopyTest", [&] {
     // Arrived between the count and the copy.
-    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_doc.AddRunner(std::make_unique<CRunner>(true));
     for (int i = 0; i < 200; ++i) {
       m_doc.GetRunnerList().back()->m_passings.push_back(
           std::make_unique<CIntermChrono>(CChrono(), i % 2 ? "ARR" : "CP1", 3));
@@ -226,7 +227,7 @@ TEST_F(WorkingCopyTest, CopyInSlicesHoldsEveryRunnerInOrder) {
   m_doc.GetCourseList().push_back(std::make_unique<CCourse>());
   CCourse* second = m_doc.GetCourseList().back().get();
   for (int32_t bib = 2; bib <= 1234; ++bib) {
-    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_doc.AddRunner(std::make_unique<CRunner>(true));
     CRunner& runner = *m_doc.GetRunnerList().back();
     runner.m_nBib = bib;
     runner.m_pCourse = bib % 2 ? m_race : second;
@@ -270,7 +271,7 @@ TEST_F(WorkingCopyTest, CopyInSlicesHoldsEveryRunnerInOrder) {
 // and no runner is read after it was freed (the address-checked build sees that).
 TEST_F(WorkingCopyTest, RunnersGoneOrSortedBetweenHoldsGiveTheListOfOneMoment) {
   for (int32_t bib = 2; bib <= 3000; ++bib) {
-    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_doc.AddRunner(std::make_unique<CRunner>(true));
     m_doc.GetRunnerList().back()->m_nBib = bib;
     m_doc.GetRunnerList().back()->m_pCourse = m_race;
   }
@@ -288,7 +289,9 @@ TEST_F(WorkingCopyTest, RunnersGoneOrSortedBetweenHoldsGiveTheListOfOneMoment) {
     int32_t next = 100000;
     for (int32_t step = 0; copying.load(); ++step) {
       CDocLocker lock("WorkingCopyTest");
-      CRunnerList& runners = m_doc.GetRunnerList();
+      // The list changed whole in one hold, through the document's door.
+      CRunnerList runners;
+      m_doc.SwapRunnerList(runners);
       if (step % 3 == 2) {
         std::reverse(runners.begin(), runners.end());
       } else {
@@ -297,7 +300,8 @@ TEST_F(WorkingCopyTest, RunnersGoneOrSortedBetweenHoldsGiveTheListOfOneMoment) {
         runners.back()->m_nBib = next++;
         runners.back()->m_pCourse = m_race;
       }
-      states.insert(bibs(runners));
+      m_doc.SwapRunnerList(runners);
+      states.insert(bibs(m_doc.GetRunnerList()));
       ++changes;
     }
   });
@@ -319,7 +323,7 @@ TEST_F(WorkingCopyTest, RunnersGoneOrSortedBetweenHoldsGiveTheListOfOneMoment) {
 // Every copy holds either every runner's club or every runner's nation.
 TEST_F(WorkingCopyTest, TeamSwapDuringASlicedCopyGivesACopyOfOneMoment) {
   for (int32_t bib = 2; bib <= 6000; ++bib) {
-    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_doc.AddRunner(std::make_unique<CRunner>(true));
     CRunner& runner = *m_doc.GetRunnerList().back();
     runner.m_nBib = bib;
     runner.m_pCourse = m_race;
@@ -338,7 +342,9 @@ TEST_F(WorkingCopyTest, TeamSwapDuringASlicedCopyGivesACopyOfOneMoment) {
       {"working copy of an export",
        [](CRimboDoc& doc) {
          std::unique_ptr<CRimboDoc> copy = doc.TakeWorkingCopy("WorkingCopyTest");
-         return std::move(copy->GetRunnerList());
+         CRunnerList runners;
+         copy->SwapRunnerList(runners);
+         return runners;
        }},
       {"copy of a print",
        [](CRimboDoc& doc) {
@@ -374,15 +380,21 @@ TEST_F(WorkingCopyTest, TeamSwapDuringASlicedCopyGivesACopyOfOneMoment) {
   }
 }
 
-// The copies taken in slices refuse to run inside a hold, however few the runners (one slice,
-// no detection to let in): inside an outer hold they would make one long hold. The file's copy
-// is one hold by design and may nest.
-TEST_F(WorkingCopyTest, CopiesInSlicesRefuseAnOuterHold) {
+// The copies taken in slices inside a hold break a rule, however few the runners (one slice,
+// no detection to let in): inside an outer hold they would make one long hold. The rule is told
+// with the holder's name and the copy is made all the same, whole, in the outer hold: the print
+// goes on. The file's copy is one hold by design and may nest.
+TEST_F(WorkingCopyTest, CopiesInSlicesUnderAnOuterHoldAreToldAndMadeWhole) {
   CDocLocker outer("OnBeginPrinting");
-  EXPECT_THROW(static_cast<void>(m_doc.TakeWorkingCopy("ExportAsText")), std::logic_error);
+  std::unique_ptr<CRimboDoc> copy;
+  EXPECT_NONFATAL_FAILURE(copy = m_doc.TakeWorkingCopy("ExportAsText"),
+                          "runs inside the hold of OnBeginPrinting");
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->GetRunnerList().size(), 1u);
   CRunnerList copies;
-  EXPECT_THROW(CopyRunnerListInShortHolds(m_doc, copies), std::logic_error);
-  EXPECT_TRUE(copies.empty());
+  EXPECT_NONFATAL_FAILURE(CopyRunnerListInShortHolds(m_doc, copies),
+                          "runs inside the hold of OnBeginPrinting");
+  EXPECT_EQ(copies.size(), 1u);
   const std::unique_ptr<CRimboDoc> file = m_doc.TakeFileCopy("SaveDocument");
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(file->GetRunnerList().size(), 1u);

@@ -79,7 +79,7 @@ class CumulateFilesTest : public ::testing::Test {
     m_doc.GetRaceList().push_back(std::make_unique<CCourse>());
     m_doc.GetRaceList().back()->m_strName = "Cumul";
     for (int32_t bib = 1; bib <= 5; ++bib) {
-      m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+      m_doc.AddRunner(std::make_unique<CRunner>(true));
       CRunner& r = *m_doc.GetRunnerList().back();
       r.m_strLastName = "COUREUR" + std::to_string(bib);
       r.m_strFirstName = "Jean";
@@ -108,7 +108,7 @@ class CumulateFilesTest : public ::testing::Test {
     race.m_strName = "Etape";
     race.m_startTime.SetTime(9, 0, 0, 0);
     for (int32_t bib = 1; bib <= 5; ++bib) {
-      doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+      doc.AddRunner(std::make_unique<CRunner>(true));
       CRunner& r = *doc.GetRunnerList().back();
       r.m_strLastName = "COUREUR" + std::to_string(bib);
       r.m_strFirstName = "Jean";

@@ -88,7 +88,7 @@ TEST_F(SpiExchangeTest, ArchivesFromTheServiceImportTheirRunners) {
   ASSERT_TRUE(https.Running());
   for (const char* name : {"runners.zip", "runners.gz"}) {
     SCOPED_TRACE(name);
-    m_doc.GetRunnerList().clear();
+    static_cast<void>(m_doc.TakeRunnersOut([](const CRunner&) { return true; }));
     m_doc.GetRaceList().clear();
     m_windows.statuses.clear();
     m_ui.QueueAnswer(ui::IDOK);  // the runner import's summary
@@ -275,7 +275,7 @@ TEST(SpiCommandTexts, FollowTheProviderAddressRacesAndRunners) {
     doc.m_platformSettings[kSpiProvider] = c.provider;
     doc.m_platformSettings[kSpiDownloadUrl] = c.url;
     if (c.race) doc.GetRaceList().push_back(std::make_unique<CCourse>());
-    if (c.runner) doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    if (c.runner) doc.AddRunner(std::make_unique<CRunner>(true));
     EXPECT_EQ(GetSpiDownloadMenuText(doc), c.download);
     EXPECT_EQ(GetSpiSendUpdatesMenuText(doc), c.updates);
     EXPECT_EQ(GetSpiSendResultsMenuText(doc), c.results);
@@ -299,7 +299,7 @@ class SpiSendTest : public SpiExchangeTest {
     runner->m_nBib = 101;
     runner->m_pCourse = race.get();
     m_doc.GetRaceList().push_back(std::move(race));
-    m_doc.GetRunnerList().push_back(std::move(runner));
+    m_doc.AddRunner(std::move(runner));
     m_doc.m_strCompetitionName = "Trail des Crêtes";
     m_doc.m_strCompetitionDate = "12/04/2026";
     m_doc.m_strTown = "Annecy";
@@ -393,7 +393,10 @@ TEST_F(SpiSendTest, RefusalsAndSilentEnds) {
       {"registrations with neither post text nor mail", 0, [](CRimboDoc&) {}, "Sport-Info",
        ui::IDYES, "Err 78932065.4I\nPas de destination fournie pour les inscriptions !..."},
       {"the user says no", 0, [](CRimboDoc&) {}, "Sport-Info", ui::IDNO, nullptr},
-      {"races but no runner: silent", 0, [](CRimboDoc& d) { d.GetRunnerList().clear(); },
+      {"races but no runner: silent", 0,
+       [](CRimboDoc& d) {
+         static_cast<void>(d.TakeRunnersOut([](const CRunner&) { return true; }));
+       },
        "Sport-Info", ui::IDYES, nullptr},
       {"no name", 1,
        [](CRimboDoc& d) {
@@ -416,7 +419,7 @@ TEST_F(SpiSendTest, RefusalsAndSilentEnds) {
     SCOPED_TRACE(c.why);
     CRimboDoc doc;
     doc.GetRaceList().push_back(std::make_unique<CCourse>());
-    doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    doc.AddRunner(std::make_unique<CRunner>(true));
     doc.m_strCompetitionName = "Trail";
     doc.m_strCompetitionDate = "12/04/2026";
     doc.m_strTown = "Annecy";

@@ -4,6 +4,7 @@
 
 #include "mainwindow/list_menus.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,7 +114,7 @@ class ListMenuTest : public ::testing::Test {
     runner->m_nBib = bib;
     runner->m_strLastName = last;
     runner->m_pCourse = m_doc.GetCourseList()[static_cast<size_t>(race)].get();
-    m_doc.GetRunnerList().push_back(std::move(runner));
+    m_doc.AddRunner(std::move(runner));
     return *m_doc.GetRunnerList().back();
   }
   CRunner& Runner(size_t i) { return *m_doc.GetRunnerList()[i]; }
@@ -636,6 +637,39 @@ TEST_F(ListMenuTest, TypedValuesArePromptedBeforeTheLockAndCancelChangesNothing)
   Choose(6000 + 1000 + kUserFieldInput);
   EXPECT_EQ(runner.GetUserField(1), "Végétarien");
   EXPECT_EQ(titles.back(), "Saisissez la valeur pour Repas");
+}
+
+// The runners of a selection change, and leave, through the document's doors: a value given to
+// the selection counts as a change of many runners (a copy taken in slices meanwhile is made
+// again rather than mixing runners before and after it), and runners deleted off the window's
+// thread break a rule that is told.
+TEST_F(ListMenuTest, ASelectionChangesAndLeavesThroughTheDocument) {
+  m_doc.m_userFieldDescs[0].m_strLabel = "Taille";
+  m_doc.m_userFieldDescs[0].m_strAllowed = "A/B";
+  AddRunner(1);
+  AddRunner(2);
+  AddRunner(3);
+  Open();
+  SelectBibs({1, 2});
+  const uint64_t before = m_doc.GetManyRunnersChanges();
+  Choose(6000 + 1);
+  EXPECT_EQ(m_doc.FindRunnerWithBib(1)->GetUserField(0), "A");
+  EXPECT_EQ(m_doc.FindRunnerWithBib(2)->GetUserField(0), "A");
+  EXPECT_GT(m_doc.GetManyRunnersChanges(), before) << "a value given to the selection";
+
+  // Off the window's thread the question takes its default answer (Yes) and is shown later.
+  SelectBibs({3});
+  static_cast<void>(BuildMenu());
+  EXPECT_NONFATAL_FAILURE_ON_ALL_THREADS(
+      std::thread([this] {
+        static_cast<void>(
+            ExecuteRunnerMenuOp(m_doc, View(), kDelete, "Supprimer le coureur", m_lists));
+      }).join(),
+      "runners taken out off the window's thread");
+  m_backend.QueueAnswer(ui::IDYES, "Supprimer le coureur");
+  m_backend.RunPostedCalls();
+  EXPECT_EQ(m_doc.FindRunnerWithBib(3), nullptr) << "the work goes on";
+  EXPECT_EQ(m_doc.GetRunnerList().size(), 2u);
 }
 
 // --- Inserted detections -------------------------------------------------------------------
@@ -1200,7 +1234,7 @@ TEST_F(NavigationTest, ListEndsScrollWithoutChangingTheSelection) {
   EXPECT_EQ(List().GetTopRow(), 0);
   EXPECT_EQ(List().GetSelectedRows(), std::vector<int32_t>{10});
   // An empty list disables both.
-  m_doc.GetRunnerList().clear();
+  static_cast<void>(m_doc.TakeRunnersOut([](const CRunner&) { return true; }));
   View().Refresh(true);
   EXPECT_FALSE(Enabled(ID_VIEW_LIST_TOP));
   EXPECT_FALSE(Enabled(ID_VIEW_LIST_BOTTOM));

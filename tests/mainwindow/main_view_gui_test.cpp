@@ -76,7 +76,7 @@ class MainViewWindowTest : public ::testing::Test {
       runner->m_strFirstName = names[i][1];
       runner->m_pCourse = source.GetCourseList()[static_cast<size_t>(i % 2)].get();
       runner->m_pTeam = source.GetTeamList()[static_cast<size_t>(i % 2)].get();
-      source.GetRunnerList().push_back(std::move(runner));
+      source.AddRunner(std::move(runner));
     }
     m_path = m_root.Path() / "trail.zel";
     ASSERT_TRUE(source.SaveDocument(m_path.string(), false));

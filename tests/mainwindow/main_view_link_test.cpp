@@ -68,7 +68,7 @@ class MainViewLinkTest : public ::testing::Test {
       runner->m_nBib = bib;
       runner->m_strLastName = "COUREUR";
       runner->m_pCourse = race.get();
-      m_doc.GetRunnerList().push_back(std::move(runner));
+      m_doc.AddRunner(std::move(runner));
     }
     m_doc.GetCourseList().push_back(std::move(race));
 

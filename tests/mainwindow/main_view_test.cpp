@@ -66,7 +66,7 @@ class MainViewTest : public ::testing::Test {
     runner->m_pTeam = row.club >= 0 ? m_doc.GetTeamList()[static_cast<size_t>(row.club)].get()
                                     : nullptr;
     CRunner& added = *runner;
-    m_doc.GetRunnerList().push_back(std::move(runner));
+    m_doc.AddRunner(std::move(runner));
     return added;
   }
   void AddRunners(const std::vector<RunnerRow>& rows) {
@@ -435,7 +435,10 @@ TEST_F(MainViewTest, RunnersAnnouncedByAnotherThread) {
   CRunner& doomed = AddRunner({9, "?Dossard", "#7", 0, 0});
   announce(doomed);
   const int32_t rows = List().GetItemCount();
-  m_doc.GetRunnerList().pop_back();
+  {
+    const CRunner* last = m_doc.GetRunnerList().back().get();
+    static_cast<void>(m_doc.TakeRunnersOut([last](const CRunner& r) { return &r == last; }));
+  }
   m_backend.RunPostedCalls();
   EXPECT_EQ(List().GetItemCount(), rows);
   // While the races are shown: no runner row among them.

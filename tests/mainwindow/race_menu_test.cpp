@@ -82,7 +82,7 @@ class RaceMenuTest : public ::testing::Test {
     runner->m_nBib = bib;
     runner->m_strLastName = "RUNNER";
     runner->m_pCourse = &Race(race);
-    m_doc.GetRunnerList().push_back(std::move(runner));
+    m_doc.AddRunner(std::move(runner));
     return *m_doc.GetRunnerList().back();
   }
   static void Pass(CRunner& runner, const std::string& detector, const CChrono& time) {

@@ -118,7 +118,7 @@ class BackgroundImportThreadTest : public ::testing::Test {
     race->m_wDetectorCount = 1;
     m_doc.GetRaceList().push_back(std::move(race));
     for (int bib = 1; bib <= 2; ++bib) {
-      m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+      m_doc.AddRunner(std::make_unique<CRunner>(true));
       m_doc.GetRunnerList().back()->m_nBib = bib;
       m_doc.GetRunnerList().back()->m_pCourse = m_doc.GetRaceList()[0].get();
     }

@@ -68,7 +68,7 @@ class CheckDataTest : public ::testing::Test {
   }
   CRunner& Runner(int32_t bib, const char* last, const char* first, uint16_t sex,
                   uint16_t birthYear, CCourse* race, std::optional<CChrono> finish = {}) {
-    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_doc.AddRunner(std::make_unique<CRunner>(true));
     CRunner& runner = *m_doc.GetRunnerList().back();
     runner.m_nBib = bib;
     runner.m_strLastName = last;

@@ -367,6 +367,13 @@ TEST_F(CustomerExportsTest, UciCtrlSAsksBeforeScatteringTheStartPassings) {
   EXPECT_EQ(runner->m_passings[1]->m_time, Hms(10, 0, 0));
   EXPECT_EQ(noRace->m_passings[0]->m_time, Hms(9, 0, 0));
   EXPECT_TRUE(m_doc.IsModified());
+
+  // The scatter touches runners all over the list, whoever calls it: a copy taken in slices
+  // meanwhile is made again rather than mixing runners before and after it.
+  std::mt19937 again(7);
+  const uint64_t wideChanges = m_doc.GetManyRunnersChanges();
+  EXPECT_EQ(ScatterStartPassings(m_doc, again), 1);
+  EXPECT_GT(m_doc.GetManyRunnersChanges(), wideChanges);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -228,7 +228,7 @@ TEST_F(RelayDiplomasTest, LegRunnersOfAnotherFileAreWrittenThereAfterOneQuestion
   AddRunner(legs, 1201, "Un", "P", 0);
   AddRunner(legs, 1202, "Deux", "P", 0);
   ASSERT_TRUE(m_doc.SaveDocument(PathOf("legs.zel"), false));
-  m_doc.GetRunnerList().clear();
+  static_cast<void>(m_doc.TakeRunnersOut([](const CRunner&) { return true; }));
   m_doc.GetCourseList().clear();
   m_doc.SetPathName(PathOf("main.zel"));
   RelayRace("legs.zel");

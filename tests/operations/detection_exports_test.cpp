@@ -118,7 +118,7 @@ TEST_F(DetectionExportsTest, RelayExportWritesEachMembersAccumulatedLegs) {
   EXPECT_EQ(GetSettingString("ExportRelayDetections", "As", ""), "OUT");
 
   // The file read back by the detection import into a laps race: each member a competitor.
-  m_doc.GetRunnerList().clear();
+  static_cast<void>(m_doc.TakeRunnersOut([](const CRunner&) { return true; }));
   m_doc.GetCourseList().clear();
   CCourse* laps = AddTimedRace("Tours", {"OUT"});
   laps->GetDetector(0).m_bUseLastPassingAsArrival = 1;
@@ -252,7 +252,7 @@ TEST_F(DetectionExportsTest, RacePassingsAreCountedListedByTimeAndRemoved) {
   EXPECT_EQ(
       MakeRacePassingLines(m_doc.GetRunnerList(), race, "31"),
       (std::vector<std::string>{"0001\t31\t57\t01\t10:00:00.00", "0002\t31\t57\t01\t10:05:00.00"}));
-  EXPECT_EQ(RemoveRacePassings(m_doc.GetRunnerList(), race, "31"), 2);
+  EXPECT_EQ(RemoveRacePassings(m_doc, race, "31"), 2);
   ASSERT_EQ(runner->m_passings.size(), 1u);
   EXPECT_EQ(runner->m_passings[0]->m_strDetector, "21");
   EXPECT_EQ(elsewhere->m_passings.size(), 1u);
@@ -317,7 +317,7 @@ TEST_F(DetectionExportsTest, DetectionArrivingWhileTheFileIsWrittenIsStoredAtOnc
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    m_doc.GetRunnerList().clear();
+    static_cast<void>(m_doc.TakeRunnersOut([](const CRunner&) { return true; }));
     m_doc.GetCourseList().clear();
     m_doc.m_bHasDetections = 1;
     CCourse* race = c.build();

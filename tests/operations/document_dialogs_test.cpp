@@ -162,7 +162,7 @@ class DocumentDialogsTest : public ::testing::Test {
     return race;
   }
   CRunner& Runner(int32_t bib, CCourse* race, std::optional<CChrono> finish = {}) {
-    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_doc.AddRunner(std::make_unique<CRunner>(true));
     CRunner& runner = *m_doc.GetRunnerList().back();
     runner.m_nBib = bib;
     runner.m_strLastName = "R" + std::to_string(bib);
@@ -339,7 +339,11 @@ TEST_F(DocumentDialogsTest, PermutationAppliesToTheRunnersStillThere) {
   m_doc.SetModifiedFlag(false);
   m_dialogs.whilePermuting = [this] {
     CDocLocker lock("test");
-    m_doc.GetRunnerList().erase(m_doc.GetRunnerList().begin() + 1);
+    {
+      const CRunner* leaving = m_doc.GetRunnerList()[1].get();
+      static_cast<void>(
+          m_doc.TakeRunnersOut([leaving](const CRunner& r) { return &r == leaving; }));
+    }
     m_doc.SetModifiedFlag(false);
   };
   m_doc.OnPermute();

@@ -107,7 +107,7 @@ class ExportTest : public ::testing::Test {
   /// A runner of `race`; `raceTime` set makes it arrive that long after the start.
   CRunner* AddRunner(CCourse* race, int32_t bib, const std::string& last, const std::string& first,
                      uint16_t sex, const CChrono& raceTime = CChrono()) {
-    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_doc.AddRunner(std::make_unique<CRunner>(true));
     CRunner* runner = m_doc.GetRunnerList().back().get();
     runner->m_pCourse = race;
     runner->m_nBib = bib;

@@ -142,7 +142,7 @@ class LogicaExportTest : public optest::ExportTest {
       club->m_strName = "AC Paris";
       club->m_strFedCode = "075001";
       for (const Member& m : members) {
-        file.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+        file.AddRunner(std::make_unique<CRunner>(true));
         CRunner* r = file.GetRunnerList().back().get();
         r->m_pCourse = race;
         r->m_nBib = m.bib;

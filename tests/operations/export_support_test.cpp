@@ -156,7 +156,7 @@ TEST_F(ExportWhileDetectingTest, DetectionArrivingWhileTheFileIsWrittenIsStoredA
   m_doc.m_bExtraRunnersAsTeams = 0;
   for (const ExportCase& c : Cases()) {
     SCOPED_TRACE(c.name);
-    m_doc.GetRunnerList().clear();
+    static_cast<void>(m_doc.TakeRunnersOut([](const CRunner&) { return true; }));
     m_doc.GetCourseList().clear();
     m_doc.GetTeamList().clear();
     CCourse* race = AddRace("Trail", Hms(9, 0, 0));
@@ -237,7 +237,7 @@ TEST_F(ExportWhileDetectingTest, FileHasTheResultsTheRecomputingGives) {
     if (!kRunnerExports.contains(c.lockLabel)) continue;
     for (const bool partial : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (partial ? ", race timed to CP1" : ""));
-      m_doc.GetRunnerList().clear();
+      static_cast<void>(m_doc.TakeRunnersOut([](const CRunner&) { return true; }));
       m_doc.GetCourseList().clear();
       CCourse* race = AddRace("Trail", Hms(9, 0, 0));
       race->m_dDistance = 12.5;
@@ -272,7 +272,7 @@ TEST_F(ExportWhileDetectingTest, CancelLeavesThePreviousFile) {
   for (const ExportCase& c : Cases()) {
     if (!kRunnerExports.contains(c.lockLabel)) continue;
     SCOPED_TRACE(c.name);
-    m_doc.GetRunnerList().clear();
+    static_cast<void>(m_doc.TakeRunnersOut([](const CRunner&) { return true; }));
     m_doc.GetCourseList().clear();
     CCourse* race = AddRace("Trail", Hms(9, 0, 0));
     for (int32_t bib = 1; bib <= 4; ++bib)

@@ -73,7 +73,7 @@ class LastDetectedTest : public ::testing::Test {
     return race;
   }
   CRunner& Runner(int32_t bib, const char* last, const char* first, CCourse& race) {
-    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_doc.AddRunner(std::make_unique<CRunner>(true));
     CRunner& runner = *m_doc.GetRunnerList().back();
     runner.m_nBib = bib;
     runner.m_strLastName = last;

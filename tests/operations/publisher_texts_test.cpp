@@ -121,8 +121,8 @@ TEST_F(PublisherTextsTest, RanksComeBackAfterTheRun) {
 
 TEST_F(PublisherTextsTest, CommandOffersTheEditorOrSaysNoRunnerWasWritten) {
   m_doc.GetCourseList().resize(1);
-  std::erase_if(m_doc.GetRunnerList(),
-                [&](const auto& r) { return r->m_pCourse != m_race; });
+  static_cast<void>(
+      m_doc.TakeRunnersOut([&](const CRunner& r) { return r.m_pCourse != m_race; }));
   m_ui.QueueFile(PathOf("sportinfo"));
   m_ui.QueueAnswer(ui::IDNO, "4 coureurs ont été exportés.");
   ExportPublisherText(m_doc, PublisherText::kSportInfo);
@@ -153,7 +153,8 @@ TEST_F(PublisherTextsTest, YesOpensTheFileInTheEditor) {
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   testkit::ScopedEnv visual("VISUAL", script.string());
   m_doc.GetCourseList().resize(1);
-  std::erase_if(m_doc.GetRunnerList(), [&](const auto& r) { return r->m_pCourse != m_race; });
+  static_cast<void>(
+      m_doc.TakeRunnersOut([&](const CRunner& r) { return r.m_pCourse != m_race; }));
   const std::string file = PathOf("sport info.txt");
   m_ui.QueueFile(file);
   m_ui.QueueAnswer(ui::IDYES, "Voulez-vous le visualiser");

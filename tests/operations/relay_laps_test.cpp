@@ -24,7 +24,7 @@ class RelayLapsTest : public optest::ExportTest {
       CCourse* race = members_doc.GetCourseList().back().get();
       race->m_strName = "Membres";
       for (const auto& [bib, last, first] : members) {
-        members_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+        members_doc.AddRunner(std::make_unique<CRunner>(true));
         CRunner* r = members_doc.GetRunnerList().back().get();
         r->m_pCourse = race;
         r->m_nBib = bib;

@@ -61,7 +61,7 @@ class ResetsTest : public ::testing::Test {
     return *m_doc.GetRaceList().back();
   }
   CRunner& Runner(int32_t bib, CCourse* race) {
-    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_doc.AddRunner(std::make_unique<CRunner>(true));
     CRunner& runner = *m_doc.GetRunnerList().back();
     runner.m_nBib = bib;
     runner.m_pCourse = race;

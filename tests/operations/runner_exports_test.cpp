@@ -162,7 +162,7 @@ TEST_F(RunnerExportsTest, DetectionsFileFeedsAnotherCompetition) {
     arrival.m_wRole = CDozDetector::kRoleArrival;
     timed->m_wDetectorCount = 1;
     for (const int32_t bib : {5, 6}) {
-      other.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+      other.AddRunner(std::make_unique<CRunner>(true));
       other.GetRunnerList().back()->m_nBib = bib;
       other.GetRunnerList().back()->m_pCourse = timed.get();
     }
@@ -432,7 +432,7 @@ TEST(RunnerExportsLoopback, ADetectionIsAnsweredWhileTheFileIsAsked) {
     midnight.SetToStartOfToday();
     race.m_startTime = midnight + Hms(9, 0, 0);
     race.GetDetector(0).m_referenceTime = Hms(9, 0, 0);
-    doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    doc.AddRunner(std::make_unique<CRunner>(true));
     runner = doc.GetRunnerList().back().get();
     runner->m_nBib = 1;
     runner->m_pCourse = &race;

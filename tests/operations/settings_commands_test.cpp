@@ -138,7 +138,7 @@ TEST_F(SettingsCommandsTest, RunnerInfoDefinitionsUpdateTheRunners) {
     auto runner = std::make_unique<CRunner>(true);
     runner->SetUserField(1, "2");
     runner->SetUserField(2, "oui" + std::to_string(i));
-    m_doc.GetRunnerList().push_back(std::move(runner));
+    m_doc.AddRunner(std::move(runner));
   }
   std::array<COriDesc, 25> edited = m_doc.m_userFieldDescs;
   edited[0].m_strLabel = "Taille TShirt";

@@ -34,7 +34,7 @@ class TeamRankingTest : public optest::ExportTest {
   void Restart() {
     m_work.reset();
     m_out.clear();
-    m_doc.GetRunnerList().clear();
+    static_cast<void>(m_doc.TakeRunnersOut([](const CRunner&) { return true; }));
     m_doc.GetTeamList().clear();
     m_doc.GetMarkerList().clear();
     m_doc.GetCourseList().clear();

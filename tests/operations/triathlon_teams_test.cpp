@@ -145,7 +145,12 @@ TEST_F(TriathlonTeamsTest, FileAskedWithItsFilterAndWrittenWithCrLf) {
 }
 
 TEST_F(TriathlonTeamsTest, NoCompleteTeamIsToldWithoutAskingAFile) {
-  m_doc.GetRunnerList().erase(m_doc.GetRunnerList().begin() + 2, m_doc.GetRunnerList().end());
+  const CRunner* third = m_doc.GetRunnerList()[2].get();
+  bool leaving = false;
+  static_cast<void>(m_doc.TakeRunnersOut([&](const CRunner& r) {
+    leaving = leaving || &r == third;
+    return leaving;
+  }));
   m_ui.QueueAnswer(ui::IDOK, "Aucune équipe (complète) n'est arrivée...");
   ExportTriathlonTeamCsv(m_doc, m_race, "");
   EXPECT_TRUE(m_ui.FileChoosers().empty());

@@ -93,7 +93,7 @@ class WatchedFoldersTest : public ::testing::Test {
     race->m_wDetectorCount = 1;
     m_doc.GetRaceList().push_back(std::move(race));
     for (int bib = 1; bib <= 3; ++bib) {
-      m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+      m_doc.AddRunner(std::make_unique<CRunner>(true));
       m_doc.GetRunnerList().back()->m_nBib = bib;
       m_doc.GetRunnerList().back()->m_pCourse = m_doc.GetRaceList()[0].get();
     }
@@ -326,7 +326,7 @@ TEST_F(WatchedFoldersTest, AFileGoneBeforeItsTurnLeavesNothing) {
 
 TEST_F(WatchedFoldersTest, ADetectionFileRefusedComesBackUnderItsName) {
   // Without races every import is refused: the file waits for a later pass.
-  m_doc.GetRunnerList().clear();
+  static_cast<void>(m_doc.TakeRunnersOut([](const CRunner&) { return true; }));
   m_doc.GetRaceList().clear();
   Drop("a.doz", "31 1 10:15:00\n");
   const std::vector<WatchedFileResult> done = m_detections.Run(m_doc);

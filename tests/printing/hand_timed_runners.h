@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "document/rimbo_doc.h"
 #include "model/chrono.h"
 #include "model/course.h"
 #include "model/runner.h"
-#include "model/runner_list.h"
 
 namespace printtest {
 
-inline void AddRunnersTimedByHand(CRunnerList& runners, CCourse* race, int32_t count) {
+inline void AddRunnersTimedByHand(CRimboDoc& doc, CCourse* race, int32_t count) {
   for (int32_t bib = 1; bib <= count; ++bib) {
     auto runner = std::make_unique<CRunner>(true);
     runner->m_pCourse = race;
@@ -23,7 +23,7 @@ inline void AddRunnersTimedByHand(CRunnerList& runners, CCourse* race, int32_t c
     CChrono arrival;
     arrival.SetTime(9, 40, bib, 0);
     runner->SetRawTime(arrival);
-    runners.push_back(std::move(runner));
+    doc.AddRunner(std::move(runner));
   }
 }
 

@@ -158,7 +158,7 @@ class PrintTest : public ::testing::Test {
   }
 
   CRunner* AddRunner(CCourse* race, int32_t bib, CTeam* club = nullptr) {
-    m_doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    m_doc.AddRunner(std::make_unique<CRunner>(true));
     CRunner* runner = m_doc.GetRunnerList().back().get();
     runner->m_pCourse = race;
     runner->m_nBib = bib;

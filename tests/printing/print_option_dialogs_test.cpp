@@ -167,7 +167,7 @@ TEST_F(PrintOptionsTest, RunnerDetectionsKeepTheSelectionAsIdentities) {
   });
   EXPECT_EQ(AskPreviewType(m_frame, selection), kPrintRunnerDetections);
   EXPECT_EQ(m_frame.GetDetectionRunners(), selection);
-  m_doc.GetRunnerList().clear();
+  static_cast<void>(m_doc.TakeRunnersOut([](const CRunner&) { return true; }));
   EXPECT_EQ(m_frame.GetDetectionRunners()[1].bib, 9);
 }
 

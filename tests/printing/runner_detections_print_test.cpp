@@ -112,7 +112,7 @@ TEST_F(RunnerDetectionsPrintTest, PassingsRunDownOneTwoOrThreeColumns) {
   };
   for (const Case& c : {Case{10, 1, 10}, Case{11, 2, 6}, Case{21, 3, 7}}) {
     SCOPED_TRACE(c.passings);
-    m_doc.GetRunnerList().clear();
+    static_cast<void>(m_doc.TakeRunnersOut([](const CRunner&) { return true; }));
     CRunner* runner = Runner(1, c.passings);
     Begin({runner});
     const auto numbers = Numbers(1);
@@ -218,7 +218,11 @@ TEST_F(RunnerDetectionsPrintTest, ASheetARunnerLongSheetsContinueAndDeletedRunne
 
   // A runner deleted once chosen gets no sheet.
   std::vector<PrintRunnerKey> keys{{a, 1}, {b, 2}, {c, 3}};
-  m_doc.GetRunnerList().erase(m_doc.GetRunnerList().begin() + 1);
+  {
+    const CRunner* leaving = m_doc.GetRunnerList()[1].get();
+    static_cast<void>(
+        m_doc.TakeRunnersOut([leaving](const CRunner& r) { return &r == leaving; }));
+  }
   static_cast<void>(Runner(5, 1));
   m_surface = std::make_unique<ui::RecordingSurface>(platform::Size{1000, 1400});
   m_frame.SetDetectionRunners(keys);

@@ -479,7 +479,14 @@ TEST_F(TriathlonTeamPrintTest, CtrlWritesTheDataLinesOnceTheCompetitionIsFree) {
 TEST_F(TriathlonTeamPrintTest, NoCompleteTeamIsToldOnceTheCompetitionIsFree) {
   TeamRankingListsLockWatchingBackend watcher;
   ui::ScopedBackend backend(watcher);
-  m_doc.GetRunnerList().resize(2);
+  {
+    const CRunner* third = m_doc.GetRunnerList()[2].get();
+    bool leaving = false;
+    static_cast<void>(m_doc.TakeRunnersOut([&](const CRunner& r) {
+      leaving = leaving || &r == third;
+      return leaving;
+    }));
+  }
   watcher.QueueAnswer(ui::IDOK, "Aucune équipe (complète) n'est arrivée...");
   m_frame.GetOptions().triathlonCsv = true;
   Begin(kPrintTriathlonTeamRanking);

@@ -546,7 +546,7 @@ TEST_F(UserDefinedPrintTest, RelayMembersFromTheRaceFile) {
   {
     CRimboDoc members;
     members.GetRaceList().push_back(std::make_unique<CCourse>());
-    members.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+    members.AddRunner(std::make_unique<CRunner>(true));
     CRunner& member = *members.GetRunnerList().back();
     member.m_pCourse = members.GetRaceList().back().get();
     member.m_nBib = 12;

@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -8,15 +9,19 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/named_mutex.h"
+#include "services/doc_lock_releaser.h"
 #include "services/doc_lock_rules.h"
 #include "services/doc_locker.h"
 #include "services/varno_mutex.h"
 #include "testkit/testkit.h"
+#include "ui/services.h"
 
 namespace {
 
@@ -286,31 +291,74 @@ TEST(CDocLocker, BetweenTheHoldsOfALongJobTheWholeQueueGoesIn) {
 }
 
 // A routine of short holds run inside an outer hold would hold the lock for the whole routine:
-// such a caller is a fault, told at once rather than making one long hold.
-TEST(CDocLocker, ARoutineOfShortHoldsRefusesAnOuterHold) {
+// such a caller is a broken rule, told with the outer holder's name (a line of the program's log,
+// a failure in tests), and the routine goes on inside the hold instead of ending the program in
+// the middle of a race.
+TEST(CDocLocker, ARoutineOfShortHoldsInsideAnOuterHoldIsToldAndGoesOn) {
+  static std::vector<std::string> logged;
+  logged.clear();
+  ui::SetRuleBreachLog([](const std::string& what) { logged.push_back(what); });
   {
     CDocLocker outer("UpdateCommandUI");
     CDocLocker inner("Search");
-    try {
-      RequireDocLockFree("The search");
-      ADD_FAILURE() << "no fault told inside a hold";
-    } catch (const std::logic_error& fault) {
-      EXPECT_NE(std::string(fault.what()).find("UpdateCommandUI"), std::string::npos)
-          << fault.what();
-    }
-    // Letting the waiters in between two holds, inside a third: refused the same way.
-    EXPECT_THROW(LetDocLockWaitersIn(), std::logic_error);
+    EXPECT_NONFATAL_FAILURE(static_cast<void>(RequireDocLockFree("The search")),
+                            "The search lets the detections in between its holds of the "
+                            "competition, and runs inside the hold of UpdateCommandUI");
+    // Letting the waiters in between two holds, inside a third: told the same way, and back at
+    // once (nobody could take the lock).
+    EXPECT_NONFATAL_FAILURE(LetDocLockWaitersIn(), "inside the hold of UpdateCommandUI");
     // The holds stay as they were.
     ASSERT_TRUE(GetDocLockHolder().has_value());
     EXPECT_EQ(GetDocLockHolder()->operation, "UpdateCommandUI");
   }
-  EXPECT_NO_THROW(RequireDocLockFree("The search"));
-  EXPECT_NO_THROW(LetDocLockWaitersIn());
+  ui::SetRuleBreachLog(nullptr);
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_NE(logged[0].find("The search"), std::string::npos) << logged[0];
+  EXPECT_NE(logged[0].find("UpdateCommandUI"), std::string::npos) << logged[0];
+  static_cast<void>(RequireDocLockFree("The search"));
+  LetDocLockWaitersIn();
   // The lock is free again for another thread.
   std::thread([] {
     CDocLocker other("AddDozTime", std::chrono::milliseconds(5000));
     EXPECT_TRUE(other.OwnsLock());
   }).join();
+}
+
+// A question in the middle of a job lets go of the job's own hold, and the detections come in
+// while it is up. Under an outer hold it lets nothing go: the holds above found objects in the
+// competition and would find them changed or gone. The broken rule is told.
+TEST(CDocLockReleaser, LetsGoOfTheCallersOwnHoldOnly) {
+  const auto othersGetIn = [] {
+    bool got = false;
+    std::thread([&got] {
+      CDocLocker other("PushDetection", std::chrono::milliseconds(50));
+      got = other.OwnsLock();
+    }).join();
+    return got;
+  };
+  {
+    CDocLocker job("ImportRunnersFromText");
+    {
+      const CDocLockReleaser letGo;
+      EXPECT_FALSE(GetDocLockHolder().has_value());
+      EXPECT_TRUE(othersGetIn());
+    }
+    ASSERT_TRUE(GetDocLockHolder().has_value());
+    EXPECT_EQ(GetDocLockHolder()->operation, "ImportRunnersFromText");
+  }
+  {
+    CDocLocker outer("OnTimer");
+    CDocLocker job("ImportRunnersFromText");
+    std::optional<CDocLockReleaser> letGo;
+    EXPECT_NONFATAL_FAILURE(letGo.emplace(), "inside the hold of OnTimer");
+    ASSERT_TRUE(GetDocLockHolder().has_value());
+    EXPECT_EQ(GetDocLockHolder()->operation, "OnTimer");
+    EXPECT_FALSE(othersGetIn());
+    letGo.reset();
+    EXPECT_EQ(GetDocLockHolder()->operation, "OnTimer");
+  }
+  EXPECT_FALSE(GetDocLockHolder().has_value());
+  EXPECT_TRUE(othersGetIn());
 }
 
 TEST(CDocLocker, GuardsWorkAcrossThreads) {

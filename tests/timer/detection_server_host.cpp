@@ -49,7 +49,7 @@ bool WriteCompetition(const std::string& path, int32_t runners, const std::strin
     runner->m_strLastName = "DURAND";
     runner->m_strFirstName = "Anne";
     runner->m_pCourse = added;
-    doc.GetRunnerList().push_back(std::move(runner));
+    doc.AddRunner(std::move(runner));
   }
   return doc.SaveDocument(path, false);
 }

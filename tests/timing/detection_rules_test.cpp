@@ -116,7 +116,7 @@ TEST_F(DetectionRulesTest, CancelLeavesTheCompetitionAsItWas) {
 TEST_F(DetectionRulesTest, TurningTheShiftOnOffersToTakeThePassingsHeldBeforeTheStart) {
   for (const bool yes : {true, false}) {
     SCOPED_TRACE(yes ? "Yes" : "No");
-    m_doc.GetRunnerList().clear();
+    static_cast<void>(m_doc.TakeRunnersOut([](const CRunner&) { return true; }));
     m_doc.GetCourseList().clear();
     m_doc.m_bAfterMidnight = false;
     m_doc.m_nMidnightLimitHour = 24;
@@ -143,7 +143,7 @@ TEST_F(DetectionRulesTest, TurningTheShiftOnOffersToTakeThePassingsHeldBeforeThe
       runner->m_pCourse = nocturne;
       runner->m_passings.push_back(std::make_unique<CIntermChrono>(time, "A", bib));
       runner->RecomputeResults();
-      m_doc.GetRunnerList().push_back(std::move(runner));
+      m_doc.AddRunner(std::move(runner));
     }
     std::string reason;
     for (const auto& runner : m_doc.GetRunnerList()) {

@@ -106,7 +106,7 @@ TEST_F(RaceStartCoreTest, StoppingTheOnlyRaceEmptiesPushedAndReservedTimes) {
     SCOPED_TRACE(races == 1 ? "the only race" : "one of two races");
     CRimboDoc& doc = m_doc;
     doc.GetRaceList().clear();
-    doc.GetRunnerList().clear();
+    static_cast<void>(doc.TakeRunnersOut([](const CRunner&) { return true; }));
     CCourse& race = AddRace("10 km", {"A"});
     if (races == 2) AddRace("5 km");
     race.m_startTime = Reading(13, 9, 0, 0);

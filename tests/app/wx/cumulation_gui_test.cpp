@@ -41,7 +41,7 @@ TEST_F(StageCumulationWindows, CumulationAndExchangeFoldersFromTheirMenuPlaces) 
     doc.GetCourseList().push_back(std::make_unique<CCourse>());
     doc.GetCourseList().back()->m_strName = "Général";
     for (int32_t bib = 1; bib <= 3; ++bib) {
-      doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+      doc.AddRunner(std::make_unique<CRunner>(true));
       CRunner& r = *doc.GetRunnerList().back();
       r.m_strLastName = "COUREUR" + std::to_string(bib);
       r.m_nBib = bib;

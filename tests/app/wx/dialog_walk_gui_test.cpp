@@ -194,7 +194,7 @@ void SaveCompetitionUnderWay(const fs::path& file) {
       arrival.SetTime(9, 30, bib - 100, 0);
       hand->SetRawTime(arrival);
     }
-    doc.GetRunnerList().push_back(std::move(hand));
+    doc.AddRunner(std::move(hand));
   }
   ASSERT_TRUE(doc.SaveDocument(file.string(), false));
 }

@@ -162,7 +162,7 @@ TEST_F(FederationLists, PointsOnTheirKeyAndTheLeagueDialogFromTheMenu) {
       runner->EditDetails().m_strLicense = "12345" + std::to_string(r.bib);
       runner->m_pCourse = &race;
       ASSERT_TRUE(runner->m_rawTime.ParseAuto(r.finish));
-      doc.GetRunnerList().push_back(std::move(runner));
+      doc.AddRunner(std::move(runner));
     }
     ASSERT_TRUE(doc.SaveDocument(file.string(), false));
   }

@@ -126,7 +126,7 @@ class OnlinePosting : public Rimbo32Process {
       runner->m_strFirstName = r.first;
       runner->m_pCourse = &race;
       EXPECT_TRUE(runner->m_rawTime.ParseAuto(r.finish));
-      doc.GetRunnerList().push_back(std::move(runner));
+      doc.AddRunner(std::move(runner));
     }
     EXPECT_TRUE(doc.SaveDocument(file.string(), false));
     return file;

@@ -128,7 +128,7 @@ inline CTeam& AddClub(CRimboDoc& doc, const std::string& name) {
 
 // A runner of `race` added to a competition, with a bib and a last name.
 inline CRunner& AddRunner(CRimboDoc& doc, CCourse* race, int32_t bib, const std::string& lastName) {
-  doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+  doc.AddRunner(std::make_unique<CRunner>(true));
   CRunner& runner = *doc.GetRunnerList().back();
   runner.m_nBib = bib;
   runner.m_strLastName = lastName;

@@ -2208,7 +2208,7 @@ TEST_F(Rimbo32Process, CompetitionPrintFromItsSubmenuLeavesItsPdf) {
       AddRace(doc, name).m_startTime.SetTime(9, 0, 0, 0);
     }
     CCourse* race = doc.GetCourseList().front().get();
-    printtest::AddRunnersTimedByHand(doc.GetRunnerList(), race, 5);
+    printtest::AddRunnersTimedByHand(doc, race, 5);
     for (const char* title : {"Podium", "Vétérans"}) {
       doc.GetCustomPrints().push_back(std::make_unique<CPrPerso>());
       doc.GetCustomPrints().back()->m_strTitle = title;
@@ -2305,7 +2305,7 @@ TEST_F(Rimbo32Process, PrintColumnsFromThePrintMenuAndThePanelBesideThePreview) 
     doc.m_strCompetitionName = "Corrida";
     CCourse* race = &AddRace(doc, "10 km");
     race->m_startTime.SetTime(9, 0, 0, 0);
-    printtest::AddRunnersTimedByHand(doc.GetRunnerList(), race, 6);
+    printtest::AddRunnersTimedByHand(doc, race, 6);
     AddClub(doc, "AC Test");
     int32_t* custom = nullptr;
     std::string* text = nullptr;

@@ -49,7 +49,7 @@ inline void AddRunnerWithPassings(CRimboDoc& doc) {
     time.SetTime(p.h, p.m, p.s, 0);
     runner->m_passings.push_back(std::make_unique<CIntermChrono>(time, p.id, 12));
   }
-  doc.GetRunnerList().push_back(std::move(runner));
+  doc.AddRunner(std::move(runner));
 }
 
 }  // namespace apptest

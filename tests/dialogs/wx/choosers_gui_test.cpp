@@ -55,7 +55,7 @@ class ChoosersGui : public ::testing::Test {
       runner->m_strFirstName = "Prénom";
       runner->m_pCourse = m_doc.GetRaceList()[static_cast<size_t>(i % 3)].get();
       runner->m_rawTime = runner->m_pCourse->m_startTime + ChoosersGuiAt(1, i % 60, i % 59);
-      m_doc.GetRunnerList().push_back(std::move(runner));
+      m_doc.AddRunner(std::move(runner));
     }
   }
 

@@ -54,7 +54,7 @@ class CommentatorToolsGui : public ::testing::Test {
         time.SetTime(9, 41, 7, 0);
         runner->SetRawTime(time);
       }
-      m_doc.GetRunnerList().push_back(std::move(runner));
+      m_doc.AddRunner(std::move(runner));
     }
   }
 

@@ -130,7 +130,7 @@ TEST_F(RunnerDialogGui, F11PastesACardAndOkAsksAboutTheDuplicate) {
   twin->m_strFirstName = "Luc";
   twin->m_wBirthYear = 1985;
   twin->m_pCourse = m_doc.GetRaceList().front().get();
-  m_doc.GetRunnerList().push_back(std::move(twin));
+  m_doc.AddRunner(std::move(twin));
   ASSERT_TRUE(
       ui::SetClipboardText("> Nom=MARTIN\n> Prenom=Luc\n> Naissance=1985\n> Sexe=M\n"
                            "> Club=asptt brest\n> Ville=Brest\n"));

@@ -274,7 +274,7 @@ TEST_F(PrintDialogsGui, PrintColumnsPanelBesideTheGeneralRankingPreview) {
   tenKm->m_startTime.SetTime(9, 0, 0, 0);
   CCourse* race = tenKm.get();
   m_doc.InsertObject(std::move(tenKm));
-  printtest::AddRunnersTimedByHand(m_doc.GetRunnerList(), race, 6);
+  printtest::AddRunnersTimedByHand(m_doc, race, 6);
   CPrintFrame frame;
   InstallRankingLists(frame);
   frame.SetDocument(&m_doc);
