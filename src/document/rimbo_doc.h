@@ -209,6 +209,9 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// 6 and 2, leaving the list in general order); runners without an official time get no
   /// rank. Stamps the races and recounts the teams. Times are not recomputed first.
   virtual void RecomputeRunnerRanks();
+  /// The same ranking without stamping the races: the deferred re-ranking after detections,
+  /// whose result monitors follow each detection themselves and keep their rankings.
+  void ReRankAfterDetections();
   /// Stamps every race as changed.
   virtual void UpdateRankingsTimestamp();
   /// Creates an object of a kind through its dialog; the new object, null when cancelled.
@@ -693,6 +696,8 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   std::string m_strBgImportRegFolder = "C:\\Rimbo-Background-Import-Reg";
 
  private:
+  /// The ranking of RecomputeRunnerRanks, held under `operation`'s name.
+  void RankRunnersInOnePass(const char* operation);
   uint32_t m_nRaceGeneration = NextRaceGeneration();
   static uint32_t NextRaceGeneration();
   /// Sets every setting that emptying resets to its "New" value.
