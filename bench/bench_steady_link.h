@@ -27,8 +27,11 @@ class SteadyLink {
   using Clock = std::chrono::steady_clock;
   /// The line numbered n, its "\r\n" included.
   using LineMaker = std::function<std::string(int64_t)>;
+  /// When the line numbered n is due, from the first line; none: one every 1/600 s.
+  using Schedule = std::function<Clock::duration(int64_t)>;
 
-  SteadyLink(uint16_t port, LineMaker line) : m_port(port), m_line(std::move(line)) {
+  SteadyLink(uint16_t port, LineMaker line, Schedule schedule = {})
+      : m_port(port), m_line(std::move(line)), m_schedule(std::move(schedule)) {
     m_thread = std::jthread([this](std::stop_token stop) { Run(stop); });
   }
 
@@ -102,7 +105,7 @@ class SteadyLink {
     int64_t sent = 0;
     std::string partial;
     while (!stop.stop_requested()) {
-      const Clock::time_point due = start + period * sent;
+      const Clock::time_point due = start + (m_schedule ? m_schedule(sent) : period * sent);
       if (Clock::now() >= due) {
         {
           std::lock_guard lock(m_mutex);
@@ -151,6 +154,7 @@ class SteadyLink {
 
   uint16_t m_port;
   LineMaker m_line;
+  Schedule m_schedule;
   mutable std::mutex m_mutex;  // what follows, read by the bench's other threads
   int64_t m_sent = 0;
   std::vector<std::pair<Clock::time_point, double>> m_answered;  // each line: sent, latency

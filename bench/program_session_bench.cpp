@@ -18,11 +18,15 @@
 //            second more;
 //   export   the program started again on the same competition with the background export
 //            every 20 s (the text file of the data folder's Exports, uploaded to the test kit's
-//            FTP server on loopback when it can start), the link beside it.
+//            FTP server on loopback when it can start), the link beside it;
+//   bursts   the program started again, the link sending arrivals in bursts of 2 s at 600 lines
+//            a second with pauses just over the re-ranking's delay (5 s, then 15 ms more at each
+//            pause, eight times over): each burst after the first begins while the re-ranking
+//            that the pause let run holds the competition, or just after it.
 //
 // Environment: RIMBO_BENCH_SECONDS (the quiet and export phases, 40 unless set);
-// RIMBO_BENCH_PART (quiet, save, open or export: those phases only, parted by commas; the save
-// and the open run after the quiet phase of the same program).
+// RIMBO_BENCH_PART (quiet, save, open, export or bursts: those phases only, parted by commas;
+// the save and the open run after the quiet phase of the same program).
 
 #include <poll.h>
 #include <signal.h>
@@ -367,7 +371,8 @@ class WindowPing {
 // runner's race start.
 class TimingProgram {
  public:
-  explicit TimingProgram(uint16_t port) : m_link(port, Line) {}
+  explicit TimingProgram(uint16_t port, bench::SteadyLink::Schedule schedule = {})
+      : m_link(port, Line, std::move(schedule)) {}
   struct Figures {
     size_t lines = 0;
     double p50 = 0, p99 = 0, max = 0;
@@ -507,12 +512,35 @@ std::optional<unsigned long> StartAndWait(Program& program, const std::string& f
   return window;
 }
 
+// The bursts: 1,200 lines at 600 a second, then a pause of the re-ranking's delay (5 s, the
+// default) and 15 ms more at each pause, 0 to 105 ms, so that the next burst's first lines meet
+// the re-ranking at every point of its hold.
+constexpr int64_t kBurstLines = 1200;
+constexpr int kBursts = 9;
+constexpr auto kLinePeriod = std::chrono::nanoseconds(1000000000 / 600);
+constexpr auto kBurstLength = kLinePeriod * kBurstLines;
+
+Clock::duration PauseAfter(int64_t burst) { return 5s + 15ms * (burst % 8); }
+
+Clock::duration BurstSchedule(int64_t n) {
+  const int64_t burst = n / kBurstLines;
+  Clock::duration at = kBurstLength * burst + kLinePeriod * (n % kBurstLines);
+  for (int64_t b = 0; b < burst; ++b) at += PauseAfter(b);
+  return at;
+}
+
+Clock::duration BurstsLength() {
+  return BurstSchedule(kBurstLines * kBursts - 1) + kLinePeriod + 2s;
+}
+
 bool Wanted(const std::string& parts, const char* part) {
   return parts.empty() || ("," + parts + ",").find("," + std::string(part) + ",") != std::string::npos;
 }
 
+enum class Run { kSession, kExport, kBursts };
+
 void RunProgram(const bench::DataRoot& root, const std::string& file, const std::string& name,
-                int seconds, const std::string& parts, bool exporting) {
+                int seconds, const std::string& parts, Run run) {
   const uint16_t detectPort = FreePort();
   const uint16_t resultPort = FreePort();
   if (!WriteSettingInt("DetectServer", "Port", detectPort) ||
@@ -532,11 +560,32 @@ void RunProgram(const bench::DataRoot& root, const std::string& file, const std:
               Ms(Clock::now() - started) / 1000, ReadResident(program.Pid()).now);
   MemoryWatch memory(program.Pid());
   WindowPing ping(*window);
+  if (run == Run::kBursts) {
+    // The program as it opened and settled, the ranking the open made, no detection yet.
+    std::this_thread::sleep_for(3s);
+    static_cast<void>(memory.Take());
+    const Clock::time_point from = Clock::now();
+    TimingProgram link(detectPort, BurstSchedule);
+    Session session{program.Pid(), link, ping, memory};
+    std::this_thread::sleep_for(BurstsLength());
+    char bursts[64];
+    std::snprintf(bursts, sizeof bursts, "  %d bursts", kBursts);
+    Report("bursts", session, from, Clock::now(), kWindowAimMs, bursts);
+    // Each burst with the pause before it: where in the re-ranking's hold its first lines came.
+    std::printf("   each burst's link max (ms), and the window's longest wait (ms):");
+    for (int b = 0; b < kBursts; ++b) {
+      const Clock::time_point begin = from + BurstSchedule(b * kBurstLines);
+      const Clock::time_point end = begin + kBurstLength;
+      std::printf(" %.1f/%.1f", link.Between(begin, end).max, ping.LongestBetween(begin, end));
+    }
+    std::printf("\n  answers: %s; %zu pings answered\n", link.Kinds().c_str(), ping.Answered());
+    return;
+  }
   TimingProgram link(detectPort);
   Session session{program.Pid(), link, ping, memory};
   // The link connected and the first answers in.
   std::this_thread::sleep_for(2s);
-  if (exporting) {
+  if (run == Run::kExport) {
     static_cast<void>(memory.Take());
     const Clock::time_point from = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
@@ -583,7 +632,12 @@ int main() {
               kWindowCommandAimMs, kResidentAimMb);
   if (Wanted(parts, "quiet") || Wanted(parts, "save") || Wanted(parts, "open")) {
     if (!WriteCompetition(file, false)) return 1;
-    RunProgram(root, file, "rimbo32", seconds, parts, false);
+    RunProgram(root, file, "rimbo32", seconds, parts, Run::kSession);
+  }
+  if (Wanted(parts, "bursts")) {
+    const std::string bursts = root.Path() + "/bench60000-bursts.zel";
+    if (!WriteCompetition(bursts, false)) return 1;
+    RunProgram(root, bursts, "rimbo32-bursts", seconds, parts, Run::kBursts);
   }
   if (Wanted(parts, "export")) {
     const std::string exporting = root.Path() + "/bench60000-export.zel";
@@ -605,7 +659,7 @@ int main() {
       return 1;
     std::printf("  the background export every 20 s%s\n",
                 uploads ? ", uploaded to an FTP server on loopback" : " (no FTP server: no upload)");
-    RunProgram(root, exporting, "rimbo32-export", seconds, parts, true);
+    RunProgram(root, exporting, "rimbo32-export", seconds, parts, Run::kExport);
 #ifdef RIMBO_BENCH_FTP
     if (uploads)
       std::printf("  uploads: %d\n", bench::CountUploads(server.Commands()));

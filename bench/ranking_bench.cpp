@@ -22,6 +22,7 @@
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/runner.h"
+#include "model/runner_sort.h"
 
 namespace {
 
@@ -49,6 +50,20 @@ void BM_RecomputeRunnerRanks(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRunners);
 }
 BENCHMARK(BM_RecomputeRunnerRanks)->Unit(benchmark::kMillisecond)->Repetitions(10)->MinTime(0.2);
+
+// The same three orders as three sorts of the list one after the other, each reading and writing
+// every runner: what the deferred re-ranking and the finish console held the competition for
+// before they ranked in one pass.
+void BM_ThreeSeparateSorts(benchmark::State& state) {
+  CRimboDoc& doc = TheCompetition().m_doc;
+  for (auto _ : state) {
+    for (const int32_t kind : {RunnerSortByCategory, RunnerSortBySex, RunnerSortByTime})
+      doc.SortRunners(kind, nullptr);
+    benchmark::DoNotOptimize(doc.GetRunnerList().front().get());
+  }
+  state.SetItemsProcessed(state.iterations() * kRunners);
+}
+BENCHMARK(BM_ThreeSeparateSorts)->Unit(benchmark::kMillisecond)->Repetitions(10)->MinTime(0.2);
 
 // The floor the re-ranking is measured against: the same three orders as three plain std::sort
 // passes over packed key records of the classified runners (sex, category, time in whole
@@ -195,6 +210,11 @@ int main(int argc, char** argv) {
   if (ranking > 0 && bare > 0) {
     std::printf("Re-ranking %.2f ms, bare baseline %.2f ms (processor time, fastest runs): ratio %.2f (goal <= 1.5)\n",
                 ranking, bare, ranking / bare);
+  }
+  const double separate = reporter.TimeOf("BM_ThreeSeparateSorts");
+  if (ranking > 0 && separate > 0) {
+    std::printf("Three separate sorts %.2f ms: %.2f times the re-ranking in one pass\n", separate,
+                separate / ranking);
   }
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "model/course.h"
 #include "model/reference_lists.h"
 #include "model/runner.h"
+#include "model/runner_bib_index.h"
 #include "model/sponsor.h"
 #include "model/team.h"
 #include "services/doc_locker.h"
@@ -417,7 +418,7 @@ void CDlgRunner::SaveToRunner(CRunner& runner) const {
   runner.m_strFirstName = e.firstName;
   runner.m_wSex = static_cast<uint16_t>(e.sex);
   runner.SetCategory(static_cast<uint16_t>(e.category));
-  runner.m_nBib = e.bib;
+  SetRunnerBib(runner, e.bib);
   runner.m_strNation = e.nation;
   runner.SetDetail(&CRunnerDetails::m_strPhone, e.phone);
   int day = 0, month = 0, year = 0;

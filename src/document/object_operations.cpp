@@ -150,9 +150,18 @@ int32_t CRimboDoc::SortRunners(int32_t sortKind, const CSortContext* context) {
 }
 
 void CRimboDoc::RecomputeRunnerRanks() {
+  const std::optional<CDocLocker> lock = LockIfPublished("RecomputeRunnerRanks");
+  RankRunnersInOnePass("RecomputeRunnerRanks");
+  const uint32_t now = platform::TickCount();
+  for (const auto& race : m_courses) race->m_dwChangeStamp = now;
+}
+
+void CRimboDoc::ReRankAfterDetections() { RankRunnersInOnePass("ReRankAfterDetections"); }
+
+void CRimboDoc::RankRunnersInOnePass(const char* operation) {
   // A free-standing competition (a working copy) is nobody else's: it is ranked without holding
   // the detections back.
-  const std::optional<CDocLocker> lock = LockIfPublished("RecomputeRunnerRanks");
+  const std::optional<CDocLocker> lock = LockIfPublished(operation);
   NoteManyRunnersChanged();
   // By category, by sex, then by time, leaving the list in general order. Every visit of
   // 60,000 runners costs a fetch from memory each, so the three sorts run as one, and the
@@ -164,7 +173,13 @@ void CRimboDoc::RecomputeRunnerRanks() {
     // Written only when it changes: the runner's memory stays clean (see the sort's writes).
     const int32_t mark = timed ? 0 : 1;
     if (runner.m_bRankingMark != mark) runner.m_bRankingMark = mark;
-    if (!timed) runner.ClearRanks();
+    if (!timed) {
+      runner.ClearRanks();
+      // Nor a leader: the separate sorts by category, sex and time leave none to a runner
+      // without a time either.
+      for (int32_t& leader : runner.m_rankingResults)
+        if (leader != 0) leader = 0;
+    }
     CountTeamMember(runner);
   };
   ShowStatusText(LoadResString(32861, "Tri par Catégorie..."));
@@ -184,8 +199,6 @@ void CRimboDoc::RecomputeRunnerRanks() {
     }
   }
   ShowStatusText({});
-  const uint32_t now = platform::TickCount();
-  for (const auto& race : m_courses) race->m_dwChangeStamp = now;
 }
 
 void CRimboDoc::UpdateRankingsTimestamp() {

@@ -13,6 +13,7 @@
 #include "document/zel_file.h"
 #include "model/course.h"
 #include "model/runner.h"
+#include "model/runner_bib_index.h"
 #include "model/start_reference.h"
 #include "model/team.h"
 #include "platform/encoding.h"
@@ -220,7 +221,7 @@ CRunner* AddLynxRunner(CRunnerList& runners, WornBibs& worn, const std::string& 
   CRunner* runner = runners.back().get();
   runner->m_strLastName = last;
   runner->m_strFirstName = first;
-  runner->m_nBib = given;
+  SetRunnerBib(*runner, given);
   runner->SetDetail(&CRunnerDetails::m_strLicense, licence);
   worn.Add(*runner);
   ++report.created;

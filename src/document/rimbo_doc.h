@@ -235,6 +235,9 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// 6 and 2, leaving the list in general order); runners without an official time get no
   /// rank. Stamps the races and recounts the teams. Times are not recomputed first.
   virtual void RecomputeRunnerRanks();
+  /// The same ranking without stamping the races: the deferred re-ranking after detections,
+  /// whose result monitors follow each detection themselves and keep their rankings.
+  void ReRankAfterDetections();
   /// Stamps every race as changed.
   virtual void UpdateRankingsTimestamp();
   /// Creates an object of a kind through its dialog; the new object, null when cancelled.
@@ -720,6 +723,8 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
  private:
   /// Counts a change of many runners (GetManyRunnersChanges); the document's own doors call it.
   void NoteManyRunnersChanged() { ++m_nManyRunnersChanges; }
+  /// The ranking of RecomputeRunnerRanks, held under `operation`'s name.
+  void RankRunnersInOnePass(const char* operation);
   uint32_t m_nRaceGeneration = NextRaceGeneration();
   static uint32_t NextRaceGeneration();
   /// Sets every setting that emptying resets to its "New" value.

@@ -18,6 +18,7 @@
 #include "model/course.h"
 #include "model/reference_lists.h"
 #include "model/runner.h"
+#include "model/runner_bib_index.h"
 #include "model/sponsor.h"
 #include "model/team.h"
 #include "platform/encoding.h"
@@ -234,7 +235,7 @@ class CRunnerImport {
       LogMessage(LOG_IMPORT | LOG_WARNING, "> %s", "> %s ", line.c_str());
       return;
     }
-    runner.m_nBib = bib;
+    SetRunnerBib(runner, bib);
     // A runner of the competition wears its new bib from now on; a new one is noted once its
     // line is read whole (a line error deletes it).
     if (!isNew) NoteWearer(runner);

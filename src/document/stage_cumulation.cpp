@@ -18,6 +18,7 @@
 #include "model/course.h"
 #include "model/doz_detector.h"
 #include "model/runner.h"
+#include "model/runner_bib_index.h"
 #include "model/runner_sort.h"
 #include "platform/stdio_file.h"
 #include "services/doc_locker.h"
@@ -330,7 +331,7 @@ bool CRimboDoc::ImportStageResults(ui::Window* owner, const std::string& path, i
             bib = nextBib;
           }
           if (apply)
-            runner->m_nBib = bib;
+            SetRunnerBib(*runner, bib);
           else
             plannedBibs.emplace(runner, bib);
           bibs.insert(bib);

@@ -512,8 +512,13 @@ int32_t CAppListCtrl::InsertRow(int32_t index, CAppListItemData* row, int32_t /*
     selected = SelectedRows();
     focused = GetRowData(m_list->GetFocusedRow());
   }
+  const bool rowSetCurrent = m_rowSetStamp == m_rowsStamp;
   m_rows.insert(m_rows.begin() + index, row);
   RowsChanged();
+  if (rowSetCurrent) {
+    m_rowSet.insert(row);
+    m_rowSetStamp = m_rowsStamp;
+  }
   if (m_list) {
     m_list->SetItemCount(GetRowCount());
     if (shifts) Reselect(selected, focused);
@@ -616,6 +621,15 @@ CAppListItemData* CAppListCtrl::SetRowData(int32_t row, CAppListItemData* data) 
 int32_t CAppListCtrl::FindRow(const CAppListItemData* data) const {
   const auto it = std::find(m_rows.begin(), m_rows.end(), data);
   return it == m_rows.end() ? -1 : static_cast<int32_t>(it - m_rows.begin());
+}
+
+bool CAppListCtrl::HasRow(const CAppListItemData* data) const {
+  if (m_rowSetStamp != m_rowsStamp) {
+    m_rowSet.clear();
+    m_rowSet.insert(m_rows.begin(), m_rows.end());
+    m_rowSetStamp = m_rowsStamp;
+  }
+  return m_rowSet.contains(data);
 }
 
 int32_t CAppListCtrl::GetFirstSelectedRow() const {

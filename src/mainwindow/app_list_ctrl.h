@@ -114,6 +114,9 @@ class CAppListCtrl : public ui::ListRowSource, public ui::ListPainter {
   /// Returns the previous row object.
   CAppListItemData* SetRowData(int32_t row, CAppListItemData* data);
   int32_t FindRow(const CAppListItemData* data) const;
+  /// Whether the object has a row: answered from a set of the rows kept across appends and
+  /// sorts, so that a runner created by a detection is not looked for through 60,000 rows.
+  bool HasRow(const CAppListItemData* data) const;
   int32_t GetFirstSelectedRow() const;
   /// Makes `rows` the whole selection and `focus` the focused row (-1: none) in one step: the
   /// list's owner hears of it once however many rows there are, even when the same rows are
@@ -197,6 +200,10 @@ class CAppListCtrl : public ui::ListRowSource, public ui::ListPainter {
   std::vector<CAppListColumnDesc> m_columns;
   std::vector<CAppListItemData*> m_rows;
   uint64_t m_rowsStamp = 0;
+  // The rows' objects for HasRow, as of m_rowSetStamp (a row appended joins it; any other change
+  // of the rows makes the next question gather it again). Sorts leave it as it is.
+  mutable std::unordered_set<const CAppListItemData*> m_rowSet;
+  mutable uint64_t m_rowSetStamp = ~uint64_t{0};
   std::function<uint64_t()> m_dataVersion;
   RowReadHold m_readHold;
   std::function<void()> m_betweenHolds;

@@ -22,6 +22,7 @@
 #include "model/course.h"
 #include "model/item.h"
 #include "model/runner.h"
+#include "model/runner_bib_index.h"
 #include "model/team.h"
 #include "operations/keypad_capture.h"
 #include "printing/user_defined_print.h"
@@ -604,18 +605,23 @@ void CRimboView::OnUpdateItem(const CItem* item, int32_t bib) {
   CDocLocker lock("UpdateItem");
   CRimboDoc* doc = GetDocument();
   if (doc == nullptr) return;
-  CRunner* runner = nullptr;
-  for (const auto& candidate : doc->GetRunnerList()) {
-    if (candidate.get() == item) {
-      runner = candidate.get();
-      break;
+  // Found through the bib index: only a bib that several runners carry (an input error) or no
+  // bib has the list read. The address is compared, never followed, until the runner is found.
+  CRunner* runner = FindRunnerForBib(doc->GetRunnerList(), bib);
+  if (runner != item && (runner != nullptr || bib <= 0)) {
+    runner = nullptr;
+    for (const auto& candidate : doc->GetRunnerList()) {
+      if (candidate.get() == item) {
+        runner = candidate.get();
+        break;
+      }
     }
   }
   // Deleted meanwhile (or its place taken by another runner): nothing to show.
   if (runner == nullptr || runner->m_nBib != bib) return;
   const CCourse* filter = GetSelectedRace();
   if (filter != nullptr && runner->m_pCourse != filter) return;
-  if (m_list.FindRow(runner) >= 0) return;  // one row per runner
+  if (m_list.HasRow(runner)) return;  // one row per runner
   BumpDataVersion();
   m_list.AppendRow(runner);
 }
@@ -791,7 +797,10 @@ void CRimboView::RestartRecomputeTimer(int32_t delayMs) {
 
 void CRimboView::OnRecomputeTimer() {
   m_timers.OnRecompute();
-  BumpDataVersion();
+  // The ranks changed: the rows are drawn and sorted again. No check of a runner's detections
+  // reads a rank, and the rows keep their places: the runners' kept answers stay, and the next
+  // update of the commands does not check 60,000 runners again.
+  ++m_nDataVersion;
 }
 
 void CRimboView::RedrawVisibleRows() { m_list.RedrawVisibleRows(true); }

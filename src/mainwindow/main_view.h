@@ -104,6 +104,9 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost, public IListM
   /// find one" (the runner list, one row selected): no search runs inside a hold.
   bool OnUpdateNextDozRunnerInError();
   bool OnUpdatePreviousDozRunnerInError();
+  /// How many times the commands' updates checked a runner's detections since the view was made
+  /// (the tests and benches watch that a re-ranking does not have every runner checked again).
+  uint64_t GetDetectionChecksMade() const { return m_nChecksMade; }
   void OnViewListTop();
   void OnViewListBottom();
   /// Selects the runners ranked 1 to 3 of their category (after a refresh), and only them.
@@ -312,6 +315,7 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost, public IListM
   std::vector<CheckedItem> m_checkedItems;
   size_t m_checkedCount = 0;
   uint64_t m_checkedVersion = 0;
+  uint64_t m_nChecksMade = 0;
   /// The runner's place in the table; a new place has `item` set and `added` true.
   CheckedItem& CheckedSlot(const CItem* item, bool& added);
   /// The runner's place in the table when it has one; else null.

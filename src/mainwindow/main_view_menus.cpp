@@ -250,6 +250,7 @@ void CRimboView::ApplyRunnerChanges() {
   for (const CItem* item : changed) {
     CheckedItem* slot = FindCheckedSlot(item);
     if (slot == nullptr) continue;
+    ++m_nChecksMade;
     const bool error = item->GetItemKind() == CItem::kRunner &&
                        static_cast<const CRunner*>(item)->CheckDetections(reason) != 0;
     if (error == slot->error) continue;
@@ -323,8 +324,10 @@ bool CRimboView::HasRunnerInError(bool forward) {
     if (item == nullptr) continue;
     bool added = false;
     CheckedItem& checked = CheckedSlot(item, added);
-    if (added && item->GetItemKind() == CItem::kRunner)
+    if (added && item->GetItemKind() == CItem::kRunner) {
+      ++m_nChecksMade;
       checked.error = static_cast<const CRunner*>(item)->CheckDetections(reason) != 0;
+    }
     if (checked.error) return true;
   }
   return false;

@@ -15,10 +15,6 @@
 namespace {
 
 constexpr uint16_t kLogFileAndWindow = 256;
-// Sort kinds of a full ranking, in the order they run.
-constexpr int32_t kRankByCategory = 3;
-constexpr int32_t kRankBySex = 6;
-constexpr int32_t kRankByTime = 2;
 
 }  // namespace
 
@@ -72,10 +68,10 @@ void CViewTimers::OnRecompute() {
   m_host.ShowStatusText(g_bLangFR ? "Recalcul des classements..." : "Recompute rankings...");
   LogMessage(kLogFileAndWindow, "Recompute rankings", "Recalcul des classements");
   if (CRimboDoc* doc = Doc()) {
+    // The three orders in one pass over the runners: the detections wait for one sort, not
+    // three.
     CDocLocker lock("TimerRecompute");
-    doc->SortRunners(kRankByCategory, nullptr);
-    doc->SortRunners(kRankBySex, nullptr);
-    doc->SortRunners(kRankByTime, nullptr);
+    doc->ReRankAfterDetections();
   }
   ++m_nRecomputes;
   m_host.RedrawVisibleRows();

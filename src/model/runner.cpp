@@ -233,7 +233,7 @@ void CRunner::CopyFrom(const CRunner& other, bool withoutStages,
   m_strLastName = other.m_strLastName;
   m_strFirstName = other.m_strFirstName;
   m_wSex = other.m_wSex;
-  m_nBib = other.m_nBib;
+  SetRunnerBib(*this, other.m_nBib);
   m_pTeam = other.m_pTeam;
   m_pMarker = other.m_pMarker;
   m_pNationTeam = other.m_pNationTeam;
@@ -355,9 +355,11 @@ void CRunner::SerializeBase(platform::Archive& ar, uint16_t fileVersion) {
   if (fileVersion < 0xEF67) {
     uint16_t bib = 0;
     ar >> bib;
-    m_nBib = bib;
+    SetRunnerBib(*this, bib);
   } else {
-    ar >> m_nBib;
+    int32_t bib = 0;
+    ar >> bib;
+    SetRunnerBib(*this, bib);
   }
   uint16_t category = 0;
   ar >> category;

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "model/runner.h"
+#include "ui/headless/headless_backend.h"
+#include "ui/services.h"
 
 namespace {
 
@@ -16,6 +19,9 @@ namespace {
 struct BibIndex {
   std::mutex lock;
   const CRunnerList* list = nullptr;
+  // The list's storage as last seen: runners moved to another list and others put in their
+  // place leave the length alone, not the storage.
+  const void* storage = nullptr;
   uint32_t generation = 0;
   uint32_t builds = 0;
   size_t known = 0;  // runners of the list seen, bibs under 1 included
@@ -50,7 +56,9 @@ struct BibIndex {
     }
     if (const auto it = shared.find(bib); it != shared.end()) {
       std::erase(it->second, &runner);
-      if (it->second.empty()) shared.erase(it);
+      // The one left carries the bib alone again.
+      if (it->second.size() == 1) single.emplace(bib, it->second.front());
+      if (it->second.size() <= 1) shared.erase(it);
     }
   }
 
@@ -59,6 +67,7 @@ struct BibIndex {
     generation = generation == UINT32_MAX ? 1 : generation + 1;
     ++builds;
     list = &runners;
+    storage = runners.data();
     known = 0;
     single.clear();
     shared.clear();
@@ -67,7 +76,12 @@ struct BibIndex {
   }
 
   bool IsCurrent(const CRunnerList& runners) const {
-    return list == &runners && known == runners.size();
+    return list == &runners && known == runners.size() && storage == runners.data();
+  }
+
+  void Move(CRunner& runner) {
+    Forget(runner);
+    Add(runner);
   }
 };
 
@@ -98,11 +112,32 @@ CRunner* FindRunnerForBib(const CRunnerList& runners, int32_t bib) {
     if (std::ranges::any_of(candidates, [bib](const CRunner* r) { return r->m_nBib == bib; }))
       return FirstWithBib(runners, bib);
   }
-  // The runners indexed under the bib carry it no more, or none was: a bib given in place since
-  // the index was built is found in the list, and the index is built again.
-  CRunner* found = FirstWithBib(runners, bib);
-  if (found != nullptr) index.Rebuild(runners);
-  return found;
+  // The runners indexed under the bib carry it no more (given in place behind the index's back):
+  // the list is read, and the index built again.
+  if (index.single.contains(bib) || index.shared.contains(bib)) {
+    CRunner* found = FirstWithBib(runners, bib);
+    index.Rebuild(runners);
+    return found;
+  }
+  // Nobody carries it: every bib of the list goes through the index.
+  if (ui::headless::RuleBreachesFailTests()) {
+    if (CRunner* found = FirstWithBib(runners, bib)) {
+      ui::ReportRuleBreach("bib " + std::to_string(bib) +
+                           " given to a listed runner without SetRunnerBib");
+      index.Rebuild(runners);
+      return found;
+    }
+  }
+  return nullptr;
+}
+
+void SetRunnerBib(CRunner& runner, int32_t bib) {
+  if (runner.m_nBib == bib) return;
+  runner.m_nBib = bib;
+  if (runner.m_nBibIndexGeneration == 0) return;
+  BibIndex& index = TheBibIndex();
+  std::scoped_lock lock(index.lock);
+  if (runner.m_nBibIndexGeneration == index.generation) index.Move(runner);
 }
 
 void IndexRunnerBibs(const CRunnerList& runners) {
@@ -118,6 +153,8 @@ void NoteRunnerAdded(const CRunnerList& runners, CRunner& runner) {
   // lookup builds it again anyway.
   if (index.list != &runners || index.known + 1 != runners.size()) return;
   if (runners.empty() || runners.back().get() != &runner) return;
+  // The list's storage moved (it grew, or another list's took its place): built again too.
+  if (index.storage != runners.data()) return;
   index.Add(runner);
 }
 

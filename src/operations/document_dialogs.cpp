@@ -11,6 +11,7 @@
 #include "model/course.h"
 #include "model/interm_chrono.h"
 #include "model/runner.h"
+#include "model/runner_bib_index.h"
 #include "model/runner_sort.h"
 #include "services/doc_locker.h"
 #include "services/res_strings.h"
@@ -167,7 +168,11 @@ void PermuteRunnerTimes(CRunner& a, CRunner& b, bool allPassings, bool swapBibs)
     a.SortPassings();
     b.SortPassings();
   }
-  if (swapBibs) std::swap(a.m_nBib, b.m_nBib);
+  if (swapBibs) {
+    const int32_t bibOfA = a.m_nBib;
+    SetRunnerBib(a, b.m_nBib);
+    SetRunnerBib(b, bibOfA);
+  }
 }
 
 bool ApplyPermutation(CRimboDoc& doc, const PermuteRequest& request) {

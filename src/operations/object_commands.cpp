@@ -14,6 +14,7 @@
 #include "model/course.h"
 #include "model/item.h"
 #include "model/runner.h"
+#include "model/runner_bib_index.h"
 #include "model/runner_sort.h"
 #include "services/doc_locker.h"
 #include "services/res_strings.h"
@@ -300,7 +301,7 @@ bool RunBibAssignmentCommand(CRimboDoc& doc, const BibAssignmentDialog& runDialo
         continue;
       }
       worn.erase(runners[i]->m_nBib);
-      runners[i]->m_nBib = bib;
+      SetRunnerBib(*runners[i], bib);
       if (bib != 0) worn.insert(bib);
     }
     if (result.nRace >= 0 && static_cast<size_t>(result.nRace) < races.size()) {

@@ -9,6 +9,7 @@
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/runner.h"
+#include "model/runner_bib_index.h"
 #include "services/doc_locker.h"
 #include "services/res_strings.h"
 #include "ui/services.h"
@@ -50,7 +51,7 @@ void CRimboDoc::ClearRunnerTimes(const CCourse* race, bool clearBibs) {
   CDocLocker lock(clearBibs ? "OnResetnumbers" : "OnResettimes");
   for (const auto& runner : m_runners) {
     if (race != nullptr && runner->m_pCourse != race) continue;
-    if (clearBibs) runner->m_nBib = 0;
+    if (clearBibs) SetRunnerBib(*runner, 0);
     runner->ClearTimes();
   }
   // The pushed and reserved times go for the whole competition, whatever race was chosen.

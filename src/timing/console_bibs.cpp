@@ -115,7 +115,7 @@ bool GiveConsoleTime(CRimboDoc& doc, const BibAssignment& checked) {
   const CChrono time = checked.time->m_time;
   if (!RemovePushedTime(doc, checked.time)) return false;
   checked.runner->SetRawTime(time);
-  for (int32_t kind : {3, 6, 2}) doc.SortRunners(kind, nullptr);
+  doc.RecomputeRunnerRanks();
   checked.runner->UpdatePersonalRecordFlag();
   return true;
 }

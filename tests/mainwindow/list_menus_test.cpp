@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -1174,6 +1175,43 @@ TEST_F(NavigationTest, ADetectionGetsInWhileTheCommandsLookForARunnerInError) {
   EXPECT_TRUE(next) << "the search did not see the runner the detection changed";
   std::string reason;
   EXPECT_NE(last.CheckDetections(reason), 0);
+}
+
+// The re-ranking that follows a pause of the detections moves ranks, never what a runner's check
+// reads: the answers kept for the runners stay through it, and only a runner a detection changed
+// meanwhile is checked again.
+TEST_F(NavigationTest, TheReRankingKeepsTheRunnersAnswers) {
+  for (int32_t bib = 7; bib <= 300; ++bib) {
+    CRunner& runner = AddRunner(bib);
+    runner.m_passings.push_back(std::make_unique<CIntermChrono>(ListMenusTime(9, 0, 0), "S", 1));
+    // Times in the other order of the bibs: the ranking turns the list round.
+    runner.SetRawTime(ListMenusTime(1, (400 - bib) / 60, (400 - bib) % 60));
+  }
+  for (size_t i : {2u, 4u}) Runner(i).m_passings.pop_back();  // none in error
+  Open();
+  SelectRowOnly(0);  // the search forward looks through every runner after the first row
+  EXPECT_FALSE(Enabled(ID_NEXT_RUNNER_IN_ERROR));
+  const uint64_t checks = View().GetDetectionChecksMade();
+  ASSERT_EQ(checks, 299u);
+  const auto reRank = [&] {
+    View().RestartRecomputeTimer(0);
+    m_backend.AdvanceTime(std::chrono::milliseconds(30));
+  };
+  reRank();
+  ASSERT_EQ(m_doc.GetRunnerList().front()->m_nBib, 300) << "the ranking ran";
+  EXPECT_FALSE(Enabled(ID_NEXT_RUNNER_IN_ERROR));
+  EXPECT_EQ(View().GetDetectionChecksMade(), checks) << "no runner was checked again";
+  // A second arrival for bib 150, as a detection brings it, then the pause and the ranking.
+  CRunner& changed = *m_doc.FindRunnerWithBib(150);
+  {
+    CDocLocker lock("AddDozTime");
+    changed.m_passings.push_back(std::make_unique<CIntermChrono>(ListMenusTime(10, 0, 0), "A", 1));
+    changed.m_passings.push_back(std::make_unique<CIntermChrono>(ListMenusTime(10, 5, 0), "A", 1));
+  }
+  View().MarkItemChanged(changed);
+  reRank();
+  EXPECT_TRUE(Enabled(ID_NEXT_RUNNER_IN_ERROR));
+  EXPECT_EQ(View().GetDetectionChecksMade(), checks + 1) << "bib 150 alone was checked again";
 }
 
 // A race started or re-timed changes what its runners' checks say without a detection naming

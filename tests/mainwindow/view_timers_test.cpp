@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "detections/servers.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
+#include "model/runner.h"
 #include "testkit/testkit.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
@@ -87,6 +91,79 @@ TEST_F(ViewTimersTest, ABurstOfDetectionsIsRankedOnceTheyPause) {
   EXPECT_EQ(timers.GetRecomputeCount(), 1);
   backend.AdvanceTime(1ms);
   EXPECT_EQ(timers.GetRecomputeCount(), 2);
+}
+
+// The re-ranking after a pause ranks in one pass over the runners: every rank, gap, lap behind
+// and leader is the one the separate sorts by category, sex and time gave. Five races, shared
+// times, laps, every sex, disqualified and stopped runners, runners without a time, some of them
+// left with the ranks of a time since taken away.
+TEST_F(ViewTimersTest, TheReRankingGivesTheRanksOfTheSeparateSorts) {
+  std::vector<CCourse*> races;
+  for (int i = 0; i < 5; ++i) races.push_back(&AddRace("Race " + std::to_string(i)));
+  struct Ranks {
+    uint16_t general, category, sex;
+    CChrono gapFirst, gapPrevious, gapSex, gapCategory;
+    int32_t laps[4];
+    std::array<int32_t, 3> leaders;
+    bool operator==(const Ranks&) const = default;
+  };
+  const auto fill = [&] {
+    doc.GetRunnerList().clear();
+    std::mt19937 random(20261217);
+    for (int32_t bib = 1; bib <= 3000; ++bib) {
+      doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
+      CRunner& runner = *doc.GetRunnerList().back();
+      runner.m_nBib = bib;
+      runner.m_strLastName = "N" + std::to_string(random() % 500);
+      runner.m_pCourse = races[random() % races.size()];
+      runner.m_wSex = static_cast<uint16_t>(random() % 3);
+      runner.SetCategory(static_cast<uint16_t>(random() % 6));
+      runner.m_nLapCount = static_cast<int32_t>(random() % 3);
+      const unsigned roll = random() % 100;
+      if (roll >= 10) {
+        CChrono time;
+        time.SetTime(0, 30 + static_cast<int>(random() % 40), static_cast<int>(random() % 60), 0);
+        runner.SetRawTime(time);
+      } else if (roll >= 5) {
+        // Ranked once, its time since taken away.
+        runner.m_wGeneralRank = runner.m_wCategoryRank = runner.m_wSexRank = 9;
+        runner.m_rankingResults = {4, 5, 6};
+      }
+      if (roll >= 90 && roll < 94) runner.m_bDisqualified = 1;
+      if (roll >= 94) runner.m_bStopped = 1;
+    }
+  };
+  const auto ranks = [&] {
+    std::map<int32_t, Ranks> byBib;
+    for (const auto& r : doc.GetRunnerList()) {
+      byBib[r->m_nBib] = {r->m_wGeneralRank,   r->m_wCategoryRank,
+                          r->m_wSexRank,       r->m_gapToFirst,
+                          r->m_gapToPrevious,  r->m_gapToFirstOfSex,
+                          r->m_gapToFirstOfCategory,
+                          {r->m_nLapsBehindFirst, r->m_nLapsBehindPrevious,
+                           r->m_nLapsBehindFirstOfSex, r->m_nLapsBehindFirstOfCategory},
+                          r->m_rankingResults};
+    }
+    return byBib;
+  };
+  fill();
+  for (const int32_t kind : {3, 6, 2}) doc.SortRunners(kind, nullptr);
+  const std::map<int32_t, Ranks> expected = ranks();
+
+  fill();
+  CViewTimers timers(view, &doc);
+  timers.RestartRecomputeTimer(0);
+  backend.AdvanceTime(30ms);
+  ASSERT_EQ(timers.GetRecomputeCount(), 1);
+  const std::map<int32_t, Ranks> got = ranks();
+  int ranked = 0;
+  for (const auto& [bib, want] : expected) {
+    SCOPED_TRACE("bib " + std::to_string(bib));
+    ASSERT_TRUE(got.at(bib) == want);
+    if (want.general != 0) ++ranked;
+  }
+  EXPECT_GT(ranked, 2000);
+  doc.GetRunnerList().clear();
 }
 
 // While a progress window pumps in the middle of an import or an export, the re-ranking due and

@@ -6,8 +6,10 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "model/runner.h"
+#include "ui/headless/headless_backend.h"
 
 namespace {
 
@@ -85,15 +87,55 @@ TEST(RunnerBibIndexTest, BibsChangedInPlaceAreFollowed) {
   CRunner& a = Add(list, 1);
   CRunner& b = Add(list, 2);
   IndexRunnerBibs(list);
-  b.m_nBib = 3;
+  const uint32_t builds = GetRunnerBibIndexBuilds();
+  SetRunnerBib(b, 3);
   EXPECT_EQ(FindRunnerForBib(list, 2), nullptr) << "a bib given away is gone";
   EXPECT_EQ(FindRunnerForBib(list, 3), &b);
   // Given the bib of a runner before it (the timekeeper's error to mend): the first receives it.
-  b.m_nBib = 1;
+  SetRunnerBib(b, 1);
   EXPECT_EQ(FindRunnerForBib(list, 1), &a);
-  a.m_nBib = 4;
+  SetRunnerBib(a, 4);
   EXPECT_EQ(FindRunnerForBib(list, 1), &b);
   EXPECT_EQ(FindRunnerForBib(list, 4), &a);
+  EXPECT_EQ(FindRunnerForBib(list, 3), nullptr);
+  EXPECT_EQ(GetRunnerBibIndexBuilds(), builds) << "each runner moved in the index, none built it";
+}
+
+// A detection of a bib nobody wears is answered by the index alone: nothing in the list is read
+// for it. That holds only while every bib goes through SetRunnerBib; the test programs read the
+// list on each miss to see that none was given behind the index's back.
+TEST(RunnerBibIndexTest, AnUnknownBibIsAnsweredByTheIndexAndABibGivenBehindItsBackIsARuleBroken) {
+  CRunnerList list;
+  for (int32_t bib = 1; bib <= 100; ++bib) Add(list, bib);
+  IndexRunnerBibs(list);
+  const uint32_t builds = GetRunnerBibIndexBuilds();
+  for (const int32_t unknown : {101, 5000, 2147483647})
+    EXPECT_EQ(FindRunnerForBib(list, unknown), nullptr);
+  EXPECT_EQ(GetRunnerBibIndexBuilds(), builds);
+
+  static std::vector<std::string> broken;
+  broken.clear();
+  const ui::headless::RuleBreachFailure failure = ui::headless::SetRuleBreachFailure(
+      [](const std::string& what) { broken.push_back(what); });
+  list[10]->m_nBib = 700;
+  CRunner* found = FindRunnerForBib(list, 700);
+  ui::headless::SetRuleBreachFailure(failure);
+  EXPECT_EQ(found, list[10].get()) << "the runner still gets its detection";
+  ASSERT_EQ(broken.size(), 1u);
+  EXPECT_NE(broken[0].find("bib 700"), std::string::npos) << broken[0];
+}
+
+// The list moved away whole and another one of the same length put in its place (a file opened
+// again): the index sees the new runners, not the old ones.
+TEST(RunnerBibIndexTest, AListPutInThePlaceOfAnotherOfTheSameLengthIsIndexedAgain) {
+  CRunnerList list;
+  for (int32_t bib = 1; bib <= 3; ++bib) Add(list, bib);
+  EXPECT_EQ(FindRunnerForBib(list, 2), list[1].get());
+  CRunnerList kept = std::move(list);
+  list = CRunnerList();
+  for (int32_t bib = 11; bib <= 13; ++bib) Add(list, bib);
+  EXPECT_EQ(FindRunnerForBib(list, 12), list[1].get());
+  EXPECT_EQ(FindRunnerForBib(list, 2), nullptr);
 }
 
 TEST(RunnerBibIndexTest, AnotherListAndCopiesLeaveTheIndexSound) {

@@ -219,7 +219,11 @@ namespace {
 std::atomic<RuleBreachFailure> g_ruleBreachFailure{nullptr};
 }  // namespace
 
-void SetRuleBreachFailure(RuleBreachFailure fail) { g_ruleBreachFailure = fail; }
+RuleBreachFailure SetRuleBreachFailure(RuleBreachFailure fail) {
+  return g_ruleBreachFailure.exchange(fail);
+}
+
+bool RuleBreachesFailTests() { return g_ruleBreachFailure.load() != nullptr; }
 
 void HeadlessBackend::RuleBroken(const std::string& what) {
   {
