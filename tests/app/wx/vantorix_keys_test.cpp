@@ -1,7 +1,8 @@
-// The keyboard of the timing program belongs to the timekeeper: bibs typed key by key while the
-// link lives its own life (answers that refuse, the resend of the stored ones, a connection made
-// again by itself) reach rimbo32 as typed, and the question to send the stored detections waits
-// for the bib being typed. Vantorix runs as its own process on the test's display; rimbo32's detection
+// The keyboard and the pointer of the timing program belong to the timekeeper: bibs typed key by
+// key while the link lives its own life (answers that refuse, the resend of the stored ones, a
+// connection made again by itself) reach rimbo32 as typed, the question to send the stored
+// detections waits for the bib being typed, and the replay window, once closed, leaves the main
+// window working. Vantorix runs as its own process on the test's display; rimbo32's detection
 // server is played by the test on loopback (link_stand_in.h), which answers as it is told.
 
 #include <gtest/gtest.h>
@@ -62,6 +63,13 @@ class VantorixKeys : public VantorixBeside {
       }
     }
     return bibs;
+  }
+
+  // A click of the left button at a point of a window given as shares of its width and height.
+  bool ClickShare(const std::string& window, double x, double y) {
+    const std::optional<Picture> shown = Grab(window);
+    return shown && ClickIn(window, static_cast<int>(shown->width * x),
+                            static_cast<int>(shown->height * y));
   }
 
   static bool Holds(const std::vector<std::string>& bibs, const std::string& bib) {
@@ -150,6 +158,90 @@ TEST_F(VantorixKeys, TheResendQuestionWaitsForTheBibBeingTyped) {
   })) << KestrumLog();
   for (const std::string& bib : server.Bibs()) EXPECT_TRUE(bib == "8" || bib == "246") << bib;
   EXPECT_EQ(RecordedBibs(), (std::vector<std::string>{"8", "246"}));
+  ExpectEndOnRequest(m_timing);
+}
+
+// The replay window is modeless. Shown, then closed by "Fermer" or by Escape, also while a
+// replay plays on, it leaves the main window as it was: a bib typed there is recorded and sent,
+// and a click on "Configuration..." opens its window.
+TEST_F(VantorixKeys, TheReplayWindowClosedLeavesTheMainWindowWorking) {
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
+  LinkStandIn server;
+  // A run file that plays, a line a second, for longer than the test.
+  const fs::path runFile = m_work.Path() / "replay.doz";
+  std::string lines;
+  for (int i = 1; i <= 300; ++i)
+    lines += std::to_string(i) + "\t31\t" + std::to_string(500 + i) + "\t1\t10:00:00.00\n";
+  testkit::WriteFile(runFile, lines);
+  const std::string window = StartConnected(
+      server, "[Replay]\r\nReplayFile=" + runFile.string() + "\r\nReplayFreqMs=1000\r\n");
+  ASSERT_FALSE(window.empty());
+  m_windowClass = "Vantorix";
+  struct Case {
+    const char* why;
+    bool play;     // "Jouer" clicked first: the replay plays on once the window is closed
+    bool escape;   // closed by Escape, else by a click on "Fermer"
+    const char* keys;
+    const char* bib;
+  };
+  const Case kCases[] = {
+      {"closed by Fermer", false, false, "1 1 Return", "11"},
+      {"closed by Escape", false, true, "1 2 Return", "12"},
+      {"closed by Escape while a replay plays", true, true, "1 3 Return", "13"},
+      {"closed by Fermer while the replay plays on", false, false, "1 4 Return", "14"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    std::string replay;
+    for (int attempt = 0; attempt < 3 && replay.empty(); ++attempt) {
+      // "Rejouer des fichiers de détections", in the column of the commands.
+      ASSERT_TRUE(ClickShare(window, 0.82, 0.40));
+      Eventually(
+          [&] {
+            for (const std::string& w : Windows(m_timing, "^Rejouer des fichiers de d"))
+              if (w != window) replay = w;
+            return !replay.empty();
+          },
+          20s);
+    }
+    ASSERT_FALSE(replay.empty()) << "the replay window";
+    ASSERT_TRUE(SavePainted(replay, "vantorix-replay-window.png"));
+    if (c.play) {
+      const size_t before = server.Bibs().size();
+      // "Jouer", under the list right of the information text.
+      ASSERT_TRUE(ClickShare(replay, 0.64, 0.80));
+      ASSERT_TRUE(Eventually([&] { return server.Bibs().size() >= before + 2; }))
+          << KestrumLog();
+    }
+    if (c.escape) {
+      ASSERT_TRUE(EscapeCloses(replay));
+    } else {
+      // "Fermer", under "Envoyer Suivante".
+      ASSERT_TRUE(ClickShare(replay, 0.88, 0.95));
+      ASSERT_TRUE(Eventually([&] { return !Showing(replay); }, 20s));
+    }
+    // A click in the bib field (the button clicked last holds the keyboard), then the bib.
+    ASSERT_TRUE(ClickShare(window, 98.0 / 1237, 38.0 / 580));
+    ASSERT_TRUE(PressKeys(window, c.keys));
+    EXPECT_TRUE(Eventually([&] { return Holds(RecordedBibs(), c.bib); }, 20s))
+        << "the bib typed in the main window";
+    EXPECT_TRUE(Eventually([&] { return Holds(server.Bibs(), c.bib); }, 20s)) << KestrumLog();
+    std::string config;
+    for (int attempt = 0; attempt < 3 && config.empty(); ++attempt) {
+      // "Configuration..." at the top of the right-hand column.
+      ASSERT_TRUE(ClickShare(window, 1060.0 / 1237, 38.0 / 580));
+      Eventually(
+          [&] {
+            const std::vector<std::string> found = Windows(m_timing, "^Configuration$");
+            if (!found.empty()) config = found.front();
+            return !config.empty();
+          },
+          10s);
+    }
+    ASSERT_FALSE(config.empty()) << "the configuration window";
+    ASSERT_TRUE(KeysCloseWindow(m_timing, config, "Escape", "^Configuration$"));
+  }
+  EXPECT_GE(server.Bibs().size(), 4u);
   ExpectEndOnRequest(m_timing);
 }
 
