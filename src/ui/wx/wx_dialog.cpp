@@ -1769,17 +1769,16 @@ void WxDialogPeerImpl::CaptionChanged() {
   if (!Gone()) m_window->SetTitle(ToWx(m_dlg.GetWindowText()));
 }
 
-// A program's own focus call. The control that has the keyboard keeps it as it is, and an edit
-// given the keyboard keeps its text, its selection and its caret: the toolkit's entry selects its
-// whole text whenever it takes the focus, so that the next key would replace a half-typed bib.
-// Tab navigation goes through the toolkit and still selects; a window that wants the text
-// selected says so (SetEditSel).
+// A program's own focus call. An edit given the keyboard, or given it again, keeps its text, its
+// selection and its caret: the toolkit's entry selects its whole text whenever it takes the
+// focus, even the focus it has, so that the next key would replace a half-typed bib. Tab
+// navigation goes through the toolkit and still selects; a window that wants the text selected
+// says so (SetEditSel).
 void WxDialogPeerImpl::FocusChanged(int32_t id) {
   if (Gone()) return;
   auto it = m_widgets.find(id);
   if (it == m_widgets.end()) return;
   wxWindow* w = it->second;
-  if (wxWindow::FindFocus() == w) return;
   auto* edit = dynamic_cast<wxTextCtrl*>(w);
   if (!edit) {
     w->SetFocus();
