@@ -534,6 +534,7 @@ void CWinKestrumDlg::OnLinkState(int32_t state, bool retrying) {
     case kLinkEnded:
       ui::KillTimer(this, IDT_REQUESTS);
       ui::KillTimer(this, IDT_RESEND_QUESTION);
+      m_bResendQuestionWaits = false;
       ui::KillTimer(this, IDT_RESEND);
       ui::KillTimer(this, IDT_REFUSED_RESEND);
       ui::KillTimer(this, IDT_ANSWER_WATCH);
@@ -592,7 +593,17 @@ void CWinKestrumDlg::ResendOldestRefused() {
 }
 
 void CWinKestrumDlg::AskResend() {
-  if (!IsTimingLinkConnected()) return;
+  if (!IsTimingLinkConnected() || m_capture.FindPendingDetection() < 0) return;
+  // The keys of a bib being typed are not the question's: it waits until that bib is recorded
+  // or cleared.
+  if (!GetItemText(IDC_BIB).empty()) {
+    if (!std::exchange(m_bResendQuestionWaits, true))
+      LogLine(80, LangText("+ Détections stockées : la question attend le dossard en cours de "
+                           "saisie",
+                           "+ Stored detections: the question waits for the bib being typed"));
+    return;
+  }
+  m_bResendQuestionWaits = false;
   if (KestrumMessageBox(LangText("Désirez vous envoyer maintenant les détections stockées ?",
                               "Do you want to send now detections that have not been yet sent?"),
                      kProgramName, ui::MB_YESNO | ui::MB_ICONQUESTION, this) != ui::IDYES)
@@ -641,9 +652,16 @@ void CWinKestrumDlg::RefuseBib(const char* french, const char* english) {
   SetEditSel(IDC_BIB, 0, -1);
 }
 
+void CWinKestrumDlg::AskPutOffResend() {
+  // Once the key that emptied the bib has been handled.
+  if (m_bResendQuestionWaits)
+    ui::SetOneShotTimer(this, IDT_RESEND_QUESTION, 100, [this] { AskResend(); });
+}
+
 void CWinKestrumDlg::OnBibChanged() {
   // The record line stays short: the edit takes kMaxBibText characters.
   const std::string text = GetItemText(IDC_BIB);
+  if (text.empty()) AskPutOffResend();
   if (text.size() <= kMaxBibText) return;
   SetItemText(IDC_BIB, text.substr(0, kMaxBibText));
   SetEditSel(IDC_BIB, static_cast<int32_t>(kMaxBibText), static_cast<int32_t>(kMaxBibText));
@@ -723,6 +741,7 @@ void CWinKestrumDlg::RecordDetection(bool ctrl) {
   SetItemText(IDC_BIB, "");
   SetEditSel(IDC_BIB, 0, -1);
   RefreshCaptureControls();
+  AskPutOffResend();
 }
 
 void CWinKestrumDlg::RemoveTimeEntry() {

@@ -172,7 +172,10 @@ class CWinKestrumDlg : public CResizeDialog,
   void ShowTimeEntry(int32_t index, bool inserted);
   /// List 1003 made again from the capture, `select` selected (-1: none).
   void ShowTimeEntries(int32_t select);
+  /// The question to send the stored detections; put off while a bib is being typed.
   void AskResend();
+  /// The question put off, asked now that the bib is empty.
+  void AskPutOffResend();
   void ResendNext();
   void ResendOldestRefused();
   void WatchAnswers();
@@ -199,6 +202,7 @@ class CWinKestrumDlg : public CResizeDialog,
   int32_t m_nWatchedLooks = 0;
   bool m_bNotAnswering = false;
   bool m_bRefusedAsNoRace = false;  // the lines told next were refused as "no race"
+  bool m_bResendQuestionWaits = false;  // put off while a bib was being typed
   class JoystickSink;
   std::unique_ptr<JoystickSink> m_pJoystickSink;
   std::unique_ptr<CJoystickPoller> m_pJoystick;  // last of the joystick: stopped first

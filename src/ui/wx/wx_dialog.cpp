@@ -1297,7 +1297,11 @@ void WxDialogPeerImpl::RunModal() {
 
 // A modeless window owned by a modal one (the main window of a program that runs its main
 // window modally) takes input of its own: the toolkit's grab of the modal window holds every
-// window of its group, so the modeless one gets a group of its own.
+// window of its group, so the modeless one gets a group of its own. This is done once the
+// window is shown, and again at each showing: while a modal window runs, wx puts a window whose
+// scroll bar is realized (as the window maps) back into its owner's group with a grab of its
+// own, which then takes every key and click from the modal window, even once the modeless one
+// is hidden. That grab is given back first.
 void TakeOutOfModalGrab(wxWindow* window) {
   bool underModal = false;
   for (wxWindow* owner = window->GetParent(); owner && !underModal; owner = owner->GetParent()) {
@@ -1308,12 +1312,17 @@ void TakeOutOfModalGrab(wxWindow* window) {
   using GroupNew = void* (*)();
   using GroupAdd = void (*)(void*, void*);
   using Unref = void (*)(void*);
+  using GrabRemove = void (*)(void*);
   static const auto groupNew = reinterpret_cast<GroupNew>(dlsym(RTLD_DEFAULT, "gtk_window_group_new"));
   static const auto groupAdd =
       reinterpret_cast<GroupAdd>(dlsym(RTLD_DEFAULT, "gtk_window_group_add_window"));
   static const auto unref = reinterpret_cast<Unref>(dlsym(RTLD_DEFAULT, "g_object_unref"));
+  static const auto grabRemove =
+      reinterpret_cast<GrabRemove>(dlsym(RTLD_DEFAULT, "gtk_grab_remove"));
   void* widget = window->GetHandle();
-  if (!groupNew || !groupAdd || !unref || !widget) return;
+  if (!groupNew || !groupAdd || !unref || !grabRemove || !widget) return;
+  // Nothing when the window holds no grab.
+  grabRemove(widget);
   void* group = groupNew();
   groupAdd(group, widget);
   unref(group);  // the window keeps it
@@ -1322,12 +1331,12 @@ void TakeOutOfModalGrab(wxWindow* window) {
 void WxDialogPeerImpl::ShowModeless() {
   if (Gone()) return;
   KeepInsideWorkArea();
-  TakeOutOfModalGrab(m_window.get());
   if (m_dlg.GetTemplate().showWithoutActivating) {
     m_window->ShowWithoutActivating();
   } else {
     m_window->Show();
   }
+  TakeOutOfModalGrab(m_window.get());
 }
 
 void WxDialogPeerImpl::Push(const ControlState& c, ControlAspect what) {
@@ -1760,10 +1769,27 @@ void WxDialogPeerImpl::CaptionChanged() {
   if (!Gone()) m_window->SetTitle(ToWx(m_dlg.GetWindowText()));
 }
 
+// A program's own focus call. An edit given the keyboard, or given it again, keeps its text, its
+// selection and its caret: the toolkit's entry selects its whole text whenever it takes the
+// focus, even the focus it has, so that the next key would replace a half-typed bib. Tab
+// navigation goes through the toolkit and still selects; a window that wants the text selected
+// says so (SetEditSel).
 void WxDialogPeerImpl::FocusChanged(int32_t id) {
   if (Gone()) return;
   auto it = m_widgets.find(id);
-  if (it != m_widgets.end()) it->second->SetFocus();
+  if (it == m_widgets.end()) return;
+  wxWindow* w = it->second;
+  auto* edit = dynamic_cast<wxTextCtrl*>(w);
+  if (!edit) {
+    w->SetFocus();
+    return;
+  }
+  long from = 0, to = 0;
+  edit->GetSelection(&from, &to);
+  const long caret = edit->GetInsertionPoint();
+  w->SetFocus();
+  // The caret stays at the end of the selection it was on.
+  edit->SetSelection(caret == from ? to : from, caret);
 }
 
 void WxDialogPeerImpl::DefaultButtonChanged(int32_t id) {
@@ -1908,10 +1934,13 @@ void WxDialogPeerImpl::ShowWindow(bool show) {
   if (show && !m_window->IsShown()) KeepInsideWorkArea();
   if (show && m_dlg.GetTemplate().showWithoutActivating) {
     m_window->ShowWithoutActivating();
+    TakeOutOfModalGrab(m_window.get());
     return;
   }
   m_window->Show(show);
-  if (show) m_window->Raise();
+  if (!show) return;
+  m_window->Raise();
+  TakeOutOfModalGrab(m_window.get());
 }
 
 void WxDialogPeerImpl::SetTopmost(bool topmost) {
