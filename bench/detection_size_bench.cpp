@@ -67,7 +67,7 @@ std::unique_ptr<CRimboDoc> MakeCompetition(int runners) {
     race.m_wDetectorCount = 4;
   }
   std::mt19937 random(600000);
-  CRunnerList& list = doc->GetRunnerList();
+  CRunnerList list;
   list.reserve(static_cast<size_t>(runners) + 1000000);
   for (int bib = 1; bib <= runners; ++bib) {
     list.push_back(std::make_unique<CRunner>(true));
@@ -78,7 +78,8 @@ std::unique_ptr<CRimboDoc> MakeCompetition(int runners) {
     runner.m_strLastName = "RUNNER" + std::to_string(bib % 997);
     runner.m_passings.push_back(std::make_unique<CIntermChrono>(race.m_startTime, "S", bib));
   }
-  IndexRunnerBibs(list);
+  doc->SwapRunnerList(list);
+  IndexRunnerBibs(doc->GetRunnerList());
   return doc;
 }
 

@@ -165,7 +165,7 @@ TEST_F(MainViewLinkTest, HeadersClickedWithEveryRowSelectedWhileArrivalsComeIn) 
       runner->m_nBib = bib;
       runner->m_strLastName = "COUREUR" + std::to_string(bib % 17);
       runner->m_pCourse = race;
-      m_doc.GetRunnerList().push_back(std::move(runner));
+      m_doc.AddRunner(std::move(runner));
     }
     m_doc.m_bHasDetections = 1;
   }

@@ -108,11 +108,11 @@ TEST_F(ViewTimersTest, TheReRankingGivesTheRanksOfTheSeparateSorts) {
     bool operator==(const Ranks&) const = default;
   };
   const auto fill = [&] {
-    doc.GetRunnerList().clear();
+    CRunnerList field;
     std::mt19937 random(20261217);
     for (int32_t bib = 1; bib <= 3000; ++bib) {
-      doc.GetRunnerList().push_back(std::make_unique<CRunner>(true));
-      CRunner& runner = *doc.GetRunnerList().back();
+      field.push_back(std::make_unique<CRunner>(true));
+      CRunner& runner = *field.back();
       runner.m_nBib = bib;
       runner.m_strLastName = "N" + std::to_string(random() % 500);
       runner.m_pCourse = races[random() % races.size()];
@@ -132,6 +132,7 @@ TEST_F(ViewTimersTest, TheReRankingGivesTheRanksOfTheSeparateSorts) {
       if (roll >= 90 && roll < 94) runner.m_bDisqualified = 1;
       if (roll >= 94) runner.m_bStopped = 1;
     }
+    doc.SwapRunnerList(field);
   };
   const auto ranks = [&] {
     std::map<int32_t, Ranks> byBib;
@@ -163,7 +164,8 @@ TEST_F(ViewTimersTest, TheReRankingGivesTheRanksOfTheSeparateSorts) {
     if (want.general != 0) ++ranked;
   }
   EXPECT_GT(ranked, 2000);
-  doc.GetRunnerList().clear();
+  CRunnerList none;
+  doc.SwapRunnerList(none);
 }
 
 // While a progress window pumps in the middle of an import or an export, the re-ranking due and
