@@ -586,7 +586,10 @@ TEST_F(DetectionServerTest, TheSameDetectionAgainIsOnePassing) {
     const auto fields = Fields(*again);
     EXPECT_EQ(fields.at(kFieldStatus), "0");
     EXPECT_EQ(fields.at(kFieldPassings), "1");
+    // The sender shows this answer: the runner's time as it stands, not an empty one.
+    EXPECT_EQ(fields.at(kFieldTime), Fields(*first).at(kFieldTime));
   }
+  EXPECT_NE(Fields(*first).at(kFieldTime), "00:00:00");
   const std::string added = m_log.Text().substr(logBefore.size());
   EXPECT_EQ(added.find("WARNING"), std::string::npos) << added;
   EXPECT_EQ(added.find("ERROR"), std::string::npos) << added;
@@ -612,6 +615,7 @@ TEST_F(DetectionServerTest, TheSameDetectionAgainIsOnePassing) {
   ASSERT_TRUE(repeated);
   EXPECT_EQ(Fields(*repeated).at(kFieldStatus), "0") << *repeated;
   EXPECT_EQ(Fields(*repeated).at(kFieldPassings), "2") << *repeated;
+  EXPECT_EQ(Fields(*repeated).at(kFieldTime), Fields(*beyond).at(kFieldTime)) << *repeated;
   EXPECT_EQ(m_log.Text().find("WARNING", logBeforeRepeat.size()), std::string::npos);
   CDocLocker lock("test");
   EXPECT_EQ(Runner(1).m_passings.size(), 2u);
