@@ -855,6 +855,94 @@ TEST_F(DetectionServerTest, ATimingProgramIsNeverClosedToMakeRoom) {
   EXPECT_EQ(timing->Ask("Ping\n"), "NFO:20 ");
 }
 
+// Lines that merely start like a detection protect nobody: eight hosts filling every place
+// with connections that each sent one refused "AddDoz" line neither close the timing program
+// of the computer (connected, no detection sent yet) nor keep newcomers out, from its address
+// or from one that holds no connection. Once the push takes one of its detections, a
+// connection is a timing program and stays.
+TEST_F(DetectionServerTest, OnlyATakenDetectionMakesATimingProgram) {
+  auto timing = Connect();
+  ASSERT_EQ(timing->Ask("Ping\n"), "NFO:20 ");
+  std::vector<std::unique_ptr<LinkClient>> strangers;
+  for (int i = 0; i < kMaxDetectionClients; ++i) {
+    const std::string from = "127.0.0." + std::to_string(2 + i % 8);
+    strangers.push_back(std::make_unique<LinkClient>(m_port, from.c_str()));
+    const auto answer = strangers.back()->Ask("AddDozClock(bogus)\n");
+    ASSERT_TRUE(answer) << i;
+    ASSERT_EQ(answer->rfind("ERR:104 ", 0), 0u) << *answer;
+  }
+  ASSERT_TRUE(WaitFor([] { return GetDetectionClientCount() == kMaxDetectionClients; }));
+  EXPECT_EQ(timing->Ask("GetMode\n"), "NFO:24 DODORAVO") << "the timing program stays";
+  for (const char* from : {"127.0.0.1", "127.0.0.10"}) {
+    SCOPED_TRACE(from);
+    LinkClient newcomer(m_port, from);
+    EXPECT_EQ(newcomer.Ask("Ping\n"), "NFO:20 ") << "a place made for it";
+  }
+  EXPECT_EQ(timing->Ask("Ping\n"), "NFO:20 ");
+
+  // Taken once, the timing program is never closed to make room, however many come.
+  const auto taken = timing->Ask("AddDozClock 31 1 10:00:00\n");
+  ASSERT_TRUE(taken);
+  ASSERT_EQ(taken->rfind("RES:1 ", 0), 0u) << *taken;
+  for (int i = 0; i < kMaxDetectionClients; ++i) {
+    LinkClient newcomer(m_port, ("127.0.1." + std::to_string(1 + i % 200)).c_str());
+    ASSERT_EQ(newcomer.Ask("Ping\n"), "NFO:20 ") << i;
+  }
+  EXPECT_EQ(timing->Ask("Ping\n"), "NFO:20 ");
+}
+
+// The log of the connections stays readable whatever a host does: connections opened and
+// closed in a loop write one line a minute for their address, the next with the count, and
+// refusals from a thousand addresses write at most a line for each of a few hundred of them.
+TEST_F(DetectionServerTest, ConnectionLinesAreBoundedByAddressAndMinute) {
+  constexpr int kCycles = 1000;
+  for (int i = 0; i < kCycles; ++i) {
+    auto client = Connect("127.0.0.5");
+    ASSERT_EQ(client->Ask("Ping\n"), "NFO:20 ") << i;
+    client.reset();
+    ASSERT_TRUE(WaitFor([] { return GetDetectionClientCount() == 0; })) << i;
+  }
+  const std::string cycles = m_log.Text();
+  EXPECT_EQ(CountOf(cycles, "Connection of a detection system (127.0.0.5)"), 1u);
+  EXPECT_EQ(CountOf(cycles, "Detection system disconnected (127.0.0.5)"), 1u);
+  m_steady.Clock().Advance(std::chrono::minutes(1));
+  {
+    auto client = Connect("127.0.0.5");
+    ASSERT_EQ(client->Ask("Ping\n"), "NFO:20 ");
+  }
+  ASSERT_TRUE(WaitFor([] { return GetDetectionClientCount() == 0; }));
+  const std::string counted = m_log.Text();
+  EXPECT_NE(counted.find("Connection of a detection system (127.0.0.5) [" +
+                         std::to_string(kCycles - 1) +
+                         " connection lines not written within a minute]"),
+            std::string::npos)
+      << counted.substr(counted.size() > 2000 ? counted.size() - 2000 : 0);
+  EXPECT_NE(counted.find("Detection system disconnected (127.0.0.5) [" +
+                         std::to_string(kCycles - 1) +
+                         " connection lines not written within a minute]"),
+            std::string::npos);
+
+  // Every place a timing program: each newcomer is refused.
+  std::vector<std::unique_ptr<LinkClient>> programs;
+  for (int i = 0; i < kMaxDetectionClients; ++i) {
+    const std::string from = "127.0.2." + std::to_string(1 + i % 8);
+    programs.push_back(std::make_unique<LinkClient>(m_port, from.c_str()));
+    const auto answer = programs.back()->Ask("AddDozClock 31 2 10:00:00\n");
+    ASSERT_TRUE(answer) << i;
+    ASSERT_EQ(answer->rfind("RES:1 ", 0), 0u) << *answer;
+  }
+  constexpr int kRefused = 1000;
+  for (int i = 0; i < kRefused; ++i) {
+    const std::string from = "127.0." + std::to_string(3 + i / 250) + "." + std::to_string(1 + i % 250);
+    LinkClient refused(m_port, from.c_str());
+    ASSERT_TRUE(refused.SeesEnd()) << from;
+  }
+  const size_t lines = CountOf(m_log.Text(), "refused: the 256 places are held by timing programs");
+  EXPECT_GE(lines, 1u);
+  EXPECT_LE(lines, 300u) << "for " << kRefused << " refusals";
+  EXPECT_EQ(programs.front()->Ask("Ping\n"), "NFO:20 ");
+}
+
 // The same faulty line sent over and over reaches the log once a second, with a count.
 TEST_F(DetectionServerTest, RepeatedErrorsOfAClientAreLoggedOnceASecond) {
   auto client = Connect();
