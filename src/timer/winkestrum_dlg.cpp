@@ -489,8 +489,11 @@ void CWinKestrumDlg::OnLinkLine(std::string line) {
 
 std::string CWinKestrumDlg::CounterText(const std::string& recorded) const {
   if (m_nShownWaiting <= 0) return recorded;
-  return recorded + "\n" + std::to_string(m_nShownWaiting) +
-         LangText(" sans réponse", " unanswered");
+  // The counter has room for two short lines: the detections recorded, then those waiting.
+  const int32_t count = RecordedDetectionList().CountRecordedDetections();
+  return std::to_string(count) +
+         (g_bLangFR ? (count > 1 ? " enregistrées" : " enregistrée") : " recorded") + "\n" +
+         std::to_string(m_nShownWaiting) + LangText(" sans réponse", " unanswered");
 }
 
 void CWinKestrumDlg::ShowWaitingAnswers(int32_t waiting) {

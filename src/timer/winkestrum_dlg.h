@@ -183,8 +183,8 @@ class CWinKestrumDlg : public CResizeDialog,
   /// -1 when none waits.
   int64_t OldestUnansweredAge();
   void ShowLinkAnswering();
-  /// The counter 1017: the detections recorded, and those written to rimbo32 and not yet
-  /// answered (a second line, while any wait).
+  /// The counter 1017: the detections recorded (`recorded`), and while any wait, those written
+  /// to rimbo32 and not yet answered on a second line.
   std::string CounterText(const std::string& recorded) const;
   void ShowWaitingAnswers(int32_t waiting);
 

@@ -451,8 +451,8 @@ TEST_F(CaptureLinkTest, AServerAnsweringLateButSteadilyShowsTheLinkNotAnswering)
       const int32_t answeringAgain = CountTraces(main, "+ Rimbo répond à nouveau");
       const size_t waiting = written.size() - answered;
       EXPECT_EQ(main.GetItemText(D::IDC_COUNTER),
-                std::to_string(written.size()) + " détections enregistrées\n" +
-                    std::to_string(waiting) + " sans réponse");
+                std::to_string(written.size()) + " enregistrées\n" + std::to_string(waiting) +
+                    " sans réponse");
       EXPECT_TRUE(vantorix::IsTimingLinkConnected());
 
       // Every answer at last: the link answers again, nothing waits.
