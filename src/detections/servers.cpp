@@ -40,20 +40,31 @@ namespace {
 
 // Log lines held back by a key: within the quiet time after a line of a key is written, the
 // next ones of that key are counted, and the next one written after it carries their count.
-// Past the entries kept, the quiet ones are forgotten; if none is, lines of new keys share one
-// entry. The memory and the lines stay bounded whatever a flood sends.
+// Past the entries kept, the quiet ones are forgotten; if none is, either every entry is
+// forgotten (lines of many kinds, each to be seen) or lines of new keys share one entry (keys
+// without end, as the addresses of a flood). The memory stays bounded whatever a flood sends.
 class CLimitedLines {
  public:
-  CLimitedLines(std::chrono::milliseconds quiet, size_t maxEntries, const char* countFr,
-                const char* countEn)
-      : m_quiet(quiet), m_maxEntries(maxEntries), m_countFr(countFr), m_countEn(countEn) {}
+  enum class WhenFull { kForgetAll, kShareOne };
+  CLimitedLines(std::chrono::milliseconds quiet, size_t maxEntries, WhenFull whenFull,
+                const char* countFr, const char* countEn)
+      : m_quiet(quiet),
+        m_maxEntries(maxEntries),
+        m_whenFull(whenFull),
+        m_countFr(countFr),
+        m_countEn(countEn) {}
   bool Pass(const std::string& key, std::string& message) {
     const auto now = platform::GetMonotonicClock().Now();
     std::scoped_lock lock(m_lock);
     std::string_view kept = key;
     if (m_entries.size() >= m_maxEntries && !m_entries.contains(key)) {
       std::erase_if(m_entries, [&](const auto& e) { return now - e.second.written >= m_quiet; });
-      if (m_entries.size() >= m_maxEntries) kept = {};
+      if (m_entries.size() >= m_maxEntries) {
+        if (m_whenFull == WhenFull::kForgetAll)
+          m_entries.clear();
+        else
+          kept = {};
+      }
     }
     auto [it, added] = m_entries.try_emplace(std::string(kept), Entry{now, 0});
     if (added) return true;
@@ -83,6 +94,7 @@ class CLimitedLines {
   };
   const std::chrono::milliseconds m_quiet;
   const size_t m_maxEntries;
+  const WhenFull m_whenFull;
   const char* const m_countFr;
   const char* const m_countEn;
   std::mutex m_lock;
@@ -97,8 +109,8 @@ class CRepeatedLines {
   bool Pass(std::string& message) { return m_lines.Pass(message, message); }
 
  private:
-  CLimitedLines m_lines{std::chrono::seconds(1), 64, "lignes identiques non écrites",
-                        "identical lines not written"};
+  CLimitedLines m_lines{std::chrono::seconds(1), 64, CLimitedLines::WhenFull::kForgetAll,
+                        "lignes identiques non écrites", "identical lines not written"};
 };
 
 // Lines about the connections of one address (connected, closed, refused): at most one a
@@ -113,7 +125,7 @@ class CAddressLines {
   void Clear() { m_lines.Clear(); }
 
  private:
-  CLimitedLines m_lines{std::chrono::minutes(1), 256,
+  CLimitedLines m_lines{std::chrono::minutes(1), 256, CLimitedLines::WhenFull::kShareOne,
                         "lignes de connexion non écrites en une minute",
                         "connection lines not written within a minute"};
 };

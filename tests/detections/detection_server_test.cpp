@@ -961,6 +961,21 @@ TEST_F(DetectionServerTest, RepeatedErrorsOfAClientAreLoggedOnceASecond) {
       << m_log.Text().substr(0, 2000);
 }
 
+// A burst of lines of many kinds from one client (a timing program's backlog: each passing
+// logs its own lines) reaches the log whole: only the same line repeated is held back.
+TEST_F(DetectionServerTest, ABurstOfManyKindsOfLinesIsLoggedWhole) {
+  auto client = Connect();
+  constexpr int kKinds = 150;
+  std::string lines;
+  for (int i = 0; i < kKinds; ++i) lines += "Kind" + std::to_string(1000 + i) + "\n";
+  ASSERT_TRUE(client->Send(lines));
+  for (int i = 0; i < kKinds; ++i) ASSERT_TRUE(client->ReadLine()) << i;
+  const std::string log = m_log.Text();
+  for (int i = 0; i < kKinds; ++i)
+    EXPECT_NE(log.find("Unknown command: Kind" + std::to_string(1000 + i)), std::string::npos)
+        << i;
+}
+
 // At exit the commands read are run and answered before the connection closes, even those
 // read while the processing thread was busy.
 TEST_F(DetectionServerTest, AtExitEveryCommandReadIsAnswered) {
