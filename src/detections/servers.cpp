@@ -113,8 +113,7 @@ class CRepeatedLines {
                         "lignes identiques non écrites", "identical lines not written"};
 };
 
-// Lines about the connections of one address (connected, closed, refused): at most one a
-// minute for each address, the next one carrying the count of those not written. Past a few
+// Lines about the refused connections of one address: at most one a minute for each address, the next one carrying the count of those not written. Past a few
 // hundred addresses within the minute, the others share one entry: a flood from thousands of
 // addresses writes a few hundred lines, not one for each.
 class CAddressLines {
@@ -275,7 +274,7 @@ class CDetectionServer : public CServerLoop {
   std::condition_variable m_readingStopped;
   bool m_bAcceptFailureLogged = false;
   CRepeatedLines m_refusals;  // the network thread's lines of refused connections
-  CAddressLines m_addressLines;  // the lines of connections, refusals and ends, by address
+  CAddressLines m_addressLines;  // the lines of refused connections, by address
   // The network thread's own, from one wait to the next: the clients watched, whether each
   // is read, and whether lines held back are queued without waiting.
   std::vector<DetectionClient*> m_watched;
@@ -591,14 +590,9 @@ void CDetectionServer::Admit(int fd, std::string peer) {
                  "de la place",
                  kServersPrefix, static_cast<int>(kMaxDetectionClients));
   }
-  {
-    const std::string address = PeerAddress(peer);
-    CScopedLogFilter filter([this, &address](uint16_t, std::string& message) {
-      return m_addressLines.Pass(address, message);
-    });
-    LogMessage(LOG_WINDOW, "%s Connection of a detection system (%s)",
-               "%s Connexion d'un système de détections (%s)", kServersPrefix, address.c_str());
-  }
+  LogMessage(LOG_WINDOW, "%s Connection of a detection system (%s)",
+             "%s Connexion d'un système de détections (%s)", kServersPrefix,
+             PeerAddress(peer).c_str());
   TellClientsChanged(true);
 }
 
@@ -687,14 +681,9 @@ bool CDetectionServer::SendPending(DetectionClient& client) {
 }
 
 void CDetectionServer::Disconnect(DetectionClient* client, bool tell) {
-  {
-    CScopedLogFilter filter([this, client](uint16_t, std::string& message) {
-      return m_addressLines.Pass("closed " + client->m_strAddress, message);
-    });
-    LogMessage(LOG_WINDOW, "%s Detection system disconnected (%s)",
-               "%s Système de détections déconnecté (%s)", kServersPrefix,
-               client->m_strAddress.c_str());
-  }
+  LogMessage(LOG_WINDOW, "%s Detection system disconnected (%s)",
+             "%s Système de détections déconnecté (%s)", kServersPrefix,
+             client->m_strAddress.c_str());
   {
     std::scoped_lock lock(m_clientsLock);
     client->m_bConnected = false;

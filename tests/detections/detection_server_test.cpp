@@ -891,37 +891,9 @@ TEST_F(DetectionServerTest, OnlyATakenDetectionMakesATimingProgram) {
   EXPECT_EQ(timing->Ask("Ping\n"), "NFO:20 ");
 }
 
-// The log of the connections stays readable whatever a host does: connections opened and
-// closed in a loop write one line a minute for their address, the next with the count, and
-// refusals from a thousand addresses write at most a line for each of a few hundred of them.
-TEST_F(DetectionServerTest, ConnectionLinesAreBoundedByAddressAndMinute) {
-  constexpr int kCycles = 1000;
-  for (int i = 0; i < kCycles; ++i) {
-    auto client = Connect("127.0.0.5");
-    ASSERT_EQ(client->Ask("Ping\n"), "NFO:20 ") << i;
-    client.reset();
-    ASSERT_TRUE(WaitFor([] { return GetDetectionClientCount() == 0; })) << i;
-  }
-  const std::string cycles = m_log.Text();
-  EXPECT_EQ(CountOf(cycles, "Connection of a detection system (127.0.0.5)"), 1u);
-  EXPECT_EQ(CountOf(cycles, "Detection system disconnected (127.0.0.5)"), 1u);
-  m_steady.Clock().Advance(std::chrono::minutes(1));
-  {
-    auto client = Connect("127.0.0.5");
-    ASSERT_EQ(client->Ask("Ping\n"), "NFO:20 ");
-  }
-  ASSERT_TRUE(WaitFor([] { return GetDetectionClientCount() == 0; }));
-  const std::string counted = m_log.Text();
-  EXPECT_NE(counted.find("Connection of a detection system (127.0.0.5) [" +
-                         std::to_string(kCycles - 1) +
-                         " connection lines not written within a minute]"),
-            std::string::npos)
-      << counted.substr(counted.size() > 2000 ? counted.size() - 2000 : 0);
-  EXPECT_NE(counted.find("Detection system disconnected (127.0.0.5) [" +
-                         std::to_string(kCycles - 1) +
-                         " connection lines not written within a minute]"),
-            std::string::npos);
-
+// The log stays readable whatever a host does: refusals from a thousand addresses write at
+// most a line for each of a few hundred of them.
+TEST_F(DetectionServerTest, RefusalLinesAreBoundedByAddressAndMinute) {
   // Every place a timing program: each newcomer is refused.
   std::vector<std::unique_ptr<LinkClient>> programs;
   for (int i = 0; i < kMaxDetectionClients; ++i) {
