@@ -251,6 +251,13 @@ int32_t CRimboDoc::AcceptDetection(CDozResultItem& item, CRunner*& runner, int32
       return IR_RUNNER_TIME_CORRECTED;
     }
     case IR_RUNNER_TIME_UNCHANGED:
+      // A passing the competition holds already (a resend after a lost connection, a replay
+      // after a crash) is answered with the runner's time and count as they stand at that
+      // detector: the sender shows that answer to the timekeeper.
+      if (passing != nullptr && detector != nullptr && passing->m_time.IsSet() &&
+          !detector->IsBeforeRaceStart(passing->m_time))
+        raceTime = passing->m_time - detector->m_referenceTime - who.GetHandicap();
+      passings = who.CountDetections(item.m_strDetectorId, false);
       return IR_RUNNER_TIME_UNCHANGED;
     case IR_RUNNER_START_MARK:
       LogMessage(base, ".. Detector %s : Start mark for runner #%d (%s %s)",
@@ -348,9 +355,8 @@ int32_t CRimboDoc::PushDetection(CDozResultItem& item, std::string& reply, int32
   }
   const std::string name = LastFirst(who);
   // A detection that changed nothing (a chip reader repeats its reads) added no passing: no
-  // maximum is passed, and the count is what the runner has on the detector.
+  // maximum is passed.
   const bool unchanged = code == IR_RUNNER_TIME_UNCHANGED;
-  if (unchanged) passings = who.CountDetections(item.m_strDetectorId, false);
   if (!unchanged && detector->IsArrival() && passings > 1) {
     LogMessage(LOG_WINDOW | LOG_WARNING,
                "Extra detection on arrival détector for runner #%d (%s)",

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <tuple>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -38,34 +38,53 @@
 
 namespace {
 
-// Identical log lines of one source within a second: the first is written, the others are
-// counted, and the next one written after the second carries their count. A client that sends
-// the same faulty line 100,000 times must not fill the disk with the same error.
-class CRepeatedLines {
+// Log lines held back by a key: within the quiet time after a line of a key is written, the
+// next ones of that key are counted, and the next one written after it carries their count.
+// Past the entries kept, the quiet ones are forgotten; if none is, either every entry is
+// forgotten (lines of many kinds, each to be seen) or lines of new keys share one entry (keys
+// without end, as the addresses of a flood). The memory stays bounded whatever a flood sends.
+class CLimitedLines {
  public:
-  bool Pass(std::string& message) {
+  enum class WhenFull { kForgetAll, kShareOne };
+  CLimitedLines(std::chrono::milliseconds quiet, size_t maxEntries, WhenFull whenFull,
+                const char* countFr, const char* countEn)
+      : m_quiet(quiet),
+        m_maxEntries(maxEntries),
+        m_whenFull(whenFull),
+        m_countFr(countFr),
+        m_countEn(countEn) {}
+  bool Pass(const std::string& key, std::string& message) {
     const auto now = platform::GetMonotonicClock().Now();
     std::scoped_lock lock(m_lock);
-    if (m_entries.size() >= kMaxEntries) {
-      std::erase_if(m_entries, [now](const auto& e) { return now - e.second.written >= kQuiet; });
-      if (m_entries.size() >= kMaxEntries) m_entries.clear();
+    std::string_view kept = key;
+    if (m_entries.size() >= m_maxEntries && !m_entries.contains(key)) {
+      std::erase_if(m_entries, [&](const auto& e) { return now - e.second.written >= m_quiet; });
+      if (m_entries.size() >= m_maxEntries) {
+        if (m_whenFull == WhenFull::kForgetAll)
+          m_entries.clear();
+        else
+          kept = {};
+      }
     }
-    auto [it, added] = m_entries.try_emplace(message, Entry{now, 0});
+    auto [it, added] = m_entries.try_emplace(std::string(kept), Entry{now, 0});
     if (added) return true;
     Entry& entry = it->second;
-    if (now - entry.written < kQuiet) {
+    if (now - entry.written < m_quiet) {
       ++entry.skipped;
       return false;
     }
     if (entry.skipped != 0) {
-      char count[64];
-      std::snprintf(count, sizeof count, g_bLangFR ? " [%d lignes identiques non écrites]"
-                                                   : " [%d identical lines not written]",
-                    static_cast<int>(entry.skipped));
+      char count[96];
+      std::snprintf(count, sizeof count, " [%d %s]", static_cast<int>(entry.skipped),
+                    g_bLangFR ? m_countFr : m_countEn);
       message += count;
     }
     entry = Entry{now, 0};
     return true;
+  }
+  void Clear() {
+    std::scoped_lock lock(m_lock);
+    m_entries.clear();
   }
 
  private:
@@ -73,10 +92,41 @@ class CRepeatedLines {
     std::chrono::steady_clock::time_point written;
     int32_t skipped = 0;
   };
-  static constexpr size_t kMaxEntries = 64;
-  static constexpr std::chrono::seconds kQuiet{1};
+  const std::chrono::milliseconds m_quiet;
+  const size_t m_maxEntries;
+  const WhenFull m_whenFull;
+  const char* const m_countFr;
+  const char* const m_countEn;
   std::mutex m_lock;
   std::unordered_map<std::string, Entry> m_entries;
+};
+
+// Identical log lines of one source within a second: the first is written, the others are
+// counted, and the next one written after the second carries their count. A client that sends
+// the same faulty line 100,000 times must not fill the disk with the same error.
+class CRepeatedLines {
+ public:
+  bool Pass(std::string& message) { return m_lines.Pass(message, message); }
+
+ private:
+  CLimitedLines m_lines{std::chrono::seconds(1), 64, CLimitedLines::WhenFull::kForgetAll,
+                        "lignes identiques non écrites", "identical lines not written"};
+};
+
+// Lines about the refused connections of one address: at most one a minute for each address, the next one carrying the count of those not written. Past a few
+// hundred addresses within the minute, the others share one entry: a flood from thousands of
+// addresses writes a few hundred lines, not one for each.
+class CAddressLines {
+ public:
+  bool Pass(const std::string& address, std::string& message) {
+    return m_lines.Pass(address, message);
+  }
+  void Clear() { m_lines.Clear(); }
+
+ private:
+  CLimitedLines m_lines{std::chrono::minutes(1), 256, CLimitedLines::WhenFull::kShareOne,
+                        "lignes de connexion non écrites en une minute",
+                        "connection lines not written within a minute"};
 };
 
 }  // namespace
@@ -110,12 +160,11 @@ struct DetectionClient {
   // The network thread's own: bytes read and not yet cut into queued commands (the lines held
   // back while the client has its fill of commands queued, and the line being received).
   std::string m_strRaw;
-  // The network thread's own: when bytes last came, whether a whole line ever came, whether a
-  // detection ever came, and since when the line being received is unfinished. Durations are
-  // read on the steady clock: the time of day may be stepped on race morning.
+  // The network thread's own: when bytes last came, whether a whole line ever came, and since
+  // when the line being received is unfinished. Durations are read on the steady clock: the
+  // time of day may be stepped on race morning.
   std::chrono::steady_clock::time_point m_lastRead = platform::GetMonotonicClock().Now();
   bool m_bSentLine = false;
-  bool m_bSentDetection = false;
   std::optional<std::chrono::steady_clock::time_point> m_unfinishedSince;
   // The lines its commands log (the processing thread, or the user-interface thread).
   CRepeatedLines m_repeats;
@@ -124,6 +173,9 @@ struct DetectionClient {
   platform::UniqueFd m_socket;
   bool m_bConnected = true;
   bool m_bCloseAsked = false;
+  // The push took one of its detections: a timing program, never closed to make room. A line
+  // that merely starts like a detection protects nothing.
+  bool m_bTimingProgram = false;
   // Commands of this client queued or being processed: the object lives until they are done,
   // so that a command never finds another client at the same address.
   int32_t m_nPending = 0;
@@ -173,6 +225,8 @@ class CDetectionServer : public CServerLoop {
   void Release(const DetectionClient* client);
   // Counts a queued command of the client; false when the client has its fill.
   bool Hold(DetectionClient* client);
+  // The push took a detection of the client: it is a timing program from now on.
+  void MarkTimingProgram(const DetectionClient* client);
 
  private:
   // Under the client-list lock: whether the client's socket is read now.
@@ -220,8 +274,7 @@ class CDetectionServer : public CServerLoop {
   std::condition_variable m_readingStopped;
   bool m_bAcceptFailureLogged = false;
   CRepeatedLines m_refusals;  // the network thread's lines of refused connections
-  // The network thread's own: the addresses whose connection was refused for lack of room.
-  std::unordered_set<std::string> m_refusedAddresses;
+  CAddressLines m_addressLines;  // the lines of refused connections, by address
   // The network thread's own, from one wait to the next: the clients watched, whether each
   // is read, and whether lines held back are queued without waiting.
   std::vector<DetectionClient*> m_watched;
@@ -241,6 +294,8 @@ bool CDetectionServer::Start(int port) {
 
 void CDetectionServer::Starting() {
   m_bStopReading = false;
+  // A server started again tells of its connections afresh.
+  m_addressLines.Clear();
   std::scoped_lock lock(m_clientsLock);
   m_bReadingStopped = false;
 }
@@ -291,6 +346,15 @@ bool CDetectionServer::MayReadLocked(const DetectionClient& client) const {
   if (m_bStopReading) return false;
   if (client.m_nPending >= kMaxQueuedPerDetectionClient) return false;
   return m_nPendingTotal < kMaxQueuedTotal || client.m_nPending < kSteadyClientQueue;
+}
+
+void CDetectionServer::MarkTimingProgram(const DetectionClient* client) {
+  std::scoped_lock lock(m_clientsLock);
+  for (const auto& c : m_clients) {
+    if (c.get() != client) continue;
+    c->m_bTimingProgram = true;
+    break;
+  }
 }
 
 bool CDetectionServer::Hold(DetectionClient* client) {
@@ -460,28 +524,36 @@ void CDetectionServer::Admit(int fd, std::string peer) {
   bool addressFull = false;
   {
     std::scoped_lock lock(m_clientsLock);
-    // Idle connections must never keep a timing program out: at the limit, the longest idle
-    // goes, one that never sent a line before one that did. A connection that sent a detection
-    // is never closed to make room: it is a timing program, quiet between two waves. One
-    // address holds at most its share of the places: a host that crowds the server closes its
-    // own connections, nobody else's. It ends on the next turn.
+    // Idle connections must never keep a timing program out. A timing program (a connection
+    // whose detection the push took) is never closed to make room, however quiet between two
+    // waves. One address holds at most its share of the places, its timing programs counted:
+    // a host that crowds the server closes its own connections, nobody else's. At the limit of
+    // all places the one closed belongs to the address that holds the most, so that a
+    // newcomer from an address holding none finds room while strangers crowd the server (and
+    // the one timing program of its computer that has not sent a detection yet stays); of
+    // those, one that never sent a line first, then the longest idle. It ends on the next turn.
     const std::string address = PeerAddress(peer);
-    DetectionClient* longestIdle = nullptr;
-    DetectionClient* longestIdleOfAddress = nullptr;
+    std::unordered_map<std::string_view, int32_t> held;
     int32_t connected = 0;
-    int32_t ofAddress = 0;
-    const auto idler = [](const DetectionClient* c, const DetectionClient* than) {
-      return than == nullptr ||
-             std::pair(c->m_bSentLine, c->m_lastRead) < std::pair(than->m_bSentLine, than->m_lastRead);
-    };
     for (const auto& c : m_clients) {
       if (!c->m_bConnected || c->m_bCloseAsked) continue;
       ++connected;
-      const bool same = c->m_strAddress == address;
-      if (same) ++ofAddress;
-      if (c->m_bSentDetection) continue;
+      ++held[c->m_strAddress];
+    }
+    const auto found = held.find(address);
+    const int32_t ofAddress = found == held.end() ? 0 : found->second;
+    const auto idler = [&held](const DetectionClient* c, const DetectionClient* than) {
+      return than == nullptr ||
+             std::tuple(-held[c->m_strAddress], c->m_bSentLine, c->m_lastRead) <
+                 std::tuple(-held[than->m_strAddress], than->m_bSentLine, than->m_lastRead);
+    };
+    DetectionClient* longestIdle = nullptr;
+    DetectionClient* longestIdleOfAddress = nullptr;
+    for (const auto& c : m_clients) {
+      if (!c->m_bConnected || c->m_bCloseAsked || c->m_bTimingProgram) continue;
       if (idler(c.get(), longestIdle)) longestIdle = c.get();
-      if (same && idler(c.get(), longestIdleOfAddress)) longestIdleOfAddress = c.get();
+      if (c->m_strAddress == address && idler(c.get(), longestIdleOfAddress))
+        longestIdleOfAddress = c.get();
     }
     DetectionClient* closed = nullptr;
     if (ofAddress >= kMaxDetectionClientsPerAddress) {
@@ -496,7 +568,7 @@ void CDetectionServer::Admit(int fd, std::string peer) {
       closed->m_bCloseAsked = true;
       madeRoom = true;
     }
-    if (!refused) m_clients.push_back(std::make_unique<DetectionClient>(fd, std::move(peer)));
+    if (!refused) m_clients.push_back(std::make_unique<DetectionClient>(fd, peer));
   }
   if (refused) {
     RefuseForRoom(fd, peer, addressFull);
@@ -518,18 +590,18 @@ void CDetectionServer::Admit(int fd, std::string peer) {
                  "de la place",
                  kServersPrefix, static_cast<int>(kMaxDetectionClients));
   }
-  LogMessage(LOG_WINDOW, "%s Connection of a detection system",
-             "%s Connexion d'un système de détections", kServersPrefix);
+  LogMessage(LOG_WINDOW, "%s Connection of a detection system (%s)",
+             "%s Connexion d'un système de détections (%s)", kServersPrefix,
+             PeerAddress(peer).c_str());
   TellClientsChanged(true);
 }
 
 void CDetectionServer::RefuseForRoom(int fd, const std::string& peer, bool addressFull) {
   platform::UniqueFd close(fd);
   const std::string address = PeerAddress(peer);
-  // Bounded: a flood of addresses is logged again rather than remembered without end.
-  if (m_refusedAddresses.size() >= static_cast<size_t>(kMaxDetectionClients))
-    m_refusedAddresses.clear();
-  if (!m_refusedAddresses.insert(address).second) return;
+  CScopedLogFilter filter([this, &address](uint16_t, std::string& message) {
+    return m_addressLines.Pass("refused " + address, message);
+  });
   if (addressFull)
     LogMessage(LOG_WINDOW | LOG_WARNING,
                "%s Connection from %s refused: its %d connections are timing programs",
@@ -560,8 +632,6 @@ bool CDetectionServer::CutLines(DetectionClient& client, bool all) {
     auto command = std::make_unique<DetectionCommand>();
     command->m_pClient = &client;
     command->m_strCommand = raw.substr(start, lf - start);
-    if (!client.m_bSentDetection && IsDetectionLine(command->m_strCommand))
-      client.m_bSentDetection = true;
     start = lf + 1;
     more = Hold(&client);
     QueueDetectionCommand(std::move(command));
@@ -611,8 +681,9 @@ bool CDetectionServer::SendPending(DetectionClient& client) {
 }
 
 void CDetectionServer::Disconnect(DetectionClient* client, bool tell) {
-  LogMessage(LOG_WINDOW, "%s Detection system disconnected", "%s Système de détections déconnecté",
-             kServersPrefix);
+  LogMessage(LOG_WINDOW, "%s Detection system disconnected (%s)",
+             "%s Système de détections déconnecté (%s)", kServersPrefix,
+             client->m_strAddress.c_str());
   {
     std::scoped_lock lock(m_clientsLock);
     client->m_bConnected = false;
@@ -866,6 +937,11 @@ int BuildDetectionReply(DetectionCommand& command) {
       ExecuteDetectionCommand(copy, command.m_strReply, code, status, command.m_bBibNumbers);
   command.m_strReply =
       BuildDetectionAnswer(command.m_strCommand, result, code, status, command.m_strReply);
+  // Only a detection the push took makes a timing program of its sender: a line that merely
+  // starts like one, refused, protects nothing.
+  if (command.m_pClient != nullptr && IsDetectionLine(command.m_strCommand) &&
+      command.m_strReply.starts_with("RES:"))
+    g_detectionServer.MarkTimingProgram(command.m_pClient);
   SendDetectionReply(command);
   return result;
 }

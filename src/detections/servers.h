@@ -27,16 +27,17 @@ constexpr size_t kMaxDetectionReplyBytes = 1024 * 1024;
 /// A client with this many commands queued is not read until they run (TCP holds it back);
 /// nothing it sent is lost.
 constexpr int32_t kMaxQueuedPerDetectionClient = 1000;
-/// At this number of connected clients a new one takes the place of the longest idle (one
-/// that never sent a line before one that did); a connection that would leave too few
-/// descriptors for the program's files is closed at once (one log line a second). No client is
-/// closed for being quiet: a timing program sits silent for an hour between waves, and a peer
-/// that vanished is found by the keep-alive probes.
+/// At this number of connected clients a new one takes the place of one of the address that
+/// holds the most (one that never sent a line first, then the longest idle); a connection that
+/// would leave too few descriptors for the program's files is closed at once (one log line a
+/// second). No client is closed for being quiet: a timing program sits silent for an hour
+/// between waves, and a peer that vanished is found by the keep-alive probes.
 constexpr int32_t kMaxDetectionClients = 256;
 /// Connections of one peer address at most: at this number a new one from it takes the place
-/// of its own longest idle. A connection that sent a detection (a timing program) is never
-/// closed to make room; a newcomer for whom no place can be made is closed, logged once for
-/// each address.
+/// of its own longest idle; its timing programs count. A connection whose detection the push
+/// took (a timing program) is never closed to make room; a newcomer for whom no place can be
+/// made is closed. The lines of refusals are written at most once a minute for each address,
+/// then with a count.
 constexpr int32_t kMaxDetectionClientsPerAddress = 32;
 /// A client whose line stays unfinished this long (a trickle of bytes without LF) is closed.
 constexpr std::chrono::milliseconds kDetectionUnfinishedLineLimit = std::chrono::seconds(60);

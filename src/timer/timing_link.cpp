@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -121,10 +123,85 @@ bool IsNotStored(std::string_view line) {
   return false;
 }
 
-void PostUnanswered(std::vector<std::string> lines, bool noRace = false) {
-  ui::PostToUiThread([lines = std::move(lines), noRace]() mutable {
+// The blank- or tab-parted tokens of a detection line, between "AddDozClock(" and ")".
+std::vector<std::string_view> DetectionTokens(std::string_view line) {
+  line.remove_prefix(std::min(line.size(), std::string_view("AddDozClock(").size()));
+  if (const size_t close = line.find(')'); close != std::string_view::npos)
+    line = line.substr(0, close);
+  std::vector<std::string_view> tokens;
+  while (!line.empty()) {
+    const size_t start = line.find_first_not_of(" \t");
+    if (start == std::string_view::npos) break;
+    line.remove_prefix(start);
+    const size_t end = std::min(line.find_first_of(" \t"), line.size());
+    tokens.push_back(line.substr(0, end));
+    line.remove_prefix(end);
+  }
+  return tokens;
+}
+
+// A number as rimbo32 reads a bib ("007" is 7); nothing when the text is none.
+std::optional<int64_t> BibNumber(std::string_view text) {
+  if (text.empty() || text.size() > 12) return std::nullopt;
+  int64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// The detector and bib a detection line carries (three, four or five tokens, as the server
+// reads them).
+struct Named {
+  std::string_view detector;
+  std::optional<int64_t> bib;
+};
+
+Named NamedByDetection(std::string_view line) {
+  const std::vector<std::string_view> tokens = DetectionTokens(line);
+  if (tokens.size() == 3) return {tokens[0], BibNumber(tokens[1])};
+  if (tokens.size() == 4 || tokens.size() == 5) return {tokens[1], BibNumber(tokens[2])};
+  return {};
+}
+
+// The detector and bib a result line ("RES:1 07\id\...") names: its fields 10 and 18.
+Named NamedByResult(std::string_view line) {
+  const size_t blank = line.find(' ');
+  if (line.substr(0, 4) != "RES:" || blank == std::string_view::npos) return {};
+  line.remove_prefix(blank + 1);
+  std::vector<std::string_view> fields;
+  for (size_t at = line.find('\\'); at != std::string_view::npos && fields.size() < 18;
+       at = line.find('\\')) {
+    fields.push_back(line.substr(0, at));
+    line.remove_prefix(at + 1);
+  }
+  if (fields.size() < 18) return {};
+  return {fields[17], BibNumber(fields[9])};
+}
+
+bool Names(const Named& answer, std::string_view detection) {
+  const Named sent = NamedByDetection(detection);
+  return answer.bib && sent.bib && *answer.bib == *sent.bib &&
+         (answer.detector.empty() || answer.detector == sent.detector);
+}
+
+// Whether a result line answers a later detection than the oldest one waiting: the server
+// skipped an answer, and taking this one for the oldest would lose a detection. A result that
+// names none of the lines waiting (a chip the competition's table turned into another bib, a
+// detector the settings renamed) is taken for the oldest, as the order says.
+bool AnswersALaterDetection(std::string_view line, const std::deque<WrittenLine>& written) {
+  const Named answer = NamedByResult(line);
+  if (!answer.bib || written.empty() || Names(answer, written.front().text)) return false;
+  return std::any_of(std::next(written.begin()), written.end(), [&](const WrittenLine& later) {
+    return later.detection && Names(answer, later.text);
+  });
+}
+
+void PostUnanswered(std::vector<std::string> lines, bool forNow = false) {
+  ui::PostToUiThread([lines = std::move(lines), forNow]() mutable {
     if (!g_pLinkWindow) return;
-    if (noRace) g_pLinkWindow->OnLinkRefusedAsNoRace();
+    if (forNow) g_pLinkWindow->OnLinkRefusedForNow();
     g_pLinkWindow->OnLinkUnanswered(std::move(lines));
   });
 }
@@ -207,15 +284,23 @@ bool TakeReplyLine(std::string line, UnreadableReplies& unreadable, bool& protoc
     TimingLink& link = Link();
     std::unique_lock lock(link.mutex);
     if (!link.written.empty()) {
-      if (link.written.front().detection && !AnswersDetection(line)) {
+      const bool information = !AnswersDetection(line);
+      if (link.written.front().detection &&
+          (information || AnswersALaterDetection(line, link.written))) {
         lock.unlock();
         if (!protocolErrorTraced) {
           protocolErrorTraced = true;
           PostLog("$$$ " + EscapeLinkText(line) +
-                  LangText(" : réponse d'information à une détection (erreur de protocole), "
-                           "la détection reste à envoyer, reconnexion",
-                           ": an information reply to a detection (protocol error), the "
-                           "detection stays to send, reconnecting"));
+                  (information
+                       ? LangText(" : réponse d'information à une détection (erreur de "
+                                  "protocole), la détection reste à envoyer, reconnexion",
+                                  ": an information reply to a detection (protocol error), the "
+                                  "detection stays to send, reconnecting")
+                       : LangText(" : réponse à une autre détection que la plus ancienne "
+                                  "(erreur de protocole), la détection reste à envoyer, "
+                                  "reconnexion",
+                                  ": a reply to another detection than the oldest (protocol "
+                                  "error), the detection stays to send, reconnecting")));
         }
         return false;
       }
@@ -224,7 +309,7 @@ bool TakeReplyLine(std::string line, UnreadableReplies& unreadable, bool& protoc
       lock.unlock();
       if (answered.detection) {
         if (IsNotStored(line))
-          PostUnanswered({std::move(answered.text)}, line.substr(0, 7) == "ERR:102");
+          PostUnanswered({std::move(answered.text)}, true);
         else
           PostDetectionTaken();
       }
@@ -442,6 +527,12 @@ uint64_t GetOldestUnansweredLine() {
   TimingLink& link = Link();
   std::lock_guard lock(link.mutex);
   return link.written.empty() ? 0 : link.written.front().number;
+}
+
+uint64_t GetLastWrittenLine() {
+  TimingLink& link = Link();
+  std::lock_guard lock(link.mutex);
+  return link.lastNumber;
 }
 
 int32_t GetUnansweredDetectionCount() {

@@ -34,7 +34,8 @@ inline constexpr int32_t kLinkUserTimeoutMs = 10000;
 /// The connect time-out used when the settings give none, or one below 1.
 inline constexpr int32_t kDefaultConnectTimeoutSeconds = 2;
 /// A line written and not answered within this time shows the link as not answering; the
-/// connection is kept and the line waits for its answer.
+/// connection is kept and the line waits for its answer. Its age counts from its writing, so
+/// a server that answers every line late, one after the other, shows as not answering too.
 inline constexpr int32_t kLinkAnswerLimitMs = 15000;
 
 /// Receives, on the user-interface thread, what the connection thread reports.
@@ -53,9 +54,10 @@ class ITimingLinkWindow {
   /// told before the state kLinkEnded of that connection), and one it answered "ERR:301"
   /// (detections suspended) or "ERR:102" (no competition yet), told before that answer.
   virtual void OnLinkUnanswered(std::vector<std::string> lines) { (void)lines; }
-  /// The detection line told next (OnLinkUnanswered) was refused because the competition has
-  /// no race yet ("ERR:102"): it may be sent again at any moment. Told just before.
-  virtual void OnLinkRefusedAsNoRace() {}
+  /// The detection line told next (OnLinkUnanswered) was refused for now, detections
+  /// suspended ("ERR:301") or the competition without a race yet ("ERR:102"): it may be sent
+  /// again at any moment. Told just before.
+  virtual void OnLinkRefusedForNow() {}
   /// A detection line was answered by the server as taken or judged ("RES:", or "ERR:" but
   /// 301 and 102); told before that answer.
   virtual void OnLinkDetectionTaken() {}
@@ -87,6 +89,8 @@ int32_t GetTimingLinkSendCount();
 /// The number of the oldest line written on the connection and not yet answered (the lines
 /// are numbered from 1 as they are written, over the program's life); 0 when none waits.
 uint64_t GetOldestUnansweredLine();
+/// The number of the last line written (0 before the first).
+uint64_t GetLastWrittenLine();
 /// Detection lines written on the connection and not yet answered.
 int32_t GetUnansweredDetectionCount();
 

@@ -483,19 +483,57 @@ void CWinKestrumDlg::SendRequests() {
 void CWinKestrumDlg::OnLinkLine(std::string line) {
   LogReceived(EscapeLinkText(line));
   DecodeReplyLine(line, this);
-  // A late answer: the link answers again.
-  if (m_bNotAnswering && GetOldestUnansweredLine() != m_nWatchedLine) WatchAnswers();
+  // A late answer: the link may answer again, and fewer detections wait.
+  if (m_bNotAnswering || m_nShownWaiting > 0) WatchAnswers();
+}
+
+std::string CWinKestrumDlg::CounterText(const std::string& recorded) const {
+  if (m_nShownWaiting <= 0) return recorded;
+  // The counter has room for two short lines: the detections recorded, then those waiting.
+  const int32_t count = RecordedDetectionList().CountRecordedDetections();
+  return std::to_string(count) +
+         (g_bLangFR ? (count > 1 ? " enregistrées" : " enregistrée") : " recorded") + "\n" +
+         std::to_string(m_nShownWaiting) + LangText(" sans réponse", " unanswered");
+}
+
+void CWinKestrumDlg::ShowWaitingAnswers(int32_t waiting) {
+  if (waiting == m_nShownWaiting) return;
+  m_nShownWaiting = waiting;
+  SetItemText(IDC_COUNTER,
+              CounterText(CCapture::CounterText(RecordedDetectionList().CountRecordedDetections())));
+}
+
+void CWinKestrumDlg::LookAtAnswers() {
+  m_nWatchMs += kAnswerWatchMs;
+  // The lines written since the last look are stamped with this one.
+  const uint64_t last = GetLastWrittenLine();
+  if (m_writtenMarks.empty() || last > m_writtenMarks.back().line)
+    m_writtenMarks.push_back({last, m_nWatchMs});
+  WatchAnswers();
+}
+
+int64_t CWinKestrumDlg::OldestUnansweredAge() {
+  const uint64_t oldest = IsTimingLinkConnected() ? GetOldestUnansweredLine() : 0;
+  if (oldest == 0) {
+    m_writtenMarks.clear();
+    return -1;
+  }
+  while (!m_writtenMarks.empty() && m_writtenMarks.front().line < oldest)
+    m_writtenMarks.pop_front();
+  // Written since the last look.
+  if (m_writtenMarks.empty()) return 0;
+  return static_cast<int64_t>(m_nWatchMs - m_writtenMarks.front().watchMs);
 }
 
 void CWinKestrumDlg::WatchAnswers() {
-  const uint64_t oldest = IsTimingLinkConnected() ? GetOldestUnansweredLine() : 0;
-  if (oldest == 0 || oldest != m_nWatchedLine) {
-    m_nWatchedLine = oldest;
-    m_nWatchedLooks = 0;
+  ShowWaitingAnswers(IsTimingLinkConnected() ? GetUnansweredDetectionCount() : 0);
+  // The oldest line waiting is judged from the moment it was written: a server that answers
+  // each line late, or slower than the lines come, shows as not answering too.
+  if (OldestUnansweredAge() < kLinkAnswerLimitMs) {
     if (m_bNotAnswering) ShowLinkAnswering();
     return;
   }
-  if (m_bNotAnswering || ++m_nWatchedLooks * kAnswerWatchMs < kLinkAnswerLimitMs) return;
+  if (m_bNotAnswering) return;
   // The connection stays: what was written waits for its answer, and comes back to send again
   // should the connection end.
   m_bNotAnswering = true;
@@ -524,9 +562,8 @@ void CWinKestrumDlg::OnLinkState(int32_t state, bool retrying) {
                            "+ Connection to Rimbo successful"));
       SetLinkImage(kLinkConnectedBitmap);
       static_cast<void>(PlayWaveResource(132));
-      m_nWatchedLine = 0;
-      m_nWatchedLooks = 0;
-      ui::SetTimer(this, IDT_ANSWER_WATCH, kAnswerWatchMs, [this] { WatchAnswers(); });
+      m_writtenMarks.clear();
+      ui::SetTimer(this, IDT_ANSWER_WATCH, kAnswerWatchMs, [this] { LookAtAnswers(); });
       ui::SetOneShotTimer(this, IDT_REQUESTS, 300, [this] { SendRequests(); });
       if (m_capture.FindPendingDetection() >= 0)
         ui::SetOneShotTimer(this, IDT_RESEND_QUESTION, 500, [this] { AskResend(); });
@@ -542,6 +579,8 @@ void CWinKestrumDlg::OnLinkState(int32_t state, bool retrying) {
         m_bNotAnswering = false;
         m_tips.SetToolText(*this, IDC_DIRECT_CONNECTION, "");
       }
+      // What was unanswered comes back to the list of the detections to send.
+      ShowWaitingAnswers(0);
       SetLinkImage(kLinkOffBitmap);
       if (retrying) break;
       if (GetCheck(IDC_DIRECT_CONNECTION) != 0) {
@@ -564,14 +603,14 @@ void CWinKestrumDlg::OnLinkState(int32_t state, bool retrying) {
 }
 
 void CWinKestrumDlg::OnLinkUnanswered(std::vector<std::string> lines) {
-  const bool noRace = std::exchange(m_bRefusedAsNoRace, false);
+  const bool forNow = std::exchange(m_bRefusedForNow, false);
   if (m_capture.ReturnUnsentLines(lines) == 0) return;
-  // Refused while connected (detections suspended, no race yet): the resend stops. Refused as
-  // "no race" (rimbo32 started again, its competition not open yet), the oldest is offered
-  // again every few seconds; once one is taken, the others follow. Those the timekeeper
-  // suspended, and those of a connection that ended, wait for the next connection's question.
+  // Refused while connected (detections suspended, rimbo32 started again and its competition
+  // not open yet): the resend stops, and the oldest is offered again every few seconds; once
+  // one is taken (the timekeeper resumed the server, opened the competition), the others
+  // follow. Those of a connection that ended wait for the next connection's question.
   ui::KillTimer(this, IDT_RESEND);
-  if (noRace && IsTimingLinkConnected())
+  if (forNow && IsTimingLinkConnected())
     ui::SetTimer(this, IDT_REFUSED_RESEND, kRefusedResendMs, [this] { ResendOldestRefused(); });
   const int32_t selection = GetCurSel(IDC_TIMES);
   ShowTimeEntries(selection < m_capture.GetEntryCount() ? selection : -1);
@@ -799,7 +838,7 @@ void CWinKestrumDlg::RefreshCaptureControls() {
       m_capture.GetControls(GetCurSel(IDC_TIMES) >= 0, m_strRecordTemplate);
   EnableItem(IDC_EXPORT, c.m_bExportEnabled);
   EnableItem(IDC_FORGET_ALL, c.m_bForgetEnabled);
-  SetItemText(IDC_COUNTER, c.m_strCounter);
+  SetItemText(IDC_COUNTER, CounterText(c.m_strCounter));
   EnableItem(IDC_TIMES, c.m_bTimesEnabled);
   EnableItem(IDC_PUSH_TIME, c.m_bPushTimeEnabled);
   EnableItem(IDC_DELETE_TIME, c.m_bDeleteEnabled);

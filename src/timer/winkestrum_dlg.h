@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,8 +58,8 @@ class CWinKestrumDlg : public CResizeDialog,
   /// Looks every kAnswerWatchMs at the oldest line waiting for its answer.
   static constexpr uint32_t IDT_ANSWER_WATCH = 34151;
   static constexpr int32_t kAnswerWatchMs = 500;
-  /// While detections refused because the competition has no race yet wait, the oldest is
-  /// sent again every kRefusedResendMs.
+  /// While detections refused for now wait (detections suspended, or the competition without
+  /// a race yet), the oldest is sent again every kRefusedResendMs.
   static constexpr uint32_t IDT_REFUSED_RESEND = 34152;
   static constexpr int32_t kRefusedResendMs = 5000;
   /// The looks of the direct connection's button: connecting, connected, off, and connected
@@ -85,7 +86,7 @@ class CWinKestrumDlg : public CResizeDialog,
   void OnLinkState(int32_t state, bool retrying) override;
   void OnLinkUnanswered(std::vector<std::string> lines) override;
   void OnLinkDetectionTaken() override;
-  void OnLinkRefusedAsNoRace() override { m_bRefusedAsNoRace = true; }
+  void OnLinkRefusedForNow() override { m_bRefusedForNow = true; }
   /// The picture the direct connection's button shows (one of the k...Bitmap).
   int32_t GetLinkImage() const { return m_nLinkImage; }
 
@@ -178,8 +179,17 @@ class CWinKestrumDlg : public CResizeDialog,
   void AskPutOffResend();
   void ResendNext();
   void ResendOldestRefused();
+  /// Every kAnswerWatchMs while connected.
+  void LookAtAnswers();
   void WatchAnswers();
+  /// How long ago, on the looks' time, the oldest line waiting for its answer was written;
+  /// -1 when none waits.
+  int64_t OldestUnansweredAge();
   void ShowLinkAnswering();
+  /// The counter 1017: the detections recorded (`recorded`), and while any wait, those written
+  /// to rimbo32 and not yet answered on a second line.
+  std::string CounterText(const std::string& recorded) const;
+  void ShowWaitingAnswers(int32_t waiting);
 
   CWinKestrumApp& m_app;
   std::string m_strLastDetectionTemplate;
@@ -197,11 +207,18 @@ class CWinKestrumDlg : public CResizeDialog,
   bool m_bJoystickWatched = false;
   bool m_bKeyboardHook = false;
   int32_t m_nLinkImage = kLinkOffBitmap;
-  // The oldest line waiting for its answer when last looked at, and for how many looks.
-  uint64_t m_nWatchedLine = 0;
-  int32_t m_nWatchedLooks = 0;
+  // The detections written and not yet answered, as the counter 1017 shows them.
+  int32_t m_nShownWaiting = 0;
+  // The time of the looks at the answers (kAnswerWatchMs each), and, oldest first, the last
+  // line written as each look saw it: the lines after the mark before were written by then.
+  uint64_t m_nWatchMs = 0;
+  struct WrittenMark {
+    uint64_t line = 0;
+    uint64_t watchMs = 0;
+  };
+  std::deque<WrittenMark> m_writtenMarks;
   bool m_bNotAnswering = false;
-  bool m_bRefusedAsNoRace = false;  // the lines told next were refused as "no race"
+  bool m_bRefusedForNow = false;  // the lines told next were refused for now (301, 102)
   bool m_bResendQuestionWaits = false;  // put off while a bib was being typed
   class JoystickSink;
   std::unique_ptr<JoystickSink> m_pJoystickSink;

@@ -278,7 +278,8 @@ TEST_F(DetectionPushTest, EveryAcceptanceRuleAndCode) {
     EXPECT_EQ(Accept(Detection(12, c.detector, c.time), nullptr, &passings, &raceTime), c.code);
     EXPECT_EQ(m_context.m_nDiscarded, c.discarded);
     EXPECT_EQ(passings, c.passings);
-    if (c.code == 3 || c.code == 1) {
+    // The same time again tells the runner's time as it stands, that of the passing kept.
+    if (c.code == 3 || c.code == 1 || c.code == 0) {
       EXPECT_EQ(raceTime, c.time - Hms(9, 0, 0)) << "time less reference time";
     } else {
       EXPECT_FALSE(raceTime.IsSet());

@@ -639,7 +639,10 @@ TEST_F(DetectionServerTest, TheSameDetectionAgainIsOnePassing) {
     const auto fields = Fields(*again);
     EXPECT_EQ(fields.at(kFieldStatus), "0");
     EXPECT_EQ(fields.at(kFieldPassings), "1");
+    // The sender shows this answer: the runner's time as it stands, not an empty one.
+    EXPECT_EQ(fields.at(kFieldTime), Fields(*first).at(kFieldTime));
   }
+  EXPECT_NE(Fields(*first).at(kFieldTime), "00:00:00");
   const std::string added = m_log.Text().substr(logBefore.size());
   EXPECT_EQ(added.find("WARNING"), std::string::npos) << added;
   EXPECT_EQ(added.find("ERROR"), std::string::npos) << added;
@@ -665,6 +668,7 @@ TEST_F(DetectionServerTest, TheSameDetectionAgainIsOnePassing) {
   ASSERT_TRUE(repeated);
   EXPECT_EQ(Fields(*repeated).at(kFieldStatus), "0") << *repeated;
   EXPECT_EQ(Fields(*repeated).at(kFieldPassings), "2") << *repeated;
+  EXPECT_EQ(Fields(*repeated).at(kFieldTime), Fields(*beyond).at(kFieldTime)) << *repeated;
   EXPECT_EQ(m_log.Text().find("WARNING", logBeforeRepeat.size()), std::string::npos);
   CDocLocker lock("test");
   EXPECT_EQ(Runner(1).m_passings.size(), 2u);
@@ -904,6 +908,66 @@ TEST_F(DetectionServerTest, ATimingProgramIsNeverClosedToMakeRoom) {
   EXPECT_EQ(timing->Ask("Ping\n"), "NFO:20 ");
 }
 
+// Lines that merely start like a detection protect nobody: eight hosts filling every place
+// with connections that each sent one refused "AddDoz" line neither close the timing program
+// of the computer (connected, no detection sent yet) nor keep newcomers out, from its address
+// or from one that holds no connection. Once the push takes one of its detections, a
+// connection is a timing program and stays.
+TEST_F(DetectionServerTest, OnlyATakenDetectionMakesATimingProgram) {
+  auto timing = Connect();
+  ASSERT_EQ(timing->Ask("Ping\n"), "NFO:20 ");
+  std::vector<std::unique_ptr<LinkClient>> strangers;
+  for (int i = 0; i < kMaxDetectionClients; ++i) {
+    const std::string from = "127.0.0." + std::to_string(2 + i % 8);
+    strangers.push_back(std::make_unique<LinkClient>(m_port, from.c_str()));
+    const auto answer = strangers.back()->Ask("AddDozClock(bogus)\n");
+    ASSERT_TRUE(answer) << i;
+    ASSERT_EQ(answer->rfind("ERR:104 ", 0), 0u) << *answer;
+  }
+  ASSERT_TRUE(WaitFor([] { return GetDetectionClientCount() == kMaxDetectionClients; }));
+  EXPECT_EQ(timing->Ask("GetMode\n"), "NFO:24 DODORAVO") << "the timing program stays";
+  for (const char* from : {"127.0.0.1", "127.0.0.10"}) {
+    SCOPED_TRACE(from);
+    LinkClient newcomer(m_port, from);
+    EXPECT_EQ(newcomer.Ask("Ping\n"), "NFO:20 ") << "a place made for it";
+  }
+  EXPECT_EQ(timing->Ask("Ping\n"), "NFO:20 ");
+
+  // Taken once, the timing program is never closed to make room, however many come.
+  const auto taken = timing->Ask("AddDozClock 31 1 10:00:00\n");
+  ASSERT_TRUE(taken);
+  ASSERT_EQ(taken->rfind("RES:1 ", 0), 0u) << *taken;
+  for (int i = 0; i < kMaxDetectionClients; ++i) {
+    LinkClient newcomer(m_port, ("127.0.1." + std::to_string(1 + i % 200)).c_str());
+    ASSERT_EQ(newcomer.Ask("Ping\n"), "NFO:20 ") << i;
+  }
+  EXPECT_EQ(timing->Ask("Ping\n"), "NFO:20 ");
+}
+
+// The log stays readable whatever a host does: refusals from a thousand addresses write at
+// most a line for each of a few hundred of them.
+TEST_F(DetectionServerTest, RefusalLinesAreBoundedByAddressAndMinute) {
+  // Every place a timing program: each newcomer is refused.
+  std::vector<std::unique_ptr<LinkClient>> programs;
+  for (int i = 0; i < kMaxDetectionClients; ++i) {
+    const std::string from = "127.0.2." + std::to_string(1 + i % 8);
+    programs.push_back(std::make_unique<LinkClient>(m_port, from.c_str()));
+    const auto answer = programs.back()->Ask("AddDozClock 31 2 10:00:00\n");
+    ASSERT_TRUE(answer) << i;
+    ASSERT_EQ(answer->rfind("RES:1 ", 0), 0u) << *answer;
+  }
+  constexpr int kRefused = 1000;
+  for (int i = 0; i < kRefused; ++i) {
+    const std::string from = "127.0." + std::to_string(3 + i / 250) + "." + std::to_string(1 + i % 250);
+    LinkClient refused(m_port, from.c_str());
+    ASSERT_TRUE(refused.SeesEnd()) << from;
+  }
+  const size_t lines = CountOf(m_log.Text(), "refused: the 256 places are held by timing programs");
+  EXPECT_GE(lines, 1u);
+  EXPECT_LE(lines, 300u) << "for " << kRefused << " refusals";
+  EXPECT_EQ(programs.front()->Ask("Ping\n"), "NFO:20 ");
+}
+
 // The same faulty line sent over and over reaches the log once a second, with a count.
 TEST_F(DetectionServerTest, RepeatedErrorsOfAClientAreLoggedOnceASecond) {
   auto client = Connect();
@@ -920,6 +984,21 @@ TEST_F(DetectionServerTest, RepeatedErrorsOfAClientAreLoggedOnceASecond) {
   EXPECT_NE(m_log.Text().find("Unknown command: Same [999 identical lines not written]"),
             std::string::npos)
       << m_log.Text().substr(0, 2000);
+}
+
+// A burst of lines of many kinds from one client (a timing program's backlog: each passing
+// logs its own lines) reaches the log whole: only the same line repeated is held back.
+TEST_F(DetectionServerTest, ABurstOfManyKindsOfLinesIsLoggedWhole) {
+  auto client = Connect();
+  constexpr int kKinds = 150;
+  std::string lines;
+  for (int i = 0; i < kKinds; ++i) lines += "Kind" + std::to_string(1000 + i) + "\n";
+  ASSERT_TRUE(client->Send(lines));
+  for (int i = 0; i < kKinds; ++i) ASSERT_TRUE(client->ReadLine()) << i;
+  const std::string log = m_log.Text();
+  for (int i = 0; i < kKinds; ++i)
+    EXPECT_NE(log.find("Unknown command: Kind" + std::to_string(1000 + i)), std::string::npos)
+        << i;
 }
 
 // At exit the commands read are run and answered before the connection closes, even those

@@ -25,9 +25,11 @@
 
 namespace {
 
-// Taken from the program before the change.
+// Taken from the program before the change; taken again when a passing the competition held
+// already came to be answered with the runner's time instead of 00:00:00 (the 49 answers of
+// status 0 changed in their time field alone, nothing else).
 constexpr size_t kRecordedRunners = 463;
-constexpr uint64_t kRecordedDigest = 13907687052010601898ull;
+constexpr uint64_t kRecordedDigest = 6733254804569996614ull;
 
 CChrono RecordedSessionTime(int h, int m, int s, int ms = 0) {
   CChrono time;

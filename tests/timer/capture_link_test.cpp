@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -65,12 +66,13 @@ class ScriptedServer {
       return line.rfind(head, 0) == 0;
     }));
   }
-  // Answers the lines kept unanswered, in their order, as `answer` says now.
-  void AnswerKept() {
+  // Answers the lines kept unanswered (the `most` oldest), in their order, as `answer` says now.
+  void AnswerKept(size_t most = SIZE_MAX) {
     std::lock_guard lock(m_mutex);
     std::string text;
-    for (const std::string& line : m_kept) text += m_answer(line).value_or("") + "\r\n";
-    m_kept.clear();
+    const size_t count = std::min(most, m_kept.size());
+    for (size_t i = 0; i < count; ++i) text += m_answer(m_kept[i]).value_or("") + "\r\n";
+    m_kept.erase(m_kept.begin(), m_kept.begin() + static_cast<std::ptrdiff_t>(count));
     std::error_code error;
     platform::SendAll(m_fd, text, error);
   }
@@ -324,6 +326,145 @@ TEST_F(CaptureLinkTest, ADetectionRefusedWhileSuspendedStaysToSend) {
     ASSERT_EQ(passings.count(9), 1u);
     EXPECT_EQ(passings.at(9).size(), 1u);
   });
+}
+
+// Detections refused while the timekeeper suspended rimbo32's server stay to send, the oldest
+// offered again every five seconds while the link stays up: once the server is resumed the next
+// offer is taken and the others follow at once. Nobody ticks the box again, nothing is asked.
+TEST_F(CaptureLinkTest, RefusedWhileSuspendedTheOldestIsOfferedAgainUntilResumed) {
+  auto host = StartHost(0, true);
+  WriteStartSettings(host->Port());
+  CWinKestrumApp app;
+  Run(app, [&](CWinKestrumDlg& main) {
+    // The record of a bib as sent ("<<< AddDozClock(1,31,7,1,...").
+    const auto sentOf = [&](const std::string& bib) {
+      return CountTraces(main, ",31," + bib + ",1,");
+    };
+    ASSERT_TRUE(Connect(main));
+    host->Signal(SIGUSR1);
+    ASSERT_TRUE(WaitForServerAnswer(main, "ERR:301"));
+    const int32_t refused = CountTraces(main, ">>> ERR:301");
+    EnterBib(main, "7");
+    EnterBib(main, "8");
+    ASSERT_TRUE(WaitFor([&] { return CountTraces(main, ">>> ERR:301") == refused + 2; }));
+    EXPECT_EQ(PendingBibs(main), (std::vector<std::string>{"7", "8"}));
+    for (int offer = 1; offer <= 2; ++offer) {
+      SCOPED_TRACE(offer);
+      m_ui.AdvanceTime(4999ms);
+      ASSERT_TRUE(WaitFor([] { return true; }));
+      EXPECT_EQ(sentOf("7"), offer) << "not before five seconds";
+      m_ui.AdvanceTime(1ms);
+      ASSERT_TRUE(
+          WaitFor([&] { return CountTraces(main, ">>> ERR:301") == refused + 2 + offer; }));
+      EXPECT_EQ(sentOf("7"), offer + 1);
+      EXPECT_EQ(sentOf("8"), 1) << "only the oldest";
+      EXPECT_EQ(PendingBibs(main), (std::vector<std::string>{"7", "8"})) << "refused again";
+    }
+
+    host->Signal(SIGUSR2);
+    bool taken = false;
+    for (int offer = 0; offer < 20 && !taken; ++offer) {
+      const int32_t answers = CountTraces(main, ">>> ");
+      m_ui.AdvanceTime(5000ms);
+      ASSERT_TRUE(WaitFor([&] { return CountTraces(main, ">>> ") > answers; }));
+      taken = TakenRows(main).count(7) == 1;
+    }
+    ASSERT_TRUE(taken) << "the oldest taken once the server is resumed";
+    m_ui.AdvanceTime(50ms);
+    ASSERT_TRUE(WaitFor([&] { return TakenRows(main).size() == 2; }));
+    EXPECT_EQ(PendingBibs(main), std::vector<std::string>{});
+    EXPECT_EQ(m_ui.Questions().size(), 0u) << "nothing asked";
+    EXPECT_EQ(main.GetCheck(D::IDC_DIRECT_CONNECTION), 1);
+    const auto passings = Passings(*host);
+    for (const int32_t bib : {7, 8}) {
+      SCOPED_TRACE(bib);
+      ASSERT_EQ(passings.count(bib), 1u);
+      EXPECT_EQ(passings.at(bib).size(), 1u);
+    }
+  });
+}
+
+// A server that answers every line, but late (each answer 20 s after its line, or one answer
+// every 10 s while a bib comes every 4.5 s), shows the link as not answering: the oldest line
+// waiting counts from its writing, not from the last answer. The detections written and not
+// yet answered show under the counter, and go from it once answered.
+TEST_F(CaptureLinkTest, AServerAnsweringLateButSteadilyShowsTheLinkNotAnswering) {
+  struct Case {
+    const char* why;
+    int32_t answerDelayMs;  // each line answered this long after its writing (0: not so)
+    int32_t answerEveryMs;  // one answer each time this passes (0: not so)
+  };
+  const Case kCases[] = {{"each answer 20 s late", 20000, 0},
+                         {"one answer every 10 s", 0, 10000}};
+  constexpr int32_t kStepMs = 500;
+  constexpr int32_t kBibEverySteps = 9;  // 4.5 s
+  constexpr int32_t kSteps = 200;        // 100 s
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    vantorix::RecordedDetectionList().ClearRecordedDetections();
+    std::atomic<bool> silent{true};
+    ScriptedServer server([&](const std::string& line) -> std::optional<std::string> {
+      if (!IsDetection(line)) return "NFO:20 ";
+      if (silent) return std::nullopt;
+      return TakenAnswer(line);
+    });
+    WriteStartSettings(server.Port());
+    CWinKestrumApp app;
+    Run(app, [&](CWinKestrumDlg& main) {
+      constexpr const char* kTrace = "$$$ Rimbo ne répond pas depuis 15 s";
+      ASSERT_TRUE(Connect(main));
+      m_ui.AdvanceTime(300ms);  // the requests of a connection leave, answered at once
+      const uint64_t start = m_ui.NowMs();
+      std::vector<uint64_t> written;
+      size_t answered = 0;
+      int32_t lastAnswering = -1;  // the last step after which the link showed answering
+      for (int32_t step = 0; step < kSteps; ++step) {
+        const uint64_t now = m_ui.NowMs();
+        if (step % kBibEverySteps == 0) {
+          EnterBib(main, std::to_string(10 + written.size()));
+          written.push_back(now);
+          ASSERT_TRUE(WaitFor([&] { return server.Count("AddDozClock(") == int(written.size()); }));
+        }
+        size_t due = answered;
+        if (c.answerDelayMs > 0)
+          due = static_cast<size_t>(std::count_if(written.begin(), written.end(), [&](uint64_t at) {
+            return at + static_cast<uint64_t>(c.answerDelayMs) <= now;
+          }));
+        else
+          due = std::min(written.size(), static_cast<size_t>((now - start) / c.answerEveryMs));
+        if (due > answered) {
+          silent = false;
+          server.AnswerKept(due - answered);
+          silent = true;
+          answered = due;
+          ASSERT_TRUE(WaitFor([&] { return TakenRows(main).size() == answered; }));
+        }
+        m_ui.AdvanceTime(std::chrono::milliseconds(kStepMs));
+        ASSERT_TRUE(WaitFor([] { return true; }));
+        if (main.GetLinkImage() != D::kLinkNotAnsweringBitmap) lastAnswering = step;
+      }
+      ASSERT_GT(answered, 5u) << "the server answers all along";
+      // Once the backlog is older than 15 s it stays so: shown for good within 30 s.
+      EXPECT_LE((lastAnswering + 1) * kStepMs, 30000) << "shown for good within 30 s";
+      EXPECT_EQ(main.GetLinkImage(), D::kLinkNotAnsweringBitmap);
+      EXPECT_GE(CountTraces(main, kTrace), 1);
+      const int32_t answeringAgain = CountTraces(main, "+ Rimbo répond à nouveau");
+      const size_t waiting = written.size() - answered;
+      EXPECT_EQ(main.GetItemText(D::IDC_COUNTER),
+                std::to_string(written.size()) + " enregistrées\n" + std::to_string(waiting) +
+                    " sans réponse");
+      EXPECT_TRUE(vantorix::IsTimingLinkConnected());
+
+      // Every answer at last: the link answers again, nothing waits.
+      silent = false;
+      server.AnswerKept();
+      ASSERT_TRUE(WaitFor([&] { return TakenRows(main).size() == written.size(); }));
+      ASSERT_TRUE(WaitFor([&] { return main.GetLinkImage() == D::kLinkConnectedBitmap; }));
+      EXPECT_EQ(main.GetItemText(D::IDC_COUNTER),
+                std::to_string(written.size()) + " détections enregistrées");
+      EXPECT_EQ(CountTraces(main, "+ Rimbo répond à nouveau"), answeringAgain + 1);
+    });
+  }
 }
 
 // rimbo32 started again before its competition is open answers "no race" (102): the two bibs

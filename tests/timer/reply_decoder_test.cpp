@@ -182,7 +182,7 @@ TEST_F(ReplyDecoderTest, RepliesOfTheRealServerBecomeTheirRowsAndTraces) {
       {1, "Anne DURAND", "10:00:00", ".", "M - -", 0},
       {2, "Anne DURAND", "10:41:13", ".", "M - -", 0},
       {99, "#99 ?Dossard", "10:45:00", ".", "M - -", 0},
-      {2, "Anne DURAND", "        ", ".", "Temps du coureur inchangé", 1},
+      {2, "Anne DURAND", "10:41:13", ".", "Temps du coureur inchangé", 1},
   };
   ASSERT_EQ(m_rows.GetCount(), std::size(rows));
   for (size_t i = 0; i < std::size(rows); ++i) {

@@ -574,6 +574,70 @@ TEST_F(TimingLinkTest, AnInformationLineAnswersNoDetection) {
   CloseTimingLink();
 }
 
+// rimbo32's answer to a detection line, naming `bib` at `detector`.
+std::string ResultNaming(int bib, const std::string& detector) {
+  return "RES:1 07\\20261217-100000-" + std::to_string(bib) +
+         "\\1\\10.000\\FRA\\10 km\\1\\1\\1\\" + std::to_string(bib) +
+         "\\DURAND\\Anne\\F\\SE\\Senior\\Club\\00:42:10\\" + detector + "\\3\\\\\\";
+}
+
+// A result retires the oldest detection only when it does not name a later one: a server that
+// skipped an answer is caught before its next answer retires the wrong detection (which would
+// then be lost). A result naming no line waiting (a chip the competition's table turned into
+// another bib) is the oldest's, as the order says.
+TEST_F(TimingLinkTest, AResultNamingALaterDetectionRetiresNothing) {
+  struct Case {
+    std::string answer;
+    bool taken;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {ResultNaming(41, "A"), true, "the oldest's bib and detector"},
+      {"RES:1 07\\x\\1\\10.000\\FRA\\10 km\\1\\1\\1\\0041\\DURAND\\Anne\\F\\SE\\Senior\\Club"
+       "\\00:42:10\\A\\3\\\\\\",
+       true, "the bib as rimbo32 writes it, leading zeros and all"},
+      {ResultNaming(7, "A"), true, "a bib of no line waiting: a chip table's"},
+      {ResultNaming(42, "A"), false, "the next line's: the oldest's answer was skipped"},
+      {ResultNaming(43, "A"), false, "the third line's"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    m_rec.taken = 0;
+    for (auto* lines : {&m_rec.received, &m_rec.unanswered, &m_rec.lines}) lines->clear();
+    m_rec.states.clear();
+    m_rec.endsRetrying.clear();
+    const std::vector<std::string> sent = {TimingLinkDetection(1, 41), TimingLinkDetection(2, 42),
+                                           TimingLinkDetection(3, 43)};
+    Peer peer(2, [&](int fd, int index) {
+      if (index == 0) {
+        ReadLines(fd, sent.size());
+        SendText(fd, c.answer + "\r\n");
+      }
+      ReadLines(fd, 1);  // until the link closes
+    });
+    StartTimingLinkThread("127.0.0.1", peer.Port(), 0);
+    ASSERT_TRUE(WaitForState(kLinkConnected));
+    for (const auto& line : sent) ASSERT_TRUE(SendTimingLinkLine(line));
+    if (c.taken) {
+      ASSERT_TRUE(WaitFor([&] { return m_rec.taken == 1; }));
+      EXPECT_EQ(GetUnansweredDetectionCount(), 2);
+      EXPECT_EQ(m_rec.received, std::vector<std::string>{c.answer});
+    } else {
+      // Every line stays to send, the fault traced, the connection made again.
+      ASSERT_TRUE(WaitFor([&] { return m_rec.unanswered.size() == sent.size(); }));
+      EXPECT_EQ(m_rec.unanswered, sent);
+      EXPECT_EQ(m_rec.taken, 0);
+      EXPECT_TRUE(m_rec.received.empty());
+      EXPECT_TRUE(HasTrace("réponse à une autre détection que la plus ancienne"));
+      ASSERT_TRUE(WaitFor([&] {
+        return std::count(m_rec.states.begin(), m_rec.states.end(), kLinkConnected) == 2;
+      }));
+    }
+    CloseTimingLink();
+    m_backend.RunPostedCalls();
+  }
+}
+
 TEST_F(TimingLinkTest, TheSendingSpeedIsLoggedEveryHundredSends) {
   Peer peer([](int fd) { ReadLines(fd, 1000); });
   StartTimingLinkThread("127.0.0.1", peer.Port(), 10);

@@ -130,6 +130,10 @@ TEST_F(VantorixWindows, TheMainWindowAndItsDialogsFitAsTheyAreUsed) {
     ExpectFits(main, "a detection recorded, a clock offset set", "vantorix-layout-detection");
     for (int i = 0; i < 5; ++i) ASSERT_TRUE(main.UserClick(D::IDC_CLOCK_OFFSET, true));
     ExpectFits(main, "the longest offset");
+    // Detections written to rimbo32 and not yet answered: the counter's second line, as the
+    // window writes it for a long race.
+    main.SetItemText(D::IDC_COUNTER, "1234 enregistrées\n123 sans réponse");
+    ExpectFits(main, "detections waiting for their answer", "vantorix-layout-waiting");
 
     for (const int32_t state : {vantorix::kLinkAttemptStarts, vantorix::kLinkConnected}) {
       main.OnLinkState(state, true);

@@ -4,7 +4,7 @@
 // league's licensee file by his licence (F12); the background export publishes the results to an
 // FTP server of the test's own every 20 s; rimbo32 starts the race and the timing program;
 // Vantorix, connected to rimbo32's detection port, takes the finishers' times as the bibs are
-// typed, and sends again what rimbo32 refused while its detection server was suspended; two
+// typed, and offers again what rimbo32 refused while its detection server was suspended; two
 // finishers the timekeeper missed come from another reader's detection file; rimbo32's ranking
 // is exported and compared with the published file; a certificate drawn in Lumadrex, started
 // from rimbo32, is printed for the podium; the ranking is written as XML by a script
@@ -176,6 +176,10 @@ class RaceDay : public PodiumCertificates<VantorixBeside> {
   }
   // The detections sent and the answers to them, as the timing program's log tells.
   size_t Sent() const { return Occurrences(VantorixLog(), "<<< AddDozClock("); }
+  // The lines that carried `bib` at the finish ("<<< AddDozClock(n,31,bib,1,time)").
+  size_t SentOf(const std::string& bib) const {
+    return Occurrences(VantorixLog(), ",31," + bib + ",1,");
+  }
   size_t Answered() const {
     const std::string log = VantorixLog();
     return Occurrences(log, ">>> RES:") + Occurrences(log, ">>> ERR:");
@@ -394,47 +398,27 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
         ASSERT_TRUE(ToggleDetectionServer(pid, true));
       }
       if (std::string(bib) == kUnknown) {
-        SCOPED_TRACE("step 4: resumed, connected again, the stored detections resent");
-        EXPECT_EQ(Occurrences(VantorixLog(), ">>> ERR:301"), refusedWhileSuspended);
-        ASSERT_TRUE(ToggleDetectionServer(pid, false));
+        SCOPED_TRACE("step 4: resumed, the stored detections offered again and taken");
+        // While the server is suspended the oldest refused is offered again every 5 s, and
+        // refused again.
+        EXPECT_GE(Occurrences(VantorixLog(), ">>> ERR:301"), refusedWhileSuspended);
         const size_t accepted = Accepted();
         const size_t connections = Connections();
-        // The box unticked, then ticked again: the link comes back with the question to send
-        // what it holds.
-        ASSERT_TRUE(Eventually([&] {
-          if (KestrumLogged("+ Déconnexion de Rimbo...")) return true;
-          static_cast<void>(ClickConnectionBox(m_timingWindow));
-          return Eventually([&] { return KestrumLogged("+ Déconnexion de Rimbo..."); }, 5s);
-        })) << VantorixLog();
-        ASSERT_TRUE(Eventually([&] {
-          if (Connections() > connections) return true;
-          static_cast<void>(ClickConnectionBox(m_timingWindow));
-          return Eventually([&] { return Connections() > connections; }, 5s);
-        })) << VantorixLog();
-        std::string question;
-        ASSERT_TRUE(Eventually([&] {
-          for (const std::string& w : Windows(m_timing, "^Vantorix$"))
-            if (w != m_timingWindow && IsModalBox(w)) question = w;
-          return !question.empty();
-        })) << "the question to send the stored detections";
-        Shot(question, "04-resend-question");
-        ASSERT_TRUE(Eventually([&] {
-          static_cast<void>(PressKeys(question, "Return"));
-          return Eventually(
-              [&] {
-                const std::vector<std::string> now = Windows(m_timing, "^Vantorix$");
-                return std::find(now.begin(), now.end(), question) == now.end();
-              },
-              5s);
-        })) << "Yes to the question";
-        ASSERT_TRUE(Eventually([&] { return Accepted() == accepted + refusedWhileSuspended; }))
+        ASSERT_TRUE(ToggleDetectionServer(pid, false));
+        // Nobody ticks the box again: the next offer is taken and the others follow, on the
+        // same connection, without a question.
+        ASSERT_TRUE(
+            Eventually([&] { return Accepted() == accepted + refusedWhileSuspended; }, 30s))
             << VantorixLog();
+        EXPECT_EQ(Connections(), connections) << VantorixLog();
+        for (const std::string& w : Windows(m_timing, "^Vantorix$"))
+          EXPECT_FALSE(w != m_timingWindow && IsModalBox(w)) << "a question came";
       }
-      const size_t before = Sent();
+      const size_t before = SentOf(bib);
       const size_t answered = Answered();
       if (bib == kTyped[0] || std::string(bib) == kUnknown) {
-        // The pointer left the keyboard on the connection box: a click in the bib's box, top
-        // left (as drawn at 1237 x 580 pixels), gives it back.
+        // The pointer left the keyboard on the connection box, or in rimbo32's server window:
+        // a click in the bib's box, top left (as drawn at 1237 x 580 pixels), gives it back.
         const std::optional<Picture> shown = Grab(m_timingWindow);
         ASSERT_TRUE(shown);
         ASSERT_TRUE(ClickIn(m_timingWindow, shown->width * 98 / 1237, shown->height * 38 / 580));
@@ -449,18 +433,17 @@ TEST_F(RaceDay, FromTheOnlineRegistrationsToTheSavedRanking) {
       } else if (std::string(bib) == kRefused) {
         // Refused on the spot: nothing leaves; the bib stays in the edit, selected.
         Shot(m_timingWindow, "04-duplicate-refused");
-        EXPECT_EQ(Sent(), before);
+        EXPECT_EQ(SentOf(bib), before);
         continue;
       }
-      ASSERT_TRUE(Eventually([&] { return Sent() == before + 1; }, 20s)) << VantorixLog();
-      const std::string log = VantorixLog();
-      const size_t sent = log.rfind("<<< AddDozClock(");
-      ASSERT_NE(log.find(std::string(",31,") + bib + ",", sent), std::string::npos)
-          << "the bib as typed: " << log.substr(sent, 60);
+      // The bib as typed leaves once (while the server is suspended, the refused ones are
+      // offered again meanwhile).
+      ASSERT_TRUE(Eventually([&] { return SentOf(bib) == before + 1; }, 20s)) << VantorixLog();
       ASSERT_TRUE(Eventually([&] { return Answered() > answered; }, 20s)) << VantorixLog();
       if (m_suspended) ++refusedWhileSuspended;
     }
-    EXPECT_EQ(Sent(), kSent + refusedWhileSuspended) << "each refused one sent once more";
+    EXPECT_EQ(Sent(), kSent + Occurrences(VantorixLog(), ">>> ERR:301"))
+        << "each refusal followed by one more offer";
     EXPECT_EQ(refusedWhileSuspended, 3u);
     EXPECT_EQ(Accepted(), kSent) << "the unknown bib taken as a new runner" << VantorixLog();
     Shot(m_timingWindow, "04-vantorix-finishers");
