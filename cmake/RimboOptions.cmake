@@ -101,8 +101,11 @@ function(rimbo_add_test name)
     # compile in about half the time they take at -O1 (a dialog tests' batch, address-checked:
     # 87 s of processor time at -O1, 40 s at -O0), and the checks see every access of it, none
     # optimised away. The program code keeps the checked builds' -O1, and GCC's warnings that
-    # need the optimiser are off in these builds anyway.
-    target_compile_options(${name} PRIVATE -O0)
+    # need the optimiser are off in these builds anyway. A test program that takes in the
+    # window toolkit's precompiled header (PRECOMPILE_HEADERS_REUSE_FROM, set after this call)
+    # keeps -O1: GCC refuses a header precompiled with the optimiser in a compile without it.
+    target_compile_options(${name} PRIVATE
+      $<$<STREQUAL:$<TARGET_PROPERTY:PRECOMPILE_HEADERS_REUSE_FROM>,>:-O0>)
   endif()
   if(RIMBO_UNITY_TESTS)
     # A test program's own sources are compiled 16 at a time as one, in every build: GoogleTest's
