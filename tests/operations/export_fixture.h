@@ -107,15 +107,14 @@ class ExportTest : public ::testing::Test {
   /// A runner of `race`; `raceTime` set makes it arrive that long after the start.
   CRunner* AddRunner(CCourse* race, int32_t bib, const std::string& last, const std::string& first,
                      uint16_t sex, const CChrono& raceTime = CChrono()) {
-    m_doc.AddRunner(std::make_unique<CRunner>(true));
-    CRunner* runner = m_doc.GetRunnerList().back().get();
-    runner->m_pCourse = race;
-    runner->m_nBib = bib;
-    runner->m_strLastName = last;
-    runner->m_strFirstName = first;
-    runner->m_wSex = sex;
-    if (raceTime.IsSet()) runner->m_rawTime = race->m_startTime + raceTime;
-    return runner;
+    auto made = std::make_unique<CRunner>(true);
+    made->m_pCourse = race;
+    made->m_nBib = bib;
+    made->m_strLastName = last;
+    made->m_strFirstName = first;
+    made->m_wSex = sex;
+    if (raceTime.IsSet()) made->m_rawTime = race->m_startTime + raceTime;
+    return &m_doc.AddRunner(std::move(made));
   }
 
   CTeam* AddClub(const std::string& name) {
