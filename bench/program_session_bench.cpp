@@ -296,6 +296,14 @@ class WindowPing {
     std::lock_guard lock(m_mutex);
     return m_waits.size();
   }
+  // The waits over `overMs` of the pings sent from `from`: seconds after `from`, then the wait.
+  std::vector<std::pair<double, double>> LongWaits(Clock::time_point from, double overMs) {
+    std::lock_guard lock(m_mutex);
+    std::vector<std::pair<double, double>> long_;
+    for (const auto& [sent, ms] : m_waits)
+      if (sent >= from && ms > overMs) long_.emplace_back(Ms(sent - from) / 1000, ms);
+    return long_;
+  }
   const std::string& Error() const { return m_error; }
 
  private:
@@ -578,6 +586,8 @@ void RunProgram(const bench::DataRoot& root, const std::string& file, const std:
       const Clock::time_point end = begin + kBurstLength;
       std::printf(" %.1f/%.1f", link.Between(begin, end).max, ping.LongestBetween(begin, end));
     }
+    std::printf("\n   the window's waits over %.0f ms (s after the first burst/ms):", kWindowAimMs);
+    for (const auto& [at, ms] : ping.LongWaits(from, kWindowAimMs)) std::printf(" %.1f/%.0f", at, ms);
     std::printf("\n  answers: %s; %zu pings answered\n", link.Kinds().c_str(), ping.Answered());
     return;
   }

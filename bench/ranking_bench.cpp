@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench_competition.h"
@@ -23,6 +26,7 @@
 #include "model/course.h"
 #include "model/runner.h"
 #include "model/runner_sort.h"
+#include "services/doc_locker.h"
 
 namespace {
 
@@ -50,6 +54,60 @@ void BM_RecomputeRunnerRanks(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRunners);
 }
 BENCHMARK(BM_RecomputeRunnerRanks)->Unit(benchmark::kMillisecond)->Repetitions(10)->MinTime(0.2);
+
+// What a detection waits for while the deferred re-ranking runs: a thread takes the competition
+// every half millisecond, as the push does, and times its wait for the lock. Argument 0 ranks
+// inside an outer hold, as the re-ranking held the competition before, for the whole sort;
+// argument 1 as the program ranks now, the competition let go while the keys sort. Counters:
+// the longest wait and the 99th percentile of the waits taken during the rankings.
+void BM_DetectionWaitDuringReRanking(benchmark::State& state) {
+  CRimboDoc& doc = TheCompetition().m_doc;
+  const bool letGo = state.range(0) != 0;
+  std::atomic<bool> stop{false};
+  std::atomic<bool> ranking{false};
+  std::vector<double> waits;
+  std::thread detections([&] {
+    while (!stop) {
+      const bool during = ranking;
+      const auto asked = std::chrono::steady_clock::now();
+      {
+        CDocLocker lock("PushDetection");
+        const std::chrono::duration<double, std::milli> waited =
+            std::chrono::steady_clock::now() - asked;
+        if (during) waits.push_back(waited.count());
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+  });
+  for (auto _ : state) {
+    ranking = true;
+    if (letGo) {
+      doc.ReRankAfterDetections();
+    } else {
+      CDocLocker held("TimerRecompute");
+      doc.ReRankAfterDetections();
+    }
+    ranking = false;
+    benchmark::DoNotOptimize(doc.GetRunnerList().front().get());
+    // The program ranks once a pause in the arrivals: the detections have the lock between two
+    // rankings, as they have it between two pauses.
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    state.ResumeTiming();
+  }
+  stop = true;
+  detections.join();
+  std::sort(waits.begin(), waits.end());
+  state.counters["wait_max_ms"] = waits.empty() ? 0.0 : waits.back();
+  state.counters["wait_p99_ms"] = waits.empty() ? 0.0 : waits[waits.size() * 99 / 100];
+  state.counters["waits"] = static_cast<double>(waits.size());
+}
+BENCHMARK(BM_DetectionWaitDuringReRanking)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(3)
+    ->MinTime(1.0);
 
 // The same three orders as three sorts of the list one after the other, each reading and writing
 // every runner: what the deferred re-ranking and the finish console held the competition for

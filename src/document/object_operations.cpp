@@ -22,6 +22,7 @@
 #include "model/team_sort.h"
 #include "platform/clock.h"
 #include "services/doc_locker.h"
+#include "services/doc_lock_rules.h"
 #include "services/globals.h"
 #include "services/logging.h"
 #include "services/res_strings.h"
@@ -150,8 +151,10 @@ int32_t CRimboDoc::SortRunners(int32_t sortKind, const CSortContext* context) {
 }
 
 void CRimboDoc::RecomputeRunnerRanks() {
-  const std::optional<CDocLocker> lock = LockIfPublished("RecomputeRunnerRanks");
+  // The ranking takes the competition itself, letting it go while its keys sort; the races are
+  // marked changed once it is written.
   RankRunnersInOnePass("RecomputeRunnerRanks");
+  const std::optional<CDocLocker> lock = LockIfPublished("RecomputeRunnerRanks");
   const uint32_t now = platform::TickCount();
   for (const auto& race : m_courses) race->m_dwChangeStamp = now;
 }
@@ -160,8 +163,20 @@ void CRimboDoc::ReRankAfterDetections() { RankRunnersInOnePass("ReRankAfterDetec
 
 void CRimboDoc::RankRunnersInOnePass(const char* operation) {
   // A free-standing competition (a working copy) is nobody else's: it is ranked without holding
-  // the detections back.
-  const std::optional<CDocLocker> lock = LockIfPublished(operation);
+  // the detections back. The competition is let go while the keys sort, unless an outer hold
+  // keeps it anyway: the detections wait for the reading and the writing of the runners, not
+  // for the sort.
+  const bool letGo = m_bPublished && !HoldsDocLock();
+  std::optional<CDocLocker> lock = LockIfPublished(operation);
+  CSortHolds holds;
+  if (letGo) {
+    holds.release = [&lock] { lock.reset(); };
+    holds.retake = [&lock, operation] {
+      // The detections that came while the keys sorted go first.
+      LetDocLockWaitersIn();
+      lock.emplace(operation);
+    };
+  }
   NoteManyRunnersChanged();
   // By category, by sex, then by time, leaving the list in general order. Every visit of
   // 60,000 runners costs a fetch from memory each, so the three sorts run as one, and the
@@ -186,7 +201,15 @@ void CRimboDoc::RankRunnersInOnePass(const char* operation) {
   ShowStatusText(LoadResString(32862, "Tri par Sexe..."));
   ShowStatusText(LoadResString(32863, "Tri par Temps..."));
   constexpr int32_t kKinds[] = {RunnerSortByCategory, RunnerSortBySex, RunnerSortByTime};
-  if (ZelSortRunnersGeneral(m_courses, m_runners, kKinds, prepare) != 0) {
+  int32_t sorted = letGo ? ZelSortRunnersGeneral(m_courses, m_runners, kKinds, prepare, holds)
+                         : ZelSortRunnersGeneral(m_courses, m_runners, kKinds, prepare);
+  if (sorted == kRunnerListChangedMeanwhile) {
+    // Runners left the list, or it was sorted, while the keys sorted: nothing was written, and
+    // the ranking starts again in one hold.
+    ClearTeamMemberCounts(m_teams);
+    sorted = ZelSortRunnersGeneral(m_courses, m_runners, kKinds, prepare);
+  }
+  if (sorted != 0) {
     // The sort leaves the marked runners at the end of the list: only that tail is unmarked.
     for (auto it = m_runners.rbegin(); it != m_runners.rend() && (*it)->m_bRankingMark != 0; ++it)
       (*it)->m_bRankingMark = 0;

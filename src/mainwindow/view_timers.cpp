@@ -68,9 +68,8 @@ void CViewTimers::OnRecompute() {
   m_host.ShowStatusText(g_bLangFR ? "Recalcul des classements..." : "Recompute rankings...");
   LogMessage(kLogFileAndWindow, "Recompute rankings", "Recalcul des classements");
   if (CRimboDoc* doc = Doc()) {
-    // The three orders in one pass over the runners: the detections wait for one sort, not
-    // three.
-    CDocLocker lock("TimerRecompute");
+    // The three orders in one pass over the runners, which takes the competition itself: the
+    // detections wait for the runners to be read and written, not for the sort.
     doc->ReRankAfterDetections();
   }
   ++m_nRecomputes;

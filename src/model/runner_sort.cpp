@@ -566,20 +566,30 @@ std::recursive_mutex& SortLock() {
 
 namespace {
 
-// The list owns the same runners in the new order: the sorted ones, then the marked ones.
+// The list owns the same runners in the new order: the sorted ones, then the marked ones. The
+// sort read the first `known` runners of the list; those added after them since (by another
+// thread, while the sort let the list go) follow the sorted ones, ahead of the marked ones.
 int32_t SetListOrder(CRunnerList& runners, const std::vector<CRunner*>& sorted,
-                     const std::vector<CRunner*>& marked) {
+                     const std::vector<CRunner*>& marked, size_t known) {
   const size_t count = runners.size();
-  for (auto& runner : runners) static_cast<void>(runner.release());
+  for (size_t i = 0; i < known; ++i) static_cast<void>(runners[i].release());
   size_t at = 0;
   for (CRunner* runner : sorted) runners[at++].reset(runner);
   for (CRunner* runner : marked) runners[at++].reset(runner);
+  std::rotate(runners.begin() + static_cast<std::ptrdiff_t>(sorted.size()),
+              runners.begin() + static_cast<std::ptrdiff_t>(known), runners.end());
   return static_cast<int32_t>(count);
+}
+
+int32_t SetListOrder(CRunnerList& runners, const std::vector<CRunner*>& sorted,
+                     const std::vector<CRunner*>& marked) {
+  return SetListOrder(runners, sorted, marked, runners.size());
 }
 
 int32_t SortByGeneralKinds(const CCourseList& races, CRunnerList& runners,
                            std::span<const int32_t> kinds, bool lastLap,
-                           const std::function<void(CRunner&)>& visit);
+                           const std::function<void(CRunner&)>& visit,
+                           const CSortHolds* holds = nullptr);
 
 }  // namespace
 
@@ -1008,6 +1018,7 @@ struct GeneralSortArrays {
     m_marked.clear();
     m_sorted.clear();
     m_groups.clear();
+    m_read.clear();
     m_bInUse = false;
   }
 
@@ -1016,6 +1027,8 @@ struct GeneralSortArrays {
   std::vector<CRunner*> m_marked;
   std::vector<CRunner*> m_sorted;
   std::vector<GroupRanking> m_groups;
+  /// The list as the re-ranking read it, when it lets the runners go while its keys sort.
+  std::vector<CRunner*> m_read;
   bool m_bInUse = false;
 };
 
@@ -1024,16 +1037,54 @@ GeneralSortArrays& KeptSortArrays() {
   return arrays;
 }
 
+// The re-ranking's order without the names: the records of runners that the keys cannot tell
+// apart stay in gathering order, for SortTiesByNames to finish with the runners held.
+struct KeyThenIndexLess {
+  bool operator()(const RankRecord& a, const RankRecord& b) const {
+    if (a.m_nHigh != b.m_nHigh) return a.m_nHigh < b.m_nHigh;
+    if (a.m_nLow != b.m_nLow) return a.m_nLow < b.m_nLow;
+    return a.m_nIndex < b.m_nIndex;
+  }
+};
+
+// Each run of records with equal keys in the re-ranking's full order. Few runners share a time
+// to the millisecond: most runs are one record long.
+void SortTiesByNames(std::vector<RankRecord>& records, const RankScratch* scratch) {
+  const auto sameKey = [](const RankRecord& a, const RankRecord& b) {
+    return a.m_nHigh == b.m_nHigh && a.m_nLow == b.m_nLow;
+  };
+  for (auto first = records.begin(); first != records.end();) {
+    auto last = first + 1;
+    while (last != records.end() && sameKey(*first, *last)) ++last;
+    if (last - first > 1) std::sort(first, last, ReRankingLess{scratch});
+    first = last;
+  }
+}
+
+// Whether the list still starts with the runners the sort read, in the order it read them.
+bool StartsWith(const CRunnerList& runners, const std::vector<CRunner*>& read) {
+  return runners.size() >= read.size() &&
+         std::equal(read.begin(), read.end(), runners.begin(),
+                    [](const CRunner* a, const std::unique_ptr<CRunner>& b) { return a == b.get(); });
+}
+
 int32_t SortByGeneralKinds(const CCourseList& races, CRunnerList& runners,
                            std::span<const int32_t> kinds, bool lastLap,
-                           const std::function<void(CRunner&)>& visit) {
-  std::scoped_lock lock(SortLock());
+                           const std::function<void(CRunner&)>& visit,
+                           const CSortHolds* holds) {
+  // Let go, with the competition, while the keys sort: the competition's lock comes first, and
+  // a thread holding it may rank copies meanwhile.
+  std::unique_lock lock(SortLock());
 
-  // A sort started from within a visit (none does today) gets arrays of its own.
+  // A sort started from within a visit (none does today) gets arrays of its own, and so does
+  // one that comes while a re-ranking has let the runners go.
   GeneralSortArrays own;
   GeneralSortArrays& arrays = KeptSortArrays().m_bInUse ? own : KeptSortArrays();
   arrays.m_bInUse = true;
-  const auto release = [](GeneralSortArrays* a) { a->Release(); };
+  const auto release = [&lock](GeneralSortArrays* a) {
+    if (!lock.owns_lock()) lock.lock();
+    a->Release();
+  };
   const std::unique_ptr<GeneralSortArrays, decltype(release)> releaseOnReturn(&arrays, release);
   std::vector<RankRecord>& records = arrays.m_records;
   std::vector<RankScratch>& scratch = arrays.m_scratch;
@@ -1123,7 +1174,28 @@ int32_t SortByGeneralKinds(const CCourseList& races, CRunnerList& runners,
       fused = false;  // the three sorts need no more memory
     }
   }
-  if (fused) {
+  // The runners as read, to tell after the holds whether the list is still theirs.
+  std::vector<CRunner*>& read = arrays.m_read;
+  bool letGo = fused && holds != nullptr;
+  if (letGo) {
+    try {
+      read.reserve(runners.size());
+      for (const auto& runner : runners) read.push_back(runner.get());
+    } catch (const std::bad_alloc&) {
+      letGo = false;  // sorted in the one hold, which needs no more memory
+    }
+  }
+  if (letGo) {
+    work.assign(races.size(), RaceRanking());
+    lock.unlock();
+    holds->release();
+    std::sort(records.begin(), records.end(), KeyThenIndexLess{});
+    holds->retake();
+    lock.lock();
+    if (!StartsWith(runners, read)) return kRunnerListChangedMeanwhile;
+    SortTiesByNames(records, scratch.data());
+    RankReRanking(records, scratch, work, arrays.m_groups, shape);
+  } else if (fused) {
     std::sort(records.begin(), records.end(), ReRankingLess{scratch.data()});
     work.assign(races.size(), RaceRanking());
     RankReRanking(records, scratch, work, arrays.m_groups, shape);
@@ -1178,7 +1250,7 @@ int32_t SortByGeneralKinds(const CCourseList& races, CRunnerList& runners,
   }
   for (const RankRecord& record : records) sorted.push_back(scratch[record.m_nIndex].m_pRunner);
 
-  return SetListOrder(runners, sorted, marked);
+  return SetListOrder(runners, sorted, marked, letGo ? read.size() : runners.size());
 }
 
 }  // namespace
@@ -1191,4 +1263,14 @@ int32_t ZelSortRunnersGeneral(const CCourseList& races, CRunnerList& runners,
     if (!UsesGeneralKeys(kind, nullptr)) return 0;
   }
   return SortByGeneralKinds(races, runners, kinds, false, visit);
+}
+
+int32_t ZelSortRunnersGeneral(const CCourseList& races, CRunnerList& runners,
+                              std::span<const int32_t> kinds,
+                              const std::function<void(CRunner&)>& visit, const CSortHolds& holds) {
+  if (runners.empty()) return 0;
+  for (const int32_t kind : kinds) {
+    if (!UsesGeneralKeys(kind, nullptr)) return 0;
+  }
+  return SortByGeneralKinds(races, runners, kinds, false, visit, &holds);
 }

@@ -73,6 +73,24 @@ int32_t ZelSortRunnersGeneral(const CCourseList& races, CRunnerList& runners,
                               std::span<const int32_t> kinds,
                               const std::function<void(CRunner&)>& visit = {});
 
+/// What the re-ranking (by category, by sex, then by time) calls around the sort of its keys,
+/// which reads no runner: the caller lets other threads at the runners meanwhile and takes them
+/// back. `release` comes after every runner was read, `retake` before the first is written.
+struct CSortHolds {
+  std::function<void()> release;
+  std::function<void()> retake;
+};
+/// Returned by ZelSortRunnersGeneral when, between the holds, the list lost runners or changed
+/// order: nothing was written, and the caller ranks again in one hold. Runners added at the end
+/// meanwhile are no change: they follow the ranked runners, ahead of the marked ones.
+inline constexpr int32_t kRunnerListChangedMeanwhile = -1;
+/// ZelSortRunnersGeneral for the re-ranking, letting the runners go while the keys sort. Other
+/// kinds, and an order that is not strict (runners without a time told apart by whether they
+/// started), sort in one hold as ZelSortRunnersGeneral does.
+int32_t ZelSortRunnersGeneral(const CCourseList& races, CRunnerList& runners,
+                              std::span<const int32_t> kinds,
+                              const std::function<void(CRunner&)>& visit, const CSortHolds& holds);
+
 // Runner comparisons: negative when the first goes first. The context may be null.
 using RunnerComparison = int32_t (*)(const CSortContext*, const CRunner&, const CRunner&);
 int32_t CompareStartedFirst(const CSortContext* c, const CRunner& a, const CRunner& b);

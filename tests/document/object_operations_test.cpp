@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <set>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "model/runner.h"
 #include "model/sponsor.h"
 #include "model/team.h"
+#include "services/doc_locker.h"
 #include "operations/settings_commands.h"
 #include "services/globals.h"
 #include "services/logging.h"
@@ -526,6 +528,59 @@ TEST_F(ObjectOperationsTest, CancelChangesNothing) {
 
 // Imports and detection handling find or create markers from worker threads while the user
 // works: every name is made once, whichever thread comes first.
+// The re-ranking lets the competition go while its keys sort: detections that add runners and
+// change times meanwhile lose nothing, and every runner ends unmarked and ranked once.
+TEST_F(ObjectOperationsTest, DetectionsGoOnWhileTheRankingSortsAndLoseNothing) {
+  CCourse& race = AddRace("10 km", "ARR");
+  constexpr int32_t kRunners = 20000;
+  constexpr int kRankings = 20;
+  for (int32_t bib = 1; bib <= kRunners; ++bib) {
+    CRunner& runner = AddRunner(&race, bib, ("N" + std::to_string(bib % 97)).c_str());
+    if (bib % 10 != 0) runner.SetRawTime(ObjectOperationsAt(10, bib % 60, bib % 59));
+  }
+  // The detections go on until the rankings are done, a runner added and a time changed each.
+  std::atomic<int> rankings{0};
+  int32_t added = 0;
+  std::thread detections([&] {
+    while (rankings < kRankings) {
+      auto runner = std::make_unique<CRunner>(true);
+      runner->m_pCourse = &race;
+      runner->m_nBib = 100000 + added;
+      runner->m_strLastName = "NEW";
+      runner->SetRawTime(ObjectOperationsAt(11, added % 60, 0));
+      {
+        CDocLocker lock("PushDetection");
+        m_doc.AddRunner(std::move(runner));
+        m_doc.GetRunnerList()[static_cast<size_t>(added * 37 % kRunners)]->SetRawTime(
+            ObjectOperationsAt(10, 30, added % 60));
+      }
+      ++added;
+      std::this_thread::yield();
+    }
+  });
+  for (; rankings < kRankings; ++rankings) m_doc.ReRankAfterDetections();
+  detections.join();
+  m_doc.ReRankAfterDetections();
+
+  std::set<int32_t> bibs;
+  std::set<uint16_t> ranks;
+  int32_t classified = 0;
+  for (const auto& runner : m_doc.GetRunnerList()) {
+    bibs.insert(runner->m_nBib);
+    EXPECT_EQ(runner->m_bRankingMark, 0) << runner->m_nBib;
+    if (runner->IsClassified()) {
+      ++classified;
+      ranks.insert(runner->m_wGeneralRank);
+    }
+  }
+  EXPECT_GT(added, 0);
+  EXPECT_EQ(m_doc.GetRunnerList().size(), static_cast<size_t>(kRunners + added));
+  EXPECT_EQ(bibs.size(), static_cast<size_t>(kRunners + added));
+  EXPECT_EQ(ranks.size(), static_cast<size_t>(classified)) << "each rank once";
+  EXPECT_EQ(*ranks.begin(), 1);
+  EXPECT_EQ(*ranks.rbegin(), classified);
+}
+
 TEST_F(ObjectOperationsTest, FindOrCreateFromTwoThreadsMakesEachNameOnce) {
   const auto addAll = [this] {
     for (int i = 0; i < 300; ++i) ASSERT_NE(m_doc.AddMarkerByName("club " + std::to_string(i)), nullptr);

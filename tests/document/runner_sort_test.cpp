@@ -477,6 +477,151 @@ TEST_F(RunnerSortTest, FusedGeneralSortsEqualThreeSorts) {
   EXPECT_EQ(fused.GetRunnerList().front()->m_nBib, b.front()->m_nBib);
 }
 
+namespace {
+
+// The re-ranking's preparation, as the competition makes it: the runners without a time marked
+// and their ranks cleared.
+void MarkUntimed(CRunnerList& runners) {
+  for (const auto& runner : runners) {
+    runner->ClearRanks();
+    runner->m_bRankingMark = runner->HasOfficialTime() ? 0 : 1;
+  }
+}
+
+constexpr int32_t kReRanking[] = {RunnerSortByCategory, RunnerSortBySex, RunnerSortByTime};
+
+// Two competitions of the same runners, their lists taken out and prepared for the re-ranking,
+// the first list ranked in one hold. The lists go back to their competitions at the end.
+struct HeldAndLetGo {
+  explicit HeldAndLetGo(uint32_t seed) {
+    FillForGeneralOrder(held, stray, seed);
+    FillForGeneralOrder(letGo, stray, seed);
+    held.SwapRunnerList(a);
+    letGo.SwapRunnerList(b);
+    MarkUntimed(a);
+    MarkUntimed(b);
+    rankedInOneHold = ZelSortRunnersGeneral(held.GetCourseList(), a, kReRanking);
+  }
+  ~HeldAndLetGo() {
+    held.SwapRunnerList(a);
+    letGo.SwapRunnerList(b);
+  }
+
+  CCourse stray;
+  CRimboDoc held;
+  CRimboDoc letGo;
+  CRunnerList a;
+  CRunnerList b;
+  int32_t rankedInOneHold = 0;
+};
+
+}  // namespace
+
+// The runners let go while the keys sort: with nothing changed meanwhile, the list and every
+// rank, gap and leader are those of the ranking in one hold, ties by name included.
+TEST_F(RunnerSortTest, ReRankingLettingGoEqualsTheOneHold) {
+  HeldAndLetGo lists(11);
+  ASSERT_EQ(lists.rankedInOneHold, 3000);
+  int released = 0;
+  int retaken = 0;
+  const CSortHolds holds{[&] { ++released; }, [&] { ++retaken; }};
+  ASSERT_EQ(ZelSortRunnersGeneral(lists.letGo.GetCourseList(), lists.b, kReRanking, {}, holds),
+            3000);
+  EXPECT_EQ(released, 1);
+  EXPECT_EQ(retaken, 1);
+  ExpectSameListAndRanks(lists.a, lists.b);
+}
+
+// While the keys sort, another thread adds runners at the end of the list and gives a ranked
+// runner a new time: the added runners keep their place after the ranked ones, ahead of the
+// runners without a time, and the others are ranked as they were read.
+TEST_F(RunnerSortTest, RunnersAddedWhileTheKeysSortFollowTheRanked) {
+  HeldAndLetGo lists(12);
+  ASSERT_EQ(lists.rankedInOneHold, 3000);
+  CRunnerList& b = lists.b;
+  const CCourseList& races = lists.letGo.GetCourseList();
+  CRunner* changed = nullptr;
+  for (const auto& runner : b) {
+    if (runner->m_bRankingMark == 0 && runner->m_pCourse == races[0].get()) {
+      changed = runner.get();
+      break;
+    }
+  }
+  ASSERT_NE(changed, nullptr);
+  const CChrono readRaw = changed->GetRawTime();
+  const auto release = [&] {
+    for (const int32_t bib : {5001, 5002}) {
+      auto added = std::make_unique<CRunner>(true);
+      added->m_nBib = bib;
+      added->m_pCourse = races[1].get();
+      if (bib == 5001) added->SetRawTime(RunnerSortAt(9, 31));
+      b.push_back(std::move(added));
+    }
+    changed->SetRawTime(RunnerSortAt(23, 0));
+  };
+  const CSortHolds holds{release, [] {}};
+  ASSERT_EQ(ZelSortRunnersGeneral(races, b, kReRanking, {}, holds), 3002);
+
+  ASSERT_EQ(b.size(), 3002u);
+  size_t ranked = 0;
+  while (ranked < b.size() && b[ranked]->m_bRankingMark == 0 && b[ranked]->m_nBib < 5000)
+    ++ranked;
+  ASSERT_LT(ranked + 1, b.size());
+  EXPECT_EQ(b[ranked]->m_nBib, 5001);
+  EXPECT_EQ(b[ranked + 1]->m_nBib, 5002);
+  for (size_t i = ranked + 2; i < b.size(); ++i)
+    EXPECT_NE(b[i]->m_bRankingMark, 0) << "only the runners without a time follow the added ones";
+  EXPECT_EQ(b[ranked]->m_wGeneralRank, 0) << "an added runner waits for the next ranking";
+
+  // Everyone else as in the one hold: the changed runner ranked by the time that was read,
+  // its gaps too.
+  CRunnerList others;
+  for (auto& runner : b)
+    if (runner->m_nBib < 5000) others.push_back(std::move(runner));
+  b = std::move(others);
+  changed->SetRawTime(readRaw);
+  ExpectSameListAndRanks(lists.a, b);
+}
+
+// While the keys sort, a runner leaves the list, or the list is sorted in another order: no
+// rank is written and the list is left as it was made meanwhile; the caller ranks again.
+TEST_F(RunnerSortTest, ListChangedWhileTheKeysSortIsLeftUnwritten) {
+  struct Case {
+    const char* what;
+    void (*change)(CRunnerList&);
+  };
+  const Case cases[] = {
+      {"a runner removed", [](CRunnerList& list) { list.erase(list.begin() + 10); }},
+      {"the last runner removed", [](CRunnerList& list) { list.pop_back(); }},
+      {"two runners swapped", [](CRunnerList& list) { std::swap(list[3], list[2000]); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CCourse stray;
+    CRimboDoc doc;
+    FillForGeneralOrder(doc, stray, 13);
+    CRunnerList list;
+    doc.SwapRunnerList(list);
+    MarkUntimed(list);
+    std::vector<int32_t> meanwhile;
+    const CSortHolds holds{[&] {
+                             c.change(list);
+                             for (const auto& runner : list) meanwhile.push_back(runner->m_nBib);
+                           },
+                           [] {}};
+    EXPECT_EQ(ZelSortRunnersGeneral(doc.GetCourseList(), list, kReRanking, {}, holds),
+              kRunnerListChangedMeanwhile);
+    std::vector<int32_t> after;
+    for (const auto& runner : list) {
+      after.push_back(runner->m_nBib);
+      EXPECT_EQ(runner->m_wGeneralRank, 0);
+      EXPECT_EQ(runner->m_wCategoryRank, 0);
+    }
+    EXPECT_EQ(after, meanwhile);
+    doc.SwapRunnerList(list);
+  }
+}
+
 // One row per kind that the tests above leave out: five runners with ties in time, split time,
 // cumulation, passings, free text and team, two races, and the ranks each ranking kind writes.
 TEST_F(RunnerSortTest, EveryKindOrdersAndRanksWithTies) {
