@@ -54,6 +54,24 @@ class CLimitedLines {
         m_countFr(countFr),
         m_countEn(countEn) {}
   bool Pass(const std::string& key, std::string& message) {
+    return Take(key, message, false, false);
+  }
+  // A line always written: it carries the count of the key's lines held back (`late`: this
+  // one was, and is written now), and the quiet time of the key starts again from it.
+  void Note(const std::string& key, std::string& message, bool late) {
+    (void)Take(key, message, true, late);
+  }
+  void Clear() {
+    std::scoped_lock lock(m_lock);
+    m_entries.clear();
+  }
+
+ private:
+  struct Entry {
+    std::chrono::steady_clock::time_point written;
+    int32_t skipped = 0;
+  };
+  bool Take(const std::string& key, std::string& message, bool always, bool late) {
     const auto now = platform::GetMonotonicClock().Now();
     std::scoped_lock lock(m_lock);
     std::string_view kept = key;
@@ -69,10 +87,11 @@ class CLimitedLines {
     auto [it, added] = m_entries.try_emplace(std::string(kept), Entry{now, 0});
     if (added) return true;
     Entry& entry = it->second;
-    if (now - entry.written < m_quiet) {
+    if (!always && now - entry.written < m_quiet) {
       ++entry.skipped;
       return false;
     }
+    if (late && entry.skipped > 0) --entry.skipped;
     if (entry.skipped != 0) {
       char count[96];
       std::snprintf(count, sizeof count, " [%d %s]", static_cast<int>(entry.skipped),
@@ -82,16 +101,7 @@ class CLimitedLines {
     entry = Entry{now, 0};
     return true;
   }
-  void Clear() {
-    std::scoped_lock lock(m_lock);
-    m_entries.clear();
-  }
 
- private:
-  struct Entry {
-    std::chrono::steady_clock::time_point written;
-    int32_t skipped = 0;
-  };
   const std::chrono::milliseconds m_quiet;
   const size_t m_maxEntries;
   const WhenFull m_whenFull;
@@ -113,13 +123,16 @@ class CRepeatedLines {
                         "lignes identiques non écrites", "identical lines not written"};
 };
 
-// Lines about the refused connections of one address: at most one a minute for each address, the next one carrying the count of those not written. Past a few
-// hundred addresses within the minute, the others share one entry: a flood from thousands of
-// addresses writes a few hundred lines, not one for each.
+// Lines about the connections of one address (connected, closed, refused), each kind on its
+// own: at most one a minute for each address, the next one carrying the count of those not
+// written. Past a few hundred addresses within the minute, the others share one entry: a flood
+// from thousands of addresses writes a few hundred lines, not one for each. The lines of a
+// timing program are always written (Note), with the count of those held back before them.
 class CAddressLines {
  public:
-  bool Pass(const std::string& address, std::string& message) {
-    return m_lines.Pass(address, message);
+  bool Pass(const std::string& key, std::string& message) { return m_lines.Pass(key, message); }
+  void Note(const std::string& key, std::string& message, bool late) {
+    m_lines.Note(key, message, late);
   }
   void Clear() { m_lines.Clear(); }
 
@@ -176,6 +189,9 @@ struct DetectionClient {
   // The push took one of its detections: a timing program, never closed to make room. A line
   // that merely starts like a detection protects nothing.
   bool m_bTimingProgram = false;
+  // Its connection line was written; one held back (a flood from its address) is written
+  // when it becomes a timing program: the timekeeper sees every timing program come and go.
+  bool m_bArrivalLogged = false;
   // Commands of this client queued or being processed: the object lives until they are done,
   // so that a command never finds another client at the same address.
   int32_t m_nPending = 0;
@@ -225,7 +241,8 @@ class CDetectionServer : public CServerLoop {
   void Release(const DetectionClient* client);
   // Counts a queued command of the client; false when the client has its fill.
   bool Hold(DetectionClient* client);
-  // The push took a detection of the client: it is a timing program from now on.
+  // The push took a detection of the client: it is a timing program from now on (its
+  // connection told then if its line was held back).
   void MarkTimingProgram(const DetectionClient* client);
 
  private:
@@ -274,7 +291,7 @@ class CDetectionServer : public CServerLoop {
   std::condition_variable m_readingStopped;
   bool m_bAcceptFailureLogged = false;
   CRepeatedLines m_refusals;  // the network thread's lines of refused connections
-  CAddressLines m_addressLines;  // the lines of refused connections, by address
+  CAddressLines m_addressLines;  // the lines of connections, their ends and refusals, by address
   // The network thread's own, from one wait to the next: the clients watched, whether each
   // is read, and whether lines held back are queued without waiting.
   std::vector<DetectionClient*> m_watched;
@@ -349,12 +366,25 @@ bool CDetectionServer::MayReadLocked(const DetectionClient& client) const {
 }
 
 void CDetectionServer::MarkTimingProgram(const DetectionClient* client) {
-  std::scoped_lock lock(m_clientsLock);
-  for (const auto& c : m_clients) {
-    if (c.get() != client) continue;
-    c->m_bTimingProgram = true;
-    break;
+  std::string untold;  // the address of a timing program whose connection was not told
+  {
+    std::scoped_lock lock(m_clientsLock);
+    for (const auto& c : m_clients) {
+      if (c.get() != client) continue;
+      if (!c->m_bArrivalLogged && c->m_bConnected) untold = c->m_strAddress;
+      c->m_bTimingProgram = true;
+      c->m_bArrivalLogged = true;
+      break;
+    }
   }
+  if (untold.empty()) return;
+  CScopedLogFilter filter([this, &untold](uint16_t, std::string& message) {
+    m_addressLines.Note(untold, message, true);
+    return true;
+  });
+  LogMessage(LOG_WINDOW, "%s Connection of a timing program (%s), told at its first detection",
+             "%s Connexion d'un programme de chronométrage (%s), signalée à sa première détection",
+             kServersPrefix, untold.c_str());
 }
 
 bool CDetectionServer::Hold(DetectionClient* client) {
@@ -522,6 +552,7 @@ void CDetectionServer::Admit(int fd, std::string peer) {
   bool madeRoom = false;
   bool refused = false;
   bool addressFull = false;
+  DetectionClient* admitted = nullptr;  // only this thread ends it
   {
     std::scoped_lock lock(m_clientsLock);
     // Idle connections must never keep a timing program out. A timing program (a connection
@@ -568,7 +599,10 @@ void CDetectionServer::Admit(int fd, std::string peer) {
       closed->m_bCloseAsked = true;
       madeRoom = true;
     }
-    if (!refused) m_clients.push_back(std::make_unique<DetectionClient>(fd, peer));
+    if (!refused) {
+      m_clients.push_back(std::make_unique<DetectionClient>(fd, peer));
+      admitted = m_clients.back().get();
+    }
   }
   if (refused) {
     RefuseForRoom(fd, peer, addressFull);
@@ -590,9 +624,22 @@ void CDetectionServer::Admit(int fd, std::string peer) {
                  "de la place",
                  kServersPrefix, static_cast<int>(kMaxDetectionClients));
   }
-  LogMessage(LOG_WINDOW, "%s Connection of a detection system (%s)",
-             "%s Connexion d'un système de détections (%s)", kServersPrefix,
-             PeerAddress(peer).c_str());
+  // A host that connects in a loop writes a line a minute. Whether this one is a timing program
+  // is known only at its first detection taken: a line held back is written then.
+  const std::string address = PeerAddress(peer);
+  bool told = false;
+  {
+    CScopedLogFilter filter([this, &address, &told](uint16_t, std::string& message) {
+      told = m_addressLines.Pass(address, message);
+      return told;
+    });
+    LogMessage(LOG_WINDOW, "%s Connection of a detection system (%s)",
+               "%s Connexion d'un système de détections (%s)", kServersPrefix, address.c_str());
+  }
+  if (told) {
+    std::scoped_lock lock(m_clientsLock);
+    admitted->m_bArrivalLogged = true;
+  }
   TellClientsChanged(true);
 }
 
@@ -681,9 +728,23 @@ bool CDetectionServer::SendPending(DetectionClient& client) {
 }
 
 void CDetectionServer::Disconnect(DetectionClient* client, bool tell) {
-  LogMessage(LOG_WINDOW, "%s Detection system disconnected (%s)",
-             "%s Système de détections déconnecté (%s)", kServersPrefix,
-             client->m_strAddress.c_str());
+  bool timingProgram = false;
+  {
+    std::scoped_lock lock(m_clientsLock);
+    timingProgram = client->m_bTimingProgram;
+  }
+  {
+    // A timing program's end is always told; the others' once a minute for their address.
+    const std::string key = "closed " + client->m_strAddress;
+    CScopedLogFilter filter([this, &key, timingProgram](uint16_t, std::string& message) {
+      if (!timingProgram) return m_addressLines.Pass(key, message);
+      m_addressLines.Note(key, message, false);
+      return true;
+    });
+    LogMessage(LOG_WINDOW, "%s Detection system disconnected (%s)",
+               "%s Système de détections déconnecté (%s)", kServersPrefix,
+               client->m_strAddress.c_str());
+  }
   {
     std::scoped_lock lock(m_clientsLock);
     client->m_bConnected = false;

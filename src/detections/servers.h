@@ -36,8 +36,10 @@ constexpr int32_t kMaxDetectionClients = 256;
 /// Connections of one peer address at most: at this number a new one from it takes the place
 /// of its own longest idle; its timing programs count. A connection whose detection the push
 /// took (a timing program) is never closed to make room; a newcomer for whom no place can be
-/// made is closed. The lines of refusals are written at most once a minute for each address,
-/// then with a count.
+/// made is closed. The lines of connections, of their ends and of refusals are written at most
+/// once a minute for each address (each kind on its own), then with a count; a timing
+/// program's connection and end are always written, its connection at its first detection
+/// taken when its line was held back.
 constexpr int32_t kMaxDetectionClientsPerAddress = 32;
 /// A client whose line stays unfinished this long (a trickle of bytes without LF) is closed.
 constexpr std::chrono::milliseconds kDetectionUnfinishedLineLimit = std::chrono::seconds(60);

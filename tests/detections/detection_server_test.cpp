@@ -968,6 +968,78 @@ TEST_F(DetectionServerTest, RefusalLinesAreBoundedByAddressAndMinute) {
   EXPECT_EQ(programs.front()->Ask("Ping\n"), "NFO:20 ");
 }
 
+// A host that connects and closes in a loop writes one line a minute for its connections and
+// one for their ends, the next ones telling how many were not written; another address has its
+// own lines. A timing program is seen to come and go whatever its address does: its end is
+// always written, and its connection, held back within the minute of its address, at its first
+// detection taken. The server's steady clock is the test's: the minute passes at once.
+TEST_F(DetectionServerTest, ConnectionLinesAreBoundedByAddressAndMinute) {
+  const auto cycles = [this](const char* from, int count) {
+    for (int i = 0; i < count; ++i) {
+      Connect(from).reset();
+      if (!WaitFor([] { return GetDetectionClientCount() == 0; })) return false;
+    }
+    return true;
+  };
+  const auto tail = [this] {
+    const std::string log = m_log.Text();
+    return log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+  };
+  constexpr int kCycles = 3000;
+  ASSERT_TRUE(cycles("127.0.0.5", kCycles));
+  ASSERT_TRUE(cycles("127.0.0.6", 3));
+  const struct {
+    const char* line;
+    size_t count;
+  } bounded[] = {
+      {"Connection of a detection system (127.0.0.5)", 1},
+      {"Detection system disconnected (127.0.0.5)", 1},
+      {"Connection of a detection system (127.0.0.6)", 1},
+      {"Detection system disconnected (127.0.0.6)", 1},
+  };
+  for (const auto& c : bounded)
+    EXPECT_EQ(CountOf(m_log.Text(), c.line), c.count) << c.line << "\n" << tail();
+
+  // Timing programs of the looping address and of a quiet one, within the same minute, each
+  // connecting twice (a timing program connecting again) and giving two detections each time.
+  int second = 0;
+  for (const char* from : {"127.0.0.5", "127.0.0.7", "127.0.0.7"}) {
+    auto timing = Connect(from);
+    for (int bib = 1; bib <= 2; ++bib) {
+      const auto taken = timing->Ask("AddDozClock 31 " + std::to_string(bib) + " 10:00:" +
+                                     std::to_string(10 + second++) + "\n");
+      ASSERT_TRUE(taken) << from;
+      ASSERT_EQ(taken->rfind("RES:1 ", 0), 0u) << *taken;
+    }
+    timing.reset();
+    ASSERT_TRUE(WaitFor([] { return GetDetectionClientCount() == 0; }));
+  }
+  const std::string counted =
+      " [" + std::to_string(kCycles - 1) + " connection lines not written within a minute]";
+  const struct {
+    std::string line;
+    size_t count;
+  } told[] = {
+      {"Connection of a timing program (127.0.0.5), told at its first detection" + counted, 1},
+      {"Detection system disconnected (127.0.0.5)" + counted, 1},
+      {"Connection of a detection system (127.0.0.5)", 1},
+      {"Connection of a detection system (127.0.0.7)", 1},
+      {"Connection of a timing program (127.0.0.7), told at its first detection\r\n", 1},
+      {"Detection system disconnected (127.0.0.7)\r\n", 2},
+  };
+  for (const auto& c : told)
+    EXPECT_EQ(CountOf(m_log.Text(), c.line), c.count) << c.line << "\n" << tail();
+
+  // A minute on, the looping hosts' next lines tell how many were not written.
+  m_steady.Clock().Advance(std::chrono::minutes(1));
+  ASSERT_TRUE(cycles("127.0.0.6", 1));
+  for (const char* line : {"Connection of a detection system (127.0.0.6) [2 connection lines not "
+                           "written within a minute]",
+                           "Detection system disconnected (127.0.0.6) [2 connection lines not "
+                           "written within a minute]"})
+    EXPECT_EQ(CountOf(m_log.Text(), line), 1u) << line << "\n" << tail();
+}
+
 // The same faulty line sent over and over reaches the log once a second, with a count.
 TEST_F(DetectionServerTest, RepeatedErrorsOfAClientAreLoggedOnceASecond) {
   auto client = Connect();

@@ -263,6 +263,18 @@ class Rimbo32Process : public ProgramProcess {
   }
 
   bool Logged(const std::string& text) const { return AllLogs().find(text) != std::string::npos; }
+  // The last lines of the run logs, for a failure's message.
+  std::string LogTail(size_t bytes = 6000) const {
+    const std::string log = AllLogs();
+    return log.substr(log.size() > bytes ? log.size() - bytes : 0);
+  }
+  // How many times the run logs hold `text`.
+  size_t LoggedCount(const std::string& text) const {
+    const std::string log = AllLogs();
+    size_t count = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
+    return count;
+  }
 
   static std::string Thread(pid_t pid) {
     char text[32];

@@ -479,8 +479,8 @@ TEST_F(VantorixProcess, BibsSentBeforeTheCompetitionIsOpenReachTheirRunnersOnce)
 
 // The quiet spell before the first finisher: Vantorix connected to rimbo32, one bib sent,
 // then nothing for twelve minutes on rimbo32's clock (libfaketime moves it on at once, its
-// monotonic clock with it). The link stays: the box still checked, no loss told, and the next
-// bib taken by rimbo32.
+// monotonic clock with it). The link stays: the box still checked, no loss told, no second
+// connection of the timing program in rimbo32's log, and the next bib taken by rimbo32.
 TEST_F(VantorixProcess, StaysConnectedAcrossAQuietSpell) {
   RIMBO_SKIP_KEYS_UNDER_SANITIZER();
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -514,13 +514,25 @@ TEST_F(VantorixProcess, StaysConnectedAcrossAQuietSpell) {
   ASSERT_TRUE(Eventually([&] { return Accepted() == 1; })) << KestrumLog();
 
   testkit::WriteFile(clock, "+12m\n");
-  // rimbo32 has moved on once a connection it logs is stamped twelve minutes ahead; a second
-  // connection answered after it proves its server looked at every client with that clock.
+  // rimbo32 has moved on once a connection it logs is stamped twelve minutes ahead. Each probe
+  // comes from an address of its own, whose first connection line is always written. rimbo32's
+  // server threads keep their lines in memory and write them every 100 ms of its steady clock,
+  // or as soon as 64 KB wait: the preloaded clock moves that clock but not the waits timed on
+  // it, and from the move on the lines wait for the 64 KB. So each probe has rimbo32 log that
+  // much (unknown commands, each its own line), and its connection line is in the file once
+  // they are answered. A second connection answered after it proves the server looked at every
+  // client with the moved clock.
+  int probes = 0;
   const auto stampedAhead = [&] {
-    DetectionClient probe(m_detectPort);
-    if (probe.Ask("Ping\n") != "NFO:20 ") return false;
+    const std::string from = "127.0.3." + std::to_string(1 + probes++ % 250);
+    DetectionClient probe(m_detectPort, from.c_str());
+    constexpr size_t kFill = 24;  // lines of 4,000 characters: more than 64 KB of log
+    std::string fill;
+    for (size_t i = 0; i < kFill; ++i)
+      fill += "Fill" + std::to_string(i) + std::string(4000, 'x') + "\n";
+    if (!probe.Send(fill) || !probe.ReadAnswers(kFill)) return false;
     const std::string log = AllLogs();
-    const size_t at = log.rfind("Dtn> ");
+    const size_t at = log.rfind("(" + from + ")");
     if (at == std::string::npos) return false;
     const size_t begin = log.rfind('\n', at) == std::string::npos ? 0 : log.rfind('\n', at) + 1;
     std::tm stamp{};
@@ -530,8 +542,8 @@ TEST_F(VantorixProcess, StaysConnectedAcrossAQuietSpell) {
     stamp.tm_isdst = -1;
     return std::mktime(&stamp) >= std::time(nullptr) + 10 * 60;
   };
-  ASSERT_TRUE(Eventually(stampedAhead)) << AllLogs();
-  DetectionClient barrier(m_detectPort);
+  ASSERT_TRUE(Eventually(stampedAhead)) << LogTail();
+  DetectionClient barrier(m_detectPort, "127.0.4.1");
   ASSERT_EQ(barrier.Ask("Ping\n"), "NFO:20 ");
 
   ASSERT_TRUE(PressKeys(window, "1 2 Return"));
@@ -541,6 +553,15 @@ TEST_F(VantorixProcess, StaysConnectedAcrossAQuietSpell) {
   EXPECT_FALSE(Logged("inactifs depuis")) << AllLogs();
   ExpectEndOnRequest(timing);
   ExpectEndOnRequest(rimbo);
+  // rimbo32's log, whole once it ended. Vantorix connects from 127.0.0.1 (rimbo32 listens on
+  // IPv4 alone), as the test's look at the port did before it. Every connection that gave a
+  // detection is logged, at once or, held back within the minute of its address, as a timing
+  // program at its first detection: a link made again to send bib 12 would be a third line.
+  size_t arrivals = 0;
+  for (const char* line : {"Dtn> Connexion d'un système de détections (127.0.0.1)",
+                           "Dtn> Connexion d'un programme de chronométrage (127.0.0.1)"})
+    arrivals += LoggedCount(line);
+  EXPECT_EQ(arrivals, 2u) << "the look at the port, and the timing program once\n" << LogTail();
 }
 
 // Resident memory of a process in kilobytes; 0 when unknown.
