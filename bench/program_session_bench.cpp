@@ -30,13 +30,14 @@
 //            (aim: under 100 ms), and the time until the mark shows (the click did sort);
 //   unknown  the program started again, the link sending lines for bibs nobody wears (refused,
 //            no runner created for them) at 600 a second: a detection's cost must not grow
-//            with the competition (run it at 60,000 and at 600,000 runners and compare).
+//            with the competition (run it at 6,000 and at 60,000 runners and compare: a
+//            competition file holds at most 65,535 runners).
 //
 // Environment: RIMBO_BENCH_SECONDS (the quiet, export and unknown phases, 40 unless set);
 // RIMBO_BENCH_PART (quiet, save, open, export, bursts, clicks or unknown: those phases only,
 // parted by commas; the save and the open run after the quiet phase of the same program);
-// RIMBO_BENCH_RUNNERS (the competition's runners, 60,000 unless set; still 20 races, and a
-// club for every 30 runners; the memory aim grows in proportion); RIMBO_BENCH_SHOT (a file
+// RIMBO_BENCH_RUNNERS (the competition's runners, 60,000 unless set, at most 65,535; still 20
+// races, and a club for every 30 runners; the memory aim grows in proportion); RIMBO_BENCH_SHOT (a file
 // name: the main window's pictures in the clicks phase are written as PPM files named from it,
 // after Ctrl+A and after each click, to see where the clicks went).
 
@@ -496,9 +497,12 @@ class TimingProgram {
     return line;
   }
 
-  // A passing at the arrival of a bib above the competition's: 100,000 of them in turn.
+  // A passing at the arrival of a bib above the competition's, the same bibs whatever its
+  // size up to 60,000 runners: 60,001 to 65,535 (the largest a bib is typed), in a mixed order.
   static std::string NobodysLine(int64_t n) {
-    const int bib = g_runners + 1 + static_cast<int>((n * 7919) % 100000);
+    const int first = std::max(g_runners, 60000) + 1;
+    const int count = std::max(65535 - first + 1, 1000);
+    const int bib = first + static_cast<int>((n * 7919) % count);
     const int seconds = 9 * 3600 + static_cast<int>((n * 37) % 7200);
     char line[128];
     std::snprintf(line, sizeof line, "AddDozClock(%04d\tA\t%d\t01\t%02d:%02d:%02d.%02d)\r\n",
