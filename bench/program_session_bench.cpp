@@ -769,10 +769,13 @@ void Clicks(Session& s, unsigned long window) {
       const double wait = s.ping.LongestBetween(clicked - 25ms, Clock::now());
       const bool over = wait > kClickAimMs || !marked;
       g_overAim = g_overAim || over;
+      // The link's lines sent from the click until the mark showed: whether the sort held them.
+      const double linkMax = s.link.Between(clicked - 25ms, marked.value_or(clicked) + 25ms).max;
       if (marked) {
         std::printf("  click on %-15s (%s): window's longest wait %6.1f ms, sort mark shown "
-                    "%6.1f ms after the click%s\n",
-                    target.name, turn, wait, Ms(*marked - clicked), over ? "  OVER AIM" : "");
+                    "%6.1f ms after the click, the link's longest answer meanwhile %5.1f ms%s\n",
+                    target.name, turn, wait, Ms(*marked - clicked), linkMax,
+                    over ? "  OVER AIM" : "");
       } else {
         std::printf("  click on %-15s (%s): window's longest wait %6.1f ms, NO sort mark within "
                     "10 s: the click did not sort\n",
