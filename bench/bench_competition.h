@@ -1,7 +1,7 @@
 #pragma once
 
 // The competition the benchmarks run on: 60,000 generated runners in 20 races with 4 detectors
-// each, built once with a fixed seed.
+// each, built once with a fixed seed (a bench may ask for another number of runners).
 
 #include <memory>
 #include <random>
@@ -32,7 +32,7 @@ inline CChrono Seconds(double seconds) {
 // without an arrival, a few stopped or disqualified.
 class Competition {
  public:
-  Competition() {
+  explicit Competition(int runners = kRunners) {
     std::mt19937 random(6000020);
     for (int c = 0; c < kClubs; ++c) {
       m_doc.GetTeamList().push_back(std::make_unique<CTeam>());
@@ -60,7 +60,7 @@ class Competition {
     const char* lastNames[] = {"MARTIN", "BERNARD", "THOMAS", "PETIT",   "ROBERT", "RICHARD",
                                "DURAND", "DUBOIS",  "MOREAU", "LAURENT", "SIMON",  "MICHEL"};
     const char* firstNames[] = {"Luc", "Anne", "Paul", "Marie", "Jean", "Élise", "Hugo", "Léa"};
-    for (int bib = 1; bib <= kRunners; ++bib) {
+    for (int bib = 1; bib <= runners; ++bib) {
       m_doc.AddRunner(std::make_unique<CRunner>(true));
       CRunner& runner = *m_doc.GetRunnerList().back();
       CCourse& race = *m_doc.GetCourseList()[static_cast<size_t>(random() % kRaces)];

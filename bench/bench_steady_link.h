@@ -59,7 +59,9 @@ class SteadyLink {
   std::string Kinds() const {
     std::lock_guard lock(m_mutex);
     return std::to_string(m_results) + " results, " + std::to_string(m_infos) + " NFO, " +
-           std::to_string(m_errors) + " ERR" + (m_error.empty() ? "" : " (" + m_error + ")");
+           std::to_string(m_errors) + " ERR" +
+           (m_firstError.empty() ? "" : " (the first: " + m_firstError + ")") +
+           (m_error.empty() ? "" : " (" + m_error + ")");
   }
   /// Every line sent and answered: the count and the latencies' p50, p99 and max.
   void Report() const {
@@ -138,7 +140,7 @@ class SteadyLink {
           continue;
         }
         if (partial.rfind("ERR:", 0) == 0) {
-          ++m_errors;
+          if (m_errors++ == 0) m_firstError = partial.substr(0, partial.find_last_not_of('\r') + 1);
         } else if (partial.rfind("NFO:", 0) == 0) {
           ++m_infos;
         } else {
@@ -157,6 +159,7 @@ class SteadyLink {
   Schedule m_schedule;
   mutable std::mutex m_mutex;  // what follows, read by the bench's other threads
   int64_t m_sent = 0;
+  std::string m_firstError;  // the first "ERR:" answer, to tell why the lines were refused
   std::vector<std::pair<Clock::time_point, double>> m_answered;  // each line: sent, latency
   std::deque<Clock::time_point> m_waiting;                       // the lines not answered yet
   size_t m_results = 0, m_infos = 0, m_errors = 0;

@@ -22,11 +22,24 @@
 //   bursts   the program started again, the link sending arrivals in bursts of 2 s at 600 lines
 //            a second with pauses just over the re-ranking's delay (5 s, then 15 ms more at each
 //            pause, eight times over): each burst after the first begins while the re-ranking
-//            that the pause let run holds the competition, or just after it.
+//            that the pause let run holds the competition, or just after it;
+//   clicks   the program started again, every row selected with Ctrl+A, then the pointer
+//            clicking column headers of the list as it opened (rank, name, detection check,
+//            club), each twice (one way, then the other), the link beside it: for each click
+//            the window's longest wait from the click until a second after its sort mark shows
+//            (aim: under 100 ms), and the time until the mark shows (the click did sort);
+//   unknown  the program started again, the link sending lines for bibs nobody wears (refused,
+//            no runner created for them) at 600 a second: a detection's cost must not grow
+//            with the competition (run it at 6,000 and at 60,000 runners and compare: a
+//            competition file holds at most 65,535 runners).
 //
-// Environment: RIMBO_BENCH_SECONDS (the quiet and export phases, 40 unless set);
-// RIMBO_BENCH_PART (quiet, save, open, export or bursts: those phases only, parted by commas;
-// the save and the open run after the quiet phase of the same program).
+// Environment: RIMBO_BENCH_SECONDS (the quiet, export and unknown phases, 40 unless set);
+// RIMBO_BENCH_PART (quiet, save, open, export, bursts, clicks or unknown: those phases only,
+// parted by commas; the save and the open run after the quiet phase of the same program);
+// RIMBO_BENCH_RUNNERS (the competition's runners, 60,000 unless set, at most 65,535; still 20
+// races, and a club for every 30 runners; the memory aim grows in proportion); RIMBO_BENCH_SHOT (a file
+// name: the main window's pictures in the clicks phase are written as PPM files named from it,
+// after Ctrl+A and after each click, to see where the clicks went).
 
 #include <poll.h>
 #include <signal.h>
@@ -44,6 +57,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -73,6 +87,8 @@
 // Last: the X headers define words (None, Status, Bool) as macros.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 extern char** environ;
 
@@ -86,7 +102,8 @@ constexpr double kLinkP99AimMs = 5;
 constexpr double kLinkMaxAimMs = 50;
 constexpr double kWindowAimMs = 50;
 constexpr double kWindowCommandAimMs = 200;
-constexpr double kResidentAimMb = 200;
+constexpr double kResidentAimMb = 200;  // at 60,000 runners
+constexpr double kClickAimMs = 100;
 constexpr const char* kFtpLabel = "Bench loopback";
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -100,22 +117,26 @@ double Percentile(std::vector<double> values, double q) {
 // ---------------------------------------------------------------------------------------------
 // The competition file
 
-// Each runner's race start, in seconds of the day, by bib: the lines' times come after it.
+// The competition's runners (bibs 1 to this) and each runner's race start, in seconds of the
+// day, by bib: the lines' times come after it.
+int g_runners = bench::kRunners;
 std::vector<int> g_startByBib;
 
+double ResidentAimMb() { return kResidentAimMb * std::max(1.0, g_runners / 60000.0); }
+
 bool WriteCompetition(const std::string& path, bool backgroundExport) {
-  bench::Competition competition;
+  bench::Competition competition(g_runners);
   CRimboDoc& doc = competition.m_doc;
   // A competition without a name asks for its parameters when it opens.
-  doc.m_strCompetitionName = "Bench 60000";
-  bench::SpreadOverClubs(doc, 2000);
+  doc.m_strCompetitionName = "Bench " + std::to_string(g_runners);
+  bench::SpreadOverClubs(doc, std::max(1, g_runners / 30));
   if (backgroundExport) {
     doc.m_bBgExportActive = 1;
     doc.m_nBgExportPeriod = 20;
     if (!EnableBackgroundExportPath(doc.m_strBgExportPath)) return false;
   }
   if (g_startByBib.empty()) {
-    g_startByBib.assign(bench::kRunners + 1, 0);
+    g_startByBib.assign(static_cast<size_t>(g_runners) + 1, 0);
     for (const auto& runner : doc.GetRunnerList())
       g_startByBib[static_cast<size_t>(runner->m_nBib)] = runner->m_pCourse->m_startTime.GetSecondsField();
   }
@@ -220,11 +241,40 @@ class MemoryWatch {
 // ---------------------------------------------------------------------------------------------
 // The windows, through the window system
 
+// Part of a window as the display shows it, read back: 0xRRGGBB a pixel, row by row.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<uint32_t> pixels;
+  uint32_t At(int x, int y) const {
+    return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+  }
+  int Luma(int x, int y) const {
+    const uint32_t c = At(x, y);
+    return static_cast<int>((299 * (c >> 16 & 255) + 587 * (c >> 8 & 255) + 114 * (c & 255)) / 1000);
+  }
+  bool operator==(const Picture&) const = default;
+  bool WritePpm(const std::string& path) const {
+    std::ofstream out(path, std::ios::binary);
+    out << "P6\n" << width << " " << height << "\n255\n";
+    for (const uint32_t c : pixels) {
+      const char rgb[] = {static_cast<char>(c >> 16 & 255), static_cast<char>(c >> 8 & 255),
+                          static_cast<char>(c & 255)};
+      out.write(rgb, 3);
+    }
+    return static_cast<bool>(out);
+  }
+};
+
+// A picture's request outside the window (it shrank, or went) is answered with an error the
+// bench takes as an empty picture rather than the end of the run.
+int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
+
 // A connection of the bench's own to the display: the program's windows found by their title,
 // the keys typed with xdotool as the program's tests type them.
 class Desktop {
  public:
-  Desktop() : m_display(XOpenDisplay(nullptr)) {}
+  Desktop() : m_display(XOpenDisplay(nullptr)) { XSetErrorHandler(IgnoreXError); }
   ~Desktop() {
     if (m_display != nullptr) XCloseDisplay(m_display);
   }
@@ -267,6 +317,47 @@ class Desktop {
   }
   static bool TypeText(const std::string& text) {
     return Run("xdotool type --delay 10 '" + text + "'");
+  }
+  // Puts the pointer at (x, y) of a window, as a user moves the mouse there.
+  static bool MovePointer(unsigned long window, int x, int y) {
+    return Run("xdotool mousemove --sync --window " + std::to_string(window) + " " +
+               std::to_string(x) + " " + std::to_string(y));
+  }
+  // Presses the left button and lets it go, through the server's test extension as xdotool
+  // does, but without a program's start between the click and its time.
+  bool Click() const {
+    if (XTestFakeButtonEvent(m_display, 1, True, CurrentTime) == 0 ||
+        XTestFakeButtonEvent(m_display, 1, False, CurrentTime) == 0)
+      return false;
+    XSync(m_display, False);
+    return true;
+  }
+
+  // The window's size; zero when it is gone.
+  std::pair<int, int> Size(unsigned long window) const {
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(m_display, window, &attributes) == 0) return {0, 0};
+    return {attributes.width, attributes.height};
+  }
+  // What the display shows of a window's rectangle; empty when it cannot be read.
+  Picture Grab(unsigned long window, int x, int y, int width, int height) const {
+    Picture picture;
+    if (width <= 0 || height <= 0) return picture;
+    XImage* image = XGetImage(m_display, window, x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) return picture;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int row = 0; row < height; ++row)
+      for (int column = 0; column < width; ++column)
+        picture.pixels.push_back(static_cast<uint32_t>(XGetPixel(image, column, row)) & 0xFFFFFF);
+    XDestroyImage(image);
+    return picture;
+  }
+  Picture Grab(unsigned long window) const {
+    const auto [width, height] = Size(window);
+    return Grab(window, 0, 0, width, height);
   }
 
  private:
@@ -379,8 +470,10 @@ class WindowPing {
 // runner's race start.
 class TimingProgram {
  public:
-  explicit TimingProgram(uint16_t port, bench::SteadyLink::Schedule schedule = {})
-      : m_link(port, Line, std::move(schedule)) {}
+  enum class Bibs { kRunners, kNobodys };
+  explicit TimingProgram(uint16_t port, bench::SteadyLink::Schedule schedule = {},
+                         Bibs bibs = Bibs::kRunners)
+      : m_link(port, bibs == Bibs::kRunners ? Line : NobodysLine, std::move(schedule)) {}
   struct Figures {
     size_t lines = 0;
     double p50 = 0, p99 = 0, max = 0;
@@ -402,13 +495,27 @@ class TimingProgram {
   static std::string Line(int64_t n) {
     static const char* kDetectors[] = {"A", "I2", "A", "A"};
     // Every bib in turn, in a mixed order.
-    const int bib = static_cast<int>((n * 7919) % bench::kRunners) + 1;
+    const int bib = static_cast<int>((n * 7919) % g_runners) + 1;
     const int start = g_startByBib[static_cast<size_t>(bib)];
     const int seconds = (start + 1800 + static_cast<int>((n * 37) % 7200)) % 86400;
     char line[128];
     std::snprintf(line, sizeof line, "AddDozClock(%04d\t%s\t%d\t01\t%02d:%02d:%02d.%02d)\r\n",
                   static_cast<int>(n % 10000), kDetectors[n % 4], bib, seconds / 3600,
                   seconds / 60 % 60, seconds % 60, static_cast<int>(n % 100));
+    return line;
+  }
+
+  // A passing at the arrival of a bib above the competition's, the same bibs whatever its
+  // size up to 60,000 runners: 60,001 to 65,535 (the largest a bib is typed), in a mixed order.
+  static std::string NobodysLine(int64_t n) {
+    const int first = std::max(g_runners, 60000) + 1;
+    const int count = std::max(65535 - first + 1, 1000);
+    const int bib = first + static_cast<int>((n * 7919) % count);
+    const int seconds = 9 * 3600 + static_cast<int>((n * 37) % 7200);
+    char line[128];
+    std::snprintf(line, sizeof line, "AddDozClock(%04d\tA\t%d\t01\t%02d:%02d:%02d.%02d)\r\n",
+                  static_cast<int>(n % 10000), bib, seconds / 3600, seconds / 60 % 60,
+                  seconds % 60, static_cast<int>(n % 100));
     return line;
   }
 
@@ -434,7 +541,7 @@ void Report(const char* what, Session& s, Clock::time_point from, Clock::time_po
   const double largest = s.memory.Take();
   const Resident resident = ReadResident(s.pid);
   const bool over = link.p99 > kLinkP99AimMs || link.max > kLinkMaxAimMs || window > windowAim ||
-                    largest > kResidentAimMb;
+                    largest > ResidentAimMb();
   g_overAim = g_overAim || over;
   std::printf("  %-7s link p50 %5.2f ms  p99 %6.2f ms  max %6.1f ms  (%zu lines)  window's "
               "longest wait %6.1f ms  resident %4.0f MB (peak %4.0f MB)%s%s\n",
@@ -511,7 +618,9 @@ void Open(Session& s, unsigned long window, const std::string& file) {
 // The program started on `file`, its window found and the splash gone; null when it did not.
 std::optional<unsigned long> StartAndWait(Program& program, const std::string& file) {
   const std::string title = "^" + fs::path(file).filename().string() + " - Rimbo$";
-  const std::optional<unsigned long> window = Desktop::WaitWindow(program.Pid(), title, 120s);
+  // Some 1 s at 60,000 runners on a quiet machine.
+  const auto deadline = std::chrono::seconds(120 * std::max(1, g_runners / 60000));
+  const std::optional<unsigned long> window = Desktop::WaitWindow(program.Pid(), title, deadline);
   if (!window) return std::nullopt;
   // The splash goes by itself.
   const Clock::time_point end = Clock::now() + 30s;
@@ -541,11 +650,156 @@ Clock::duration BurstsLength() {
   return BurstSchedule(kBurstLines * kBursts - 1) + kLinePeriod + 2s;
 }
 
+// The list's header as the main window shows it: the rows it takes and the right edge of each
+// column, left to right. The header draws each column's edge as a dark line beside a light one
+// over its height, a few rows short of its top and bottom; a run of such rows 14 to 40 high at
+// the same place is an edge, and the header is the row where most of them begin. (The sorted
+// column's shade may end its edge's run a row or two early.)
+struct ListHeader {
+  int top = 0;
+  int bottom = 0;
+  std::vector<int> edges;
+};
+
+std::optional<ListHeader> FindListHeader(const Picture& picture) {
+  std::map<int, std::vector<int>> bands;  // the top of the runs: their x
+  std::map<int, int> bottoms;             // the top of the runs: the lowest row they reach
+  for (int x = 0; x + 2 < picture.width; ++x) {
+    int run = 0;
+    for (int y = 0; y <= picture.height; ++y) {
+      // The dark line, the light one, then the next cell's ground (a header text keeps off
+      // the edges; the sort mark may come up to the dark line's left).
+      const bool edge = y < picture.height && x + 2 < picture.width &&
+                        picture.Luma(x, y) + 20 <= picture.Luma(x + 1, y) &&
+                        picture.Luma(x + 1, y) > picture.Luma(x + 2, y);
+      if (edge) {
+        ++run;
+        continue;
+      }
+      if (run >= 14 && run <= 40) {
+        bands[y - run].push_back(x);
+        bottoms[y - run] = std::max(bottoms[y - run], y);
+      }
+      run = 0;
+    }
+  }
+  const auto most = std::max_element(bands.begin(), bands.end(), [](const auto& a, const auto& b) {
+    return a.second.size() < b.second.size();
+  });
+  if (most == bands.end() || most->second.size() < 4) return std::nullopt;
+  return ListHeader{most->first, bottoms[most->first], most->second};
+}
+
+// The default view's columns the clicks go to, by their place from the left: the rank, the
+// name, the detection check (the column of the detections' count and its warning picture, sorted
+// by whether a runner's detections hold together) and the club.
+struct HeaderTarget {
+  const char* name;
+  size_t place;
+};
+constexpr HeaderTarget kHeaderTargets[] = {
+    {"rank", 0}, {"name", 1}, {"detection check", 5}, {"club", 9}};
+
+// The rectangle of a column's header cell; the first column's left edge is taken 30 pixels
+// left of its right one (its narrowest).
+struct CellRect {
+  int left, top, right, bottom;
+};
+std::optional<CellRect> HeaderCell(const ListHeader& header, size_t place) {
+  if (place >= header.edges.size()) return std::nullopt;
+  const int right = header.edges[place];
+  const int left = place == 0 ? std::max(0, right - 30) : header.edges[place - 1] + 2;
+  return CellRect{left, header.top, right, header.bottom};
+}
+
+void Clicks(Session& s, unsigned long window) {
+  Desktop desktop;
+  // The detection server's small status window opens over the top right of the main one, the
+  // list's header included: moved down as a user moves it out of the way.
+  for (const unsigned long status : Desktop::Windows(s.pid, "^Serveur"))
+    Desktop::Run("xdotool windowmove --sync " + std::to_string(status) + " 0 700");
+  static_cast<void>(s.memory.Take());
+  const Clock::time_point from = Clock::now();
+  // Every row selected, by the keys; the window answers again before the clicks begin.
+  if (!Desktop::PressKeys(window, "ctrl+a")) {
+    std::printf("  Ctrl+A: the keys could not be typed\n");
+    return;
+  }
+  std::this_thread::sleep_for(2s);
+  std::printf("  Ctrl+A  window's longest wait %6.1f ms\n", s.ping.LongestBetween(from, Clock::now()));
+  const char* shots = std::getenv("RIMBO_BENCH_SHOT");
+  const Picture whole = desktop.Grab(window);
+  if (shots) whole.WritePpm(std::string(shots) + "-all.ppm");
+  const std::optional<ListHeader> header = FindListHeader(whole);
+  if (!header) {
+    std::printf("  clicks: the list's header was not found in the window (%dx%d)\n", whole.width,
+                whole.height);
+    return;
+  }
+  std::printf("  the list's header at rows %d-%d, column edges at", header->top, header->bottom);
+  for (const int x : header->edges) std::printf(" %d", x);
+  std::printf("\n");
+  const int y = (header->top + header->bottom) / 2;
+  for (const HeaderTarget& target : kHeaderTargets) {
+    const std::optional<CellRect> cell = HeaderCell(*header, target.place);
+    if (!cell) {
+      std::printf("  click on %s: its column is not shown\n", target.name);
+      continue;
+    }
+    for (const char* turn : {"first", "second"}) {
+      const auto grabCell = [&] {
+        return desktop.Grab(window, cell->left, cell->top, cell->right - cell->left,
+                            cell->bottom - cell->top);
+      };
+      const Picture before = grabCell();
+      if (!Desktop::MovePointer(window, (cell->left + cell->right) / 2, y)) {
+        std::printf("  click on %s: the pointer could not be moved\n", target.name);
+        return;
+      }
+      if (!desktop.Click()) {
+        std::printf("  click on %s: the button could not be pressed\n", target.name);
+        return;
+      }
+      // The button let go: the list sorts on its release.
+      const Clock::time_point clicked = Clock::now();
+      // The sort mark drawn in the clicked column's header (or turned round) is the sign that
+      // the click sorted the rows.
+      std::optional<Clock::time_point> marked;
+      while (!marked && Clock::now() < clicked + 10s) {
+        if (grabCell() != before) marked = Clock::now();
+        else std::this_thread::sleep_for(2ms);
+      }
+      std::this_thread::sleep_for(1s);
+      if (shots)
+        desktop.Grab(window).WritePpm(std::string(shots) + "-" + std::to_string(target.place) +
+                                      "-" + turn + ".ppm");
+      // The ping sent last before the click may be the one that waits for it.
+      const double wait = s.ping.LongestBetween(clicked - 25ms, Clock::now());
+      const bool over = wait > kClickAimMs || !marked;
+      g_overAim = g_overAim || over;
+      // The link's lines sent from the click until the mark showed: whether the sort held them.
+      const double linkMax = s.link.Between(clicked - 25ms, marked.value_or(clicked) + 25ms).max;
+      if (marked) {
+        std::printf("  click on %-15s (%s): window's longest wait %6.1f ms, sort mark shown "
+                    "%6.1f ms after the click, the link's longest answer meanwhile %5.1f ms%s\n",
+                    target.name, turn, wait, Ms(*marked - clicked), linkMax,
+                    over ? "  OVER AIM" : "");
+      } else {
+        std::printf("  click on %-15s (%s): window's longest wait %6.1f ms, NO sort mark within "
+                    "10 s: the click did not sort\n",
+                    target.name, turn, wait);
+      }
+      std::fflush(stdout);
+    }
+  }
+  Report("clicks", s, from, Clock::now(), kClickAimMs);
+}
+
 bool Wanted(const std::string& parts, const char* part) {
   return parts.empty() || ("," + parts + ",").find("," + std::string(part) + ",") != std::string::npos;
 }
 
-enum class Run { kSession, kExport, kBursts };
+enum class Run { kSession, kExport, kBursts, kClicks, kUnknown };
 
 void RunProgram(const bench::DataRoot& root, const std::string& file, const std::string& name,
                 int seconds, const std::string& parts, Run run) {
@@ -591,11 +845,20 @@ void RunProgram(const bench::DataRoot& root, const std::string& file, const std:
     std::printf("\n  answers: %s; %zu pings answered\n", link.Kinds().c_str(), ping.Answered());
     return;
   }
-  TimingProgram link(detectPort);
+  TimingProgram link(detectPort, {},
+                     run == Run::kUnknown ? TimingProgram::Bibs::kNobodys
+                                          : TimingProgram::Bibs::kRunners);
   Session session{program.Pid(), link, ping, memory};
   // The link connected and the first answers in.
   std::this_thread::sleep_for(2s);
-  if (run == Run::kExport) {
+  if (run == Run::kClicks) {
+    Clicks(session, *window);
+  } else if (run == Run::kUnknown) {
+    static_cast<void>(memory.Take());
+    const Clock::time_point from = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(seconds));
+    Report("unknown", session, from, Clock::now(), kWindowAimMs);
+  } else if (run == Run::kExport) {
     static_cast<void>(memory.Take());
     const Clock::time_point from = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
@@ -628,29 +891,46 @@ int main() {
   }
   int seconds = 40;
   if (const char* text = std::getenv("RIMBO_BENCH_SECONDS")) seconds = std::max(5, std::atoi(text));
+  if (const char* text = std::getenv("RIMBO_BENCH_RUNNERS")) g_runners = std::max(100, std::atoi(text));
   const std::string parts = std::getenv("RIMBO_BENCH_PART") ? std::getenv("RIMBO_BENCH_PART") : "";
   const bench::DataRoot root;
   if (!root.Made()) return 1;
   // The toolkit's own files (recent files, file types) go into the run's folder too.
   setenv("XDG_DATA_HOME", root.Path().c_str(), 1);
   setenv("XDG_CONFIG_HOME", root.Path().c_str(), 1);
-  const std::string file = root.Path() + "/bench60000.zel";
-  std::printf("rimbo32 on %d runners, %d races, 2,000 clubs, beside 600 detection lines a second, "
+  const std::string base = root.Path() + "/bench" + std::to_string(g_runners);
+  const std::string file = base + ".zel";
+  std::printf("rimbo32 on %d runners, %d races, %d clubs, beside 600 detection lines a second, "
               "the window pinged every 20 ms (aims: link p99 under %.0f ms, max under %.0f ms; "
-              "the window's wait under %.0f ms, %.0f ms during a save or an open; under %.0f MB)\n",
-              bench::kRunners, bench::kRaces, kLinkP99AimMs, kLinkMaxAimMs, kWindowAimMs,
-              kWindowCommandAimMs, kResidentAimMb);
+              "the window's wait under %.0f ms, %.0f ms during a save or an open, %.0f ms for a "
+              "header click; under %.0f MB)\n",
+              g_runners, bench::kRaces, std::max(1, g_runners / 30), kLinkP99AimMs, kLinkMaxAimMs,
+              kWindowAimMs, kWindowCommandAimMs, kClickAimMs, ResidentAimMb());
   if (Wanted(parts, "quiet") || Wanted(parts, "save") || Wanted(parts, "open")) {
     if (!WriteCompetition(file, false)) return 1;
     RunProgram(root, file, "rimbo32", seconds, parts, Run::kSession);
   }
   if (Wanted(parts, "bursts")) {
-    const std::string bursts = root.Path() + "/bench60000-bursts.zel";
+    const std::string bursts = base + "-bursts.zel";
     if (!WriteCompetition(bursts, false)) return 1;
     RunProgram(root, bursts, "rimbo32-bursts", seconds, parts, Run::kBursts);
   }
+  if (Wanted(parts, "clicks")) {
+    const std::string clicks = base + "-clicks.zel";
+    if (!WriteCompetition(clicks, false)) return 1;
+    RunProgram(root, clicks, "rimbo32-clicks", seconds, parts, Run::kClicks);
+  }
+  if (Wanted(parts, "unknown")) {
+    // Refused: no runner is created for a bib nobody wears.
+    const std::string unknown = base + "-unknown.zel";
+    if (!WriteSettingBool("Settings", "BAutoCreateRunners", false) ||
+        !WriteCompetition(unknown, false))
+      return 1;
+    RunProgram(root, unknown, "rimbo32-unknown", seconds, parts, Run::kUnknown);
+    if (!WriteSettingBool("Settings", "BAutoCreateRunners", true)) return 1;
+  }
   if (Wanted(parts, "export")) {
-    const std::string exporting = root.Path() + "/bench60000-export.zel";
+    const std::string exporting = base + "-export.zel";
 #ifdef RIMBO_BENCH_FTP
     const std::string serverFolder = root.Path() + "/ftp";
     if (!platform::CreateFolders(serverFolder)) return 1;
