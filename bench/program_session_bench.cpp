@@ -369,9 +369,8 @@ class Desktop {
 // answered; each wait is timed from the ping to its answer.
 class WindowPing {
  public:
-  explicit WindowPing(unsigned long window) : m_window(window) {
-    m_thread = std::jthread([this](std::stop_token stop) { Run(stop); });
-  }
+  explicit WindowPing(unsigned long window)
+      : m_window(window), m_thread([this](std::stop_token stop) { Run(stop); }) {}
   // The longest wait of the pings sent from `from` to `to`; one not answered yet counts until
   // now.
   double LongestBetween(Clock::time_point from, Clock::time_point to) {
