@@ -600,11 +600,6 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// competition lock: a copy taken in slices compares the count between its holds. A single
   /// detection does not count.
   uint64_t GetManyRunnersChanges() const { return m_nManyRunnersChanges; }
-  /// Moves with every change of the competition the document is told of: each SetModifiedFlag,
-  /// each change of many runners, each runner added. What is kept from the competition between
-  /// detections (the passings counts below) stands while it stays.
-  uint64_t GetChangeStamp() const { return m_nChangeStamp.load(std::memory_order_relaxed); }
-
   /// The passings of `race`'s runners at `detector` (each runner's CountDetections(detector,
   /// false), summed): what the result monitors' "global distance" reads at each detection. Kept
   /// between detections instead of counted each time (model/race_passing_counts.h); under the
@@ -802,7 +797,10 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   const bool m_bPublished = true;
   // Under the competition lock (NoteManyRunnersChanged).
   uint64_t m_nManyRunnersChanges = 0;
-  // Moved by SetModifiedFlag, which is also called where the competition is not held.
+  // Moves with every change of the competition the document is told of: each SetModifiedFlag
+  // (called where the competition is not held too), each change of many runners, each runner
+  // added or moved to another race. What is kept from the competition between detections (the
+  // passings counts) stands while it stays.
   std::atomic<uint64_t> m_nChangeStamp{0};
   // Declared after what it reads (the runner list, the stamp, the race generation).
   CRacePassingCounts m_passingCounts{m_runners, m_nChangeStamp, m_nRaceGeneration, m_bPublished};

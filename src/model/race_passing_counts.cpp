@@ -75,7 +75,8 @@ int32_t CRacePassingCounts::Count(const CCourse& race, std::string_view detector
       return entry.m_nCount;
     }
     if (ui::headless::RuleBreachesFailTests()) {
-      // A kept count the competition no longer holds: some change of it passed by the stamp.
+      // The test programs read the runners for every kept count: a count the competition no
+      // longer holds is a change of its passings that did not move the stamp.
       const int32_t walked = Walk(race, detector);
       if (walked != entry.m_nCount) {
         ui::ReportRuleBreach("the passings of race " + race.m_strName + " at detector " +

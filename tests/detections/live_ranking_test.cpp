@@ -18,6 +18,7 @@
 #include "detections/result_lines.h"
 #include "detections/result_server.h"
 #include "model/runner_sort.h"
+#include "operations/detection_exports.h"
 #include "model/detection_status.h"
 #include "platform/files.h"
 #include "platform/sockets.h"
@@ -536,6 +537,8 @@ TEST_F(GlobalDistanceTest, FollowsEveryChangeOfTheRacesPassings) {
        [&] { m_doc.MoveRunnersToRace({&moved}, *m_race); }, &second, 31, 4, true},
       {"and takes it out of the race he left", {}, &stays, 32, 1, true},
       {"the next detection there", {}, &stays, 40, 2, false},
+      {"the race's passings at I deleted from the race's detections menu",
+       [&] { EXPECT_EQ(RemoveRacePassings(m_doc, m_race, "I"), 4); }, &third, 50, 1, true},
   };
   for (const Step& step : kSteps) {
     SCOPED_TRACE(step.why);
