@@ -15,7 +15,6 @@
 
 namespace bench {
 
-
 constexpr int kRaces = 20;
 constexpr int kRunners = 60000;
 constexpr int kClubs = 600;
@@ -26,10 +25,31 @@ inline CChrono Seconds(double seconds) {
   return time;
 }
 
-// The competition: races from 5 to 42 km starting between 08:00 and 10:30; detectors
-// S (start), I1 and I2 (intermediate at a third and two thirds) and A (arrival); runners with
-// a sex, a category and most with a club; paces spread from 3 to 9 minutes per km; a few
-// without an arrival, a few stopped or disqualified.
+// The races: from 5 to 42 km starting between 08:00 and 10:30; detectors S (start), I1 and I2
+// (intermediate at a third and two thirds) and A (arrival).
+inline void AddRaces(CRimboDoc& doc) {
+  for (int r = 0; r < kRaces; ++r) {
+    doc.GetCourseList().push_back(std::make_unique<CCourse>());
+    CCourse& race = *doc.GetCourseList().back();
+    race.m_strName = "Race " + std::to_string(r);
+    race.m_dDistance = 5.0 + 37.0 * r / (kRaces - 1);
+    race.m_startTime = Seconds(8 * 3600 + 450.0 * r);
+    const char* ids[] = {"S", "I1", "I2", "A"};
+    const uint16_t roles[] = {CDozDetector::kRoleStart, CDozDetector::kRoleIntermediate,
+                              CDozDetector::kRoleIntermediate, CDozDetector::kRoleArrival};
+    for (int d = 0; d < 4; ++d) {
+      CDozDetector& detector = race.GetDetector(d);
+      detector.m_strId = ids[d];
+      detector.m_wRole = roles[d];
+      detector.m_dFirstDistance = race.m_dDistance * d / 3.0;
+      detector.m_referenceTime = race.m_startTime;
+    }
+    race.m_wDetectorCount = 4;
+  }
+}
+
+// The competition: the races above; runners with a sex, a category and most with a club; paces
+// spread from 3 to 9 minutes per km; a few without an arrival, a few stopped or disqualified.
 class Competition {
  public:
   explicit Competition(int runners = kRunners) {
@@ -38,24 +58,7 @@ class Competition {
       m_doc.GetTeamList().push_back(std::make_unique<CTeam>());
       m_doc.GetTeamList().back()->m_strName = "CLUB " + std::to_string(c);
     }
-    for (int r = 0; r < kRaces; ++r) {
-      m_doc.GetCourseList().push_back(std::make_unique<CCourse>());
-      CCourse& race = *m_doc.GetCourseList().back();
-      race.m_strName = "Race " + std::to_string(r);
-      race.m_dDistance = 5.0 + 37.0 * r / (kRaces - 1);
-      race.m_startTime = Seconds(8 * 3600 + 450.0 * r);
-      const char* ids[] = {"S", "I1", "I2", "A"};
-      const uint16_t roles[] = {CDozDetector::kRoleStart, CDozDetector::kRoleIntermediate,
-                                CDozDetector::kRoleIntermediate, CDozDetector::kRoleArrival};
-      for (int d = 0; d < 4; ++d) {
-        CDozDetector& detector = race.GetDetector(d);
-        detector.m_strId = ids[d];
-        detector.m_wRole = roles[d];
-        detector.m_dFirstDistance = race.m_dDistance * d / 3.0;
-        detector.m_referenceTime = race.m_startTime;
-      }
-      race.m_wDetectorCount = 4;
-    }
+    AddRaces(m_doc);
     std::lognormal_distribution<double> pace(std::log(330.0), 0.2);  // seconds per km
     const char* lastNames[] = {"MARTIN", "BERNARD", "THOMAS", "PETIT",   "ROBERT", "RICHARD",
                                "DURAND", "DUBOIS",  "MOREAU", "LAURENT", "SIMON",  "MICHEL"};

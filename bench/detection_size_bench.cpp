@@ -1,32 +1,36 @@
 // What one detection costs beside the competition's size: the same detections pushed into a
 // competition of 60,000 runners and into one ten times larger (600,000 runners, 20 races with
 // 4 detectors each). A detection's work must not grow with the runners it does not concern:
-//   known     an arrival of a runner of the competition (each runner's first, then the same
-//             again, which changes nothing);
-//   unknown   a bib nobody wears, refused (no runner is created for it);
-//   created   a bib nobody wears, for which a runner "?Dossard" is created and listed.
+//   known           an arrival of a runner of the competition (each runner's first, then the
+//                   same again, which changes nothing);
+//   unknown         a bib nobody wears, refused (no runner is created for it);
+//   created         a bib nobody wears, for which a runner "?Dossard" is created and listed;
+//   global distance a runner's first passing at an intermediate detector with a result monitor
+//                   connected that shows each runner's line with the "global distance": the
+//                   passings of the runner's whole race at that detector.
 //
 // After the table the program prints, for each, the time at 600,000 runners over the time at
 // 60,000 (aim: under 1.5: the cost flat in the competition's size).
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "bench_competition.h"
+#include "bench_data_root.h"
+#include "bench_reporter.h"
+#include "bench_result_monitor.h"
 #include "detections/live_ranking.h"
 #include "detections/result_lines.h"
+#include "detections/result_server.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
-#include "model/doz_detector.h"
 #include "model/doz_result_item.h"
 #include "model/interm_chrono.h"
 #include "model/runner.h"
@@ -35,37 +39,17 @@
 
 namespace {
 
-constexpr int kRaces = 20;
+using bench::kRaces;
+using bench::Seconds;
+
 constexpr int kSmall = 60000;
 constexpr int kLarge = 600000;
-
-CChrono Seconds(double seconds) {
-  CChrono time;
-  time.SetFromSeconds(seconds);
-  return time;
-}
 
 // A competition of `runners` runners spread over the races, each with its start passing, its
 // bib the index has seen (as after opening a file).
 std::unique_ptr<CRimboDoc> MakeCompetition(int runners) {
   auto doc = std::make_unique<CRimboDoc>();
-  for (int r = 0; r < kRaces; ++r) {
-    doc->GetCourseList().push_back(std::make_unique<CCourse>());
-    CCourse& race = *doc->GetCourseList().back();
-    race.m_strName = "Race " + std::to_string(r);
-    race.m_dDistance = 10.0;
-    race.m_startTime = Seconds(8 * 3600 + 450.0 * r);
-    const char* ids[] = {"S", "I1", "I2", "A"};
-    const uint16_t roles[] = {CDozDetector::kRoleStart, CDozDetector::kRoleIntermediate,
-                              CDozDetector::kRoleIntermediate, CDozDetector::kRoleArrival};
-    for (int d = 0; d < 4; ++d) {
-      CDozDetector& detector = race.GetDetector(d);
-      detector.m_strId = ids[d];
-      detector.m_wRole = roles[d];
-      detector.m_referenceTime = race.m_startTime;
-    }
-    race.m_wDetectorCount = 4;
-  }
+  bench::AddRaces(*doc);
   std::mt19937 random(600000);
   CRunnerList list;
   list.reserve(static_cast<size_t>(runners) + 1000000);
@@ -148,47 +132,81 @@ void BM_Created(benchmark::State& state) {
 }
 BENCHMARK(BM_Created)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 
-class SizeReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs)
-      m_times[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
+// Each runner's first passing at I1, with one result monitor in the runner-line mode showing
+// the global distance. Before the clock runs, the first detections of the sequence reach every
+// race once: its live ranking at I1 is made and its passings there counted, as after the first
+// minutes of a race day. The counters tell how many rankings and counts the timed detections
+// made afresh (none are wanted).
+void BM_GlobalDistance(benchmark::State& state) {
+  const int runners = static_cast<int>(state.range(0));
+  CRimboDoc& doc = Competition(runners);
+  g_bAutoCreateRunners = false;
+  if (!StartResultServer(0)) {
+    state.SkipWithError("no result server");
+    return;
   }
-  double TimeOf(const std::string& name) const {
-    const auto it = m_times.find(name);
-    return it != m_times.end() ? it->second : 0.0;
+  {
+    const bench::DrainingMonitor monitor(GetResultServerPort());
+    while (GetResultMonitorCount() == 0) std::this_thread::yield();
+    const uint16_t mode = g_wBDDFlags;
+    g_wBDDFlags = 1;
+    g_bBroadcastGlobalDist = true;
+    // Distinct runners: a runner seen again would rank his race afresh.
+    int64_t n = 0;
+    const auto next = [&]() {
+      const auto bib = static_cast<int32_t>((n++ * 7919) % runners) + 1;
+      return Detection(bib, "I1", 12 * 3600.0 + bib % 3600);
+    };
+    std::vector<bool> reached(static_cast<size_t>(kRaces), false);
+    for (int left = kRaces; left > 0;) {
+      CDozResultItem item = next();
+      const CCourse* race = FindRunnerForBib(doc.GetRunnerList(), item.m_nNumber)->m_pCourse;
+      size_t index = 0;
+      while (doc.GetCourseList()[index].get() != race) ++index;
+      if (!reached[index]) {
+        reached[index] = true;
+        --left;
+      }
+      Push(state, doc, item);
+    }
+    const int32_t rankings = GetRunnerRankingCache().m_nRankings;
+    const uint64_t counts = doc.GetRacePassingsWalks();
+    for (auto _ : state) Push(state, doc, next());
+    state.counters["rankings"] = GetRunnerRankingCache().m_nRankings - rankings;
+    state.counters["counts"] = static_cast<double>(doc.GetRacePassingsWalks() - counts);
+    g_bBroadcastGlobalDist = false;
+    g_wBDDFlags = mode;
   }
-
- private:
-  std::map<std::string, double> m_times;
-};
+  StopResultServer();
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_GlobalDistance)
+    ->Arg(kSmall)
+    ->Arg(kLarge)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(20000);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The push logs every detection: into a data folder of its own, not the user's.
+  const bench::DataRoot root;
+  if (!root.Made()) return 1;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  // The push logs every detection: into a data folder of its own, not the user's.
-  const std::filesystem::path root = std::filesystem::temp_directory_path() /
-                                     ("detection_size_bench." + std::to_string(getpid()));
-  std::filesystem::create_directories(root);
-  setenv("RIMBO_DATA_ROOT", root.c_str(), 1);
   ResetBroadcastSettings();
 
-  SizeReporter reporter;
+  bench::BestTimeReporter reporter(bench::BestTimeReporter::Clock::Real);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 
   std::printf("\nA detection at %d runners over the same at %d (aim: under 1.5):\n", kLarge,
               kSmall);
-  for (const char* name : {"BM_Known", "BM_Unknown", "BM_Created"}) {
+  for (const char* name : {"BM_Known", "BM_Unknown", "BM_Created", "BM_GlobalDistance"}) {
     const double a = reporter.TimeOf(std::string(name) + "/" + std::to_string(kSmall));
     const double b = reporter.TimeOf(std::string(name) + "/" + std::to_string(kLarge));
-    std::printf("  %-8s %8.2f us at %d, %8.2f us at %d: %.2f\n", name + 3, a, kSmall, b, kLarge,
-                a > 0 ? b / a : 0.0);
+    std::printf("  %-15s %8.2f us at %d, %8.2f us at %d: %.2f\n", name + 3, a, kSmall, b,
+                kLarge, a > 0 ? b / a : 0.0);
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(root, ignored);
   return 0;
 }

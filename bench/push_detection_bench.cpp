@@ -14,13 +14,13 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <stop_token>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 #include "bench_competition.h"
+#include "bench_result_monitor.h"
 #include "detections/live_ranking.h"
 #include "detections/result_lines.h"
 #include "detections/result_server.h"
@@ -29,10 +29,10 @@
 #include "model/doz_result_item.h"
 #include "model/runner.h"
 #include "platform/files.h"
-#include "platform/sockets.h"
 
 namespace {
 
+using bench::DrainingMonitor;
 using bench::TheCompetition;
 
 // The generated passings, as detections in time order.
@@ -96,29 +96,6 @@ void PushAll(benchmark::State& state) {
 
 void BM_PushDetection(benchmark::State& state) { PushAll(state); }
 BENCHMARK(BM_PushDetection)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
-
-// A result monitor that reads and drops what it gets, on a thread of its own.
-class DrainingMonitor {
- public:
-  explicit DrainingMonitor(uint16_t port) {
-    std::error_code error;
-    m_fd = platform::UniqueFd(platform::ConnectTcpLoopback(port, error));
-    m_reader = std::jthread([this](std::stop_token stop) {
-      char chunk[65536];
-      while (!stop.stop_requested()) {
-        std::vector<platform::PollEntry> entries = {{.fd = m_fd.Get(), .wantRead = true}};
-        std::error_code e;
-        if (platform::WaitForEvents(entries, 100, e) <= 0) continue;
-        const auto got = platform::ReceiveSome(m_fd.Get(), chunk, sizeof chunk, e);
-        if (!got || *got == 0) return;
-      }
-    });
-  }
-
- private:
-  platform::UniqueFd m_fd;
-  std::jthread m_reader;  // last: joins before the socket closes
-};
 
 void BM_PushDetectionWithMonitor(benchmark::State& state) {
   if (!StartResultServer(0)) {

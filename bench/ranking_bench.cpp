@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench_competition.h"
+#include "bench_reporter.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/runner.h"
@@ -222,29 +223,6 @@ void BM_RunnerRecomputeResults(benchmark::State& state) {
 }
 BENCHMARK(BM_RunnerRecomputeResults)->Unit(benchmark::kMicrosecond);
 
-// Keeps the best processor time per iteration of each benchmark over its repetitions, in its own
-// unit, for the summary: the fastest run is the one least disturbed by the rest of the machine.
-class SummaryReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      const std::string name = run.run_name.function_name;
-      const double time = run.GetAdjustedCPUTime();
-      const auto it = m_times.find(name);
-      if (it == m_times.end() || time < it->second) m_times[name] = time;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double TimeOf(const std::string& name) const {
-    const auto it = m_times.find(name);
-    return it != m_times.end() ? it->second : 0.0;
-  }
-
- private:
-  std::map<std::string, double> m_times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -255,7 +233,7 @@ int main(int argc, char** argv) {
   TheCompetition();
   const int64_t after = ResidentBytes();
 
-  SummaryReporter reporter;
+  bench::BestTimeReporter reporter(bench::BestTimeReporter::Clock::Processor);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
 

@@ -97,6 +97,9 @@ int32_t CRimboDoc::AcceptDetection(CDozResultItem& item, CRunner*& runner, int32
     return discard(IR_RUNNER_NOT_FOUND);
   }
   CRunner& who = *runner;
+  // From here on only this runner's passings change (and the reference times of its race's
+  // detectors): the race's passings counts kept for the result monitors follow them.
+  const CRacePassingCounts::RunnerChange counted(m_passingCounts, who);
   // A detection the runner's mark refuses is kept, counted nowhere: clearing the mark (a
   // wrong DNF) gives it back.
   const auto keepAside = [&]() {

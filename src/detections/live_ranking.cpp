@@ -467,8 +467,7 @@ void RankDetectionLive(CRimboDoc& doc, CRunner& runner, const CDozResultItem& it
     int32_t globalCount = 0;
     double globalDistance = 0.0;
     if (mode == 1 && g_bBroadcastGlobalDist) {
-      for (const auto& other : doc.GetRunnerList())
-        if (other->m_pCourse == race) globalCount += other->CountDetections(detector, false);
+      globalCount = doc.CountRacePassings(*race, detector);
       globalDistance = race->GetDetectorDistance(detector, globalCount);
     }
     const CIntermDesc split = MakeLiveSplit(*race, detector, passings);

@@ -128,6 +128,7 @@ CItem* CRimboDoc::InsertObject(std::unique_ptr<CItem> object) {
   switch (object->GetItemKind()) {
     case CItem::kRunner:
       if (m_bPublished) ui::CheckCompetitionChangeOutsidePump("InsertObject");
+      MoveChangeStamp();
       ok = insert(m_runners);
       if (ok) NoteRunnerAdded(m_runners, *m_runners.back());
       break;
@@ -404,6 +405,7 @@ void CRimboDoc::RetimeRaces(const std::vector<CCourse*>& races) {
 
 void CRimboDoc::MoveRunnersToRace(const std::vector<CRunner*>& runners, CCourse& race) {
   const std::optional<CDocLocker> lock = LockIfPublished("MoveRunnersToRace");
+  MoveChangeStamp();
   std::vector<CCourse*> retimed;
   for (CRunner* runner : runners) {
     CCourse* const left = runner->m_pCourse;
@@ -519,6 +521,7 @@ CRunnerList& CRimboDoc::GetOwnRunnerList() {
 
 CRunner& CRimboDoc::AddRunner(std::unique_ptr<CRunner> runner) {
   if (m_bPublished) ui::CheckCompetitionChangeOutsidePump("AddRunner");
+  MoveChangeStamp();
   m_runners.push_back(std::move(runner));
   NoteRunnerAdded(m_runners, *m_runners.back());
   return *m_runners.back();

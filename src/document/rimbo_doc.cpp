@@ -222,6 +222,8 @@ uint32_t CRimboDoc::NextRaceGeneration() {
 
 void CRimboDoc::SetModifiedFlag(bool modified) {
   if (m_bPublished) ui::CheckCompetitionChangeOutsidePump("SetModifiedFlag");
+  // Marked or saved, the competition may have changed: what is kept from it is looked at again.
+  MoveChangeStamp();
   m_bModified = modified;
 }
 

@@ -17,6 +17,7 @@
 #include "model/chrono.h"
 #include "model/competition_options.h"
 #include "model/fede_runner.h"
+#include "model/race_passing_counts.h"
 #include "model/runner_list.h"
 #include "services/doc_locker.h"
 
@@ -599,6 +600,15 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// competition lock: a copy taken in slices compares the count between its holds. A single
   /// detection does not count.
   uint64_t GetManyRunnersChanges() const { return m_nManyRunnersChanges; }
+  /// The passings of `race`'s runners at `detector` (each runner's CountDetections(detector,
+  /// false), summed): what the result monitors' "global distance" reads at each detection. Kept
+  /// between detections instead of counted each time (model/race_passing_counts.h); under the
+  /// competition lock.
+  int32_t CountRacePassings(const CCourse& race, std::string_view detector) {
+    return m_passingCounts.Count(race, detector);
+  }
+  /// How many times those counts were made by reading every runner (tests and benches).
+  uint64_t GetRacePassingsWalks() const { return m_passingCounts.GetWalks(); }
 
   /// The race box filled again, once: its first item, then every race; `selectedRace`
   /// selected again when still there.
@@ -722,7 +732,11 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
 
  private:
   /// Counts a change of many runners (GetManyRunnersChanges); the document's own doors call it.
-  void NoteManyRunnersChanged() { ++m_nManyRunnersChanges; }
+  void NoteManyRunnersChanged() {
+    ++m_nManyRunnersChanges;
+    MoveChangeStamp();
+  }
+  void MoveChangeStamp() { m_nChangeStamp.fetch_add(1, std::memory_order_relaxed); }
   /// The ranking of RecomputeRunnerRanks, held under `operation`'s name.
   void RankRunnersInOnePass(const char* operation);
   uint32_t m_nRaceGeneration = NextRaceGeneration();
@@ -783,6 +797,13 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   const bool m_bPublished = true;
   // Under the competition lock (NoteManyRunnersChanged).
   uint64_t m_nManyRunnersChanges = 0;
+  // Moves with every change of the competition the document is told of: each SetModifiedFlag
+  // (called where the competition is not held too), each change of many runners, each runner
+  // added or moved to another race. What is kept from the competition between detections (the
+  // passings counts) stands while it stays.
+  std::atomic<uint64_t> m_nChangeStamp{0};
+  // Declared after what it reads (the runner list, the stamp, the race generation).
+  CRacePassingCounts m_passingCounts{m_runners, m_nChangeStamp, m_nRaceGeneration, m_bPublished};
   IDocumentWindows* m_pWindows = nullptr;
   IObjectDialogs* m_pDialogs = nullptr;
   CompetitionFileReader m_reader;

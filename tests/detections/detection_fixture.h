@@ -54,6 +54,7 @@ inline std::vector<std::string> Fields(std::string_view line) {
 }
 // Field positions of a runner record.
 constexpr size_t kFieldPassings = 2;
+constexpr size_t kFieldDistance = 3;
 constexpr size_t kFieldGeneralRank = 6;
 constexpr size_t kFieldSexRank = 8;
 constexpr size_t kFieldBib = 9;

@@ -12,13 +12,17 @@
 #include <thread>
 #include <vector>
 
+#include "command_fixture.h"
 #include "detection_fixture.h"
+#include "detections/doc_detection_commands.h"
 #include "detections/result_lines.h"
 #include "detections/result_server.h"
 #include "model/runner_sort.h"
+#include "operations/detection_exports.h"
 #include "model/detection_status.h"
 #include "platform/files.h"
 #include "platform/sockets.h"
+#include "services/doc_locker.h"
 #include "services/res_strings.h"
 #include "model/category_table.h"
 #include "detections/loopback_client.h"
@@ -42,8 +46,10 @@ class LiveRankingTest : public DetectionFixture {
     m_race = &AddRace("10 km", {"S:S", "I:I", "A:A"});
   }
 
-  // Stores the passage as the push would, then ranks it live; the reply line.
+  // Stores the passage as the push would, holding the competition as it does, then ranks it
+  // live; the reply line.
   std::string Arrive(CRunner& runner, const CChrono& time, const char* detector = "A") {
+    CDocLocker lock("PushDetection");
     CDozResultItem item = Detection(runner.m_nBib, detector, time);
     int32_t passings = 0;
     CRunner* who = nullptr;
@@ -448,6 +454,118 @@ TEST_F(LiveRankingTest, TheLeastRecentlyUsedRankingGoesBeyondTheLimit) {
   Arrive(AddRunner(501, races.front()), Hms(9, 39, 0));
   EXPECT_EQ(GetPodiumRankingCache().m_nRankings, rankings + 1) << "the first one's was dropped";
   EXPECT_EQ(PodiumBibs(m_lines.back()), (std::vector<int32_t>{501, 100}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The runner line's "global distance": the passings of the whole race at the detector, and the
+// distance they make, through every way the race's passings change.
+
+class GlobalDistanceTest : public LiveRankingTest {
+ protected:
+  void SetUp() override {
+    LiveRankingTest::SetUp();
+    g_wBDDFlags = 1;
+    g_bBroadcastGlobalDist = true;
+    m_semi = &AddRace("Semi", {"S:S", "I:I", "A:A"});
+    MakeLaps(*m_race);
+    MakeLaps(*m_semi);
+  }
+
+  // Up to ten passings at I: 5 km at the first, 0.5 km a lap after it.
+  static void MakeLaps(CCourse& race) {
+    CDozDetector& lap = race.GetDetector(1);
+    lap.m_nMaxPassings = 10;
+    lap.m_otherDistances = {0.5};
+  }
+
+  // The passings count and the distance of the line a result monitor gets for `runner`'s
+  // passing at I at 09:mm.
+  std::pair<std::string, std::string> Lap(CRunner& runner, int32_t minute) {
+    m_lines.clear();
+    Arrive(runner, Hms(9, minute, 0), "I");
+    if (m_lines.size() != 1) return {"no line", ""};
+    const auto fields = Fields(m_lines[0]);
+    if (fields.size() <= kFieldDistance) return {"short line", m_lines[0]};
+    return {fields[kFieldPassings], fields[kFieldDistance]};
+  }
+
+  static std::pair<std::string, std::string> Expected(int32_t passings) {
+    char distance[32];
+    std::snprintf(distance, sizeof distance, "%.3f", 5.0 + 0.5 * (passings - 1));
+    return {std::to_string(passings), distance};
+  }
+
+  CCourse* m_semi = nullptr;
+};
+
+TEST_F(GlobalDistanceTest, FollowsEveryChangeOfTheRacesPassings) {
+  CRunner& first = AddRunner(1, m_race, "UN");
+  CRunner& second = AddRunner(2, m_race, "DEUX");
+  CRunner& third = AddRunner(3, m_race, "TROIS");
+  CRunner& moved = AddRunner(4, m_semi, "QUATRE");
+  CRunner& stays = AddRunner(5, m_semi, "CINQ");
+  dettest::FakeView view;
+  view.viewType = CItem::kRunner;
+  struct Step {
+    const char* why;
+    std::function<void()> change;
+    CRunner* detected;
+    int32_t minute;
+    int32_t passings;  // of the detected runner's race at I, his new one included
+    bool counted;      // the runners read for it: a plain detection reads none
+  };
+  const Step kSteps[] = {
+      {"the race's first passing", {}, &first, 10, 1, true},
+      {"another runner's", {}, &second, 11, 2, false},
+      {"a runner of another race counts in his own", {}, &moved, 12, 1, true},
+      {"the first runner's second lap", {}, &first, 20, 3, false},
+      {"a passing deleted in the runner's detections window",
+       [&] {
+         m_doc.SetWindows(&view);
+         view.selection = {&second};
+         EXPECT_TRUE(RunRunnerDetectionsCommand(
+             m_doc, [](const CRunner&, std::vector<CIntermChrono>& passings) {
+               std::erase_if(passings, [](const CIntermChrono& p) { return p.m_strDetector == "I"; });
+               return true;
+             }));
+         m_doc.SetWindows(&m_windows);
+       },
+       &third, 21, 3, true},
+      {"a runner deleted with his two passings",
+       [&] { EXPECT_TRUE(m_doc.DelObject(&first, false)); }, &third, 30, 2, true},
+      {"a runner moved to the race brings his passing",
+       [&] { m_doc.MoveRunnersToRace({&moved}, *m_race); }, &second, 31, 4, true},
+      {"and takes it out of the race he left", {}, &stays, 32, 1, true},
+      {"the next detection there", {}, &stays, 40, 2, false},
+      {"the race's passings at I deleted from the race's detections menu",
+       [&] { EXPECT_EQ(RemoveRacePassings(m_doc, m_race, "I"), 4); }, &third, 50, 1, true},
+  };
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.why);
+    if (step.change) step.change();
+    const uint64_t walks = m_doc.GetRacePassingsWalks();
+    EXPECT_EQ(Lap(*step.detected, step.minute), Expected(step.passings));
+    EXPECT_EQ(m_doc.GetRacePassingsWalks() - walks, step.counted ? 1u : 0u);
+  }
+}
+
+TEST_F(GlobalDistanceTest, ACompetitionOpenedAgainCountsThePassingsItHolds) {
+  CRunner& first = AddRunner(1, m_race, "UN");
+  CRunner& second = AddRunner(2, m_race, "DEUX");
+  EXPECT_EQ(Lap(first, 10), Expected(1));
+  EXPECT_EQ(Lap(second, 11), Expected(2));
+  const std::string path = (m_root.Path() / "laps.zel").string();
+  m_doc.m_strCompetitionName = "Tours de piste";
+  ASSERT_TRUE(m_doc.SaveDocument(path, false));
+  EXPECT_EQ(Lap(first, 20), Expected(3));
+  EXPECT_EQ(Lap(second, 21), Expected(4));
+
+  // Restarted on the file saved before the last two laps: they were never saved.
+  ASSERT_TRUE(m_doc.OnOpenDocument(path));
+  ASSERT_EQ(m_doc.GetRunnerList().size(), 2u);
+  CRunner* again = m_doc.FindRunnerWithBib(1);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Lap(*again, 20), Expected(3));
 }
 
 // ---------------------------------------------------------------------------------------------
