@@ -178,7 +178,7 @@ void CRimboDoc::RankRunnersInOnePass(const char* operation) {
       lock.emplace(operation);
     };
   }
-  NoteManyRunnersChanged();
+  NoteRunnersReordered();
   // By category, by sex, then by time, leaving the list in general order. Every visit of
   // 60,000 runners costs a fetch from memory each, so the three sorts run as one, and the
   // unranked are marked, their ranks cleared and the teams counted as the sort reads each

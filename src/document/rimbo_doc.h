@@ -733,9 +733,13 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
  private:
   /// Counts a change of many runners (GetManyRunnersChanges); the document's own doors call it.
   void NoteManyRunnersChanged() {
-    ++m_nManyRunnersChanges;
+    NoteRunnersReordered();
     MoveChangeStamp();
   }
+  /// Counts a change of many runners that leaves their passings, races and number as they were
+  /// (a ranking: the list's order and the ranks): copies in slices look again, the passings
+  /// counts stand.
+  void NoteRunnersReordered() { ++m_nManyRunnersChanges; }
   void MoveChangeStamp() { m_nChangeStamp.fetch_add(1, std::memory_order_relaxed); }
   /// The ranking of RecomputeRunnerRanks, held under `operation`'s name.
   void RankRunnersInOnePass(const char* operation);

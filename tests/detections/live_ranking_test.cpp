@@ -537,6 +537,8 @@ TEST_F(GlobalDistanceTest, FollowsEveryChangeOfTheRacesPassings) {
        [&] { m_doc.MoveRunnersToRace({&moved}, *m_race); }, &second, 31, 4, true},
       {"and takes it out of the race he left", {}, &stays, 32, 1, true},
       {"the next detection there", {}, &stays, 40, 2, false},
+      {"the next after a re-ranking, which moves no passing",
+       [&] { m_doc.ReRankAfterDetections(); }, &stays, 48, 3, false},
       {"the race's passings at I deleted from the race's detections menu",
        [&] { EXPECT_EQ(RemoveRacePassings(m_doc, m_race, "I"), 4); }, &third, 50, 1, true},
   };

@@ -87,6 +87,15 @@ class AppListTest : public ::testing::Test {
       ctrl.AppendRow(storage.back().get());
     }
   }
+  // One name column and `count` rows "r000", "r001"... in that order.
+  void AddNumberedRows(int32_t count) {
+    ctrl.AddColumn(0, Desc(0, "Nom", 100), true);
+    for (int32_t i = 0; i < count; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "r%03d", i);
+      AddRows({{name, i}});
+    }
+  }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
     for (int32_t r = 0; r < ctrl.GetRowCount(); ++r) {
@@ -235,12 +244,7 @@ TEST_F(AppListTest, HeaderClicksSortTwiceAndUnsortableChangesNothing) {
 }
 
 TEST_F(AppListTest, SortKeepsSelectionAndShowsFirstSelectedRow) {
-  ctrl.AddColumn(0, Desc(0, "Nom", 100), true);
-  for (int32_t i = 0; i < 100; ++i) {
-    char name[8];
-    std::snprintf(name, sizeof name, "r%03d", i);
-    AddRows({{name, i}});
-  }
+  AddNumberedRows(100);
   list.SetMultipleSelection(true);
   list.SelectRow(0);
   list.SelectRow(1);
@@ -256,12 +260,7 @@ TEST_F(AppListTest, SortKeepsSelectionAndShowsFirstSelectedRow) {
 // wait a second over 60,000 runners. A part of the rows selected moves with its rows, in one
 // step too.
 TEST_F(AppListTest, AHeaderClickSetsTheSelectionInOneStep) {
-  ctrl.AddColumn(0, Desc(0, "Nom", 100), true);
-  for (int32_t i = 0; i < 100; ++i) {
-    char name[8];
-    std::snprintf(name, sizeof name, "r%03d", i);
-    AddRows({{name, i}});
-  }
+  AddNumberedRows(100);
   list.SetMultipleSelection(true);
   int32_t notices = 0;
   list.onSelectionChanged = [&notices] { ++notices; };

@@ -163,19 +163,37 @@ std::string ShiftedDateText(const testkit::ZoneDay& d, int shift) {
                   static_cast<int>(static_cast<unsigned>(date.day())));
 }
 
+// A reading asked at `now` (hour, minute, second) for a time of day: the reading shown, and its
+// day as a shift from the day of `now`.
+struct ReadingCase {
+  int nowHour, nowMinute, nowSecond;
+  CChrono time;
+  const char* shown;
+  int dayShift;
+  const char* why;
+};
+
+// Each case on every kind of day of the Paris zone.
+template <size_t N>
+void ExpectReadings(CClockReading (*read)(const CClockReading&, const CTimeOfDay&),
+                    const ReadingCase (&cases)[N]) {
+  for (const testkit::ZoneDay& d : testkit::kParisZoneDays) {
+    for (const ReadingCase& c : cases) {
+      SCOPED_TRACE(std::string(d.why) + ": " + c.why);
+      const CChrono now = LocalReading(d.month, d.day, c.nowHour, c.nowMinute, c.nowSecond);
+      const CChrono reading = read(CClockReading(now), CTimeOfDay(c.time)).Get();
+      EXPECT_EQ(reading.FormatClockTimeFraction(), c.shown);
+      EXPECT_EQ(reading.FormatDateYYYYMMDD(), ShiftedDateText(d, c.dayShift));
+    }
+  }
+}
+
 // A time of day that names a moment just past or just ahead is the reading nearest to now: a
 // start sent a few minutes after midnight for one before it, a detection handled just after
 // midnight, a start announced late in the evening for just after it, on every kind of day.
 TEST(NearestClockReading, TakesTheDayThatPutsTheTimeNearestToNow) {
   const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
-  struct Case {
-    int nowHour, nowMinute, nowSecond;
-    CChrono time;
-    const char* shown;
-    int dayShift;
-    const char* why;
-  };
-  const Case kCases[] = {
+  const ReadingCase kCases[] = {
       {0, 0, 5, TimeOfDay(23, 59, 58, 250), "23:59:58.25", -1, "detected before midnight"},
       {0, 10, 0, TimeOfDay(23, 50, 0), "23:50:00.00", -1, "started before midnight"},
       {1, 10, 0, TimeOfDay(8, 0, 0), "08:00:00.00", 0, "a start ahead in the morning"},
@@ -183,15 +201,7 @@ TEST(NearestClockReading, TakesTheDayThatPutsTheTimeNearestToNow) {
       {23, 55, 0, TimeOfDay(0, 2, 0), "00:02:00.00", 1, "a start just after midnight"},
       {0, 0, 5, TimeOfDay(24, 0, 3), "00:00:03.00", 0, "a timing program counting on past 24 h"},
   };
-  for (const testkit::ZoneDay& d : testkit::kParisZoneDays) {
-    for (const Case& c : kCases) {
-      SCOPED_TRACE(std::string(d.why) + ": " + c.why);
-      const CChrono now = LocalReading(d.month, d.day, c.nowHour, c.nowMinute, c.nowSecond);
-      const CChrono reading = NearestClockReading(CClockReading(now), CTimeOfDay(c.time)).Get();
-      EXPECT_EQ(reading.FormatClockTimeFraction(), c.shown);
-      EXPECT_EQ(reading.FormatDateYYYYMMDD(), ShiftedDateText(d, c.dayShift));
-    }
-  }
+  ExpectReadings(NearestClockReading, kCases);
 }
 
 // A time of day that names a moment past (a detection, a heat's start) is the latest reading at
@@ -199,14 +209,7 @@ TEST(NearestClockReading, TakesTheDayThatPutsTheTimeNearestToNow) {
 // a timing program whose clock runs ahead of this computer's.
 TEST(PastClockReading, TakesTheLatestReadingUpToAnHourAhead) {
   const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
-  struct Case {
-    int nowHour, nowMinute, nowSecond;
-    CChrono time;
-    const char* shown;
-    int dayShift;
-    const char* why;
-  };
-  const Case kCases[] = {
+  const ReadingCase kCases[] = {
       {0, 0, 5, TimeOfDay(23, 59, 58, 250), "23:59:58.25", -1, "detected before midnight"},
       {23, 1, 0, TimeOfDay(9, 1, 2, 340), "09:01:02.34", 0, "a morning's file read at night"},
       {12, 5, 0, TimeOfDay(1, 30, 0), "01:30:00.00", 0, "the night's detections read at noon"},
@@ -214,15 +217,7 @@ TEST(PastClockReading, TakesTheLatestReadingUpToAnHourAhead) {
       {10, 0, 0, TimeOfDay(11, 30, 0), "11:30:00.00", -1, "more than an hour ahead: yesterday's"},
       {0, 0, 5, TimeOfDay(24, 0, 3), "00:00:03.00", 0, "a timing program counting on past 24 h"},
   };
-  for (const testkit::ZoneDay& d : testkit::kParisZoneDays) {
-    for (const Case& c : kCases) {
-      SCOPED_TRACE(std::string(d.why) + ": " + c.why);
-      const CChrono now = LocalReading(d.month, d.day, c.nowHour, c.nowMinute, c.nowSecond);
-      const CChrono reading = PastClockReading(CClockReading(now), CTimeOfDay(c.time)).Get();
-      EXPECT_EQ(reading.FormatClockTimeFraction(), c.shown);
-      EXPECT_EQ(reading.FormatDateYYYYMMDD(), ShiftedDateText(d, c.dayShift));
-    }
-  }
+  ExpectReadings(PastClockReading, kCases);
 }
 
 }  // namespace
