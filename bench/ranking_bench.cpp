@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench_competition.h"
+#include "bench_detection_link.h"
 #include "bench_reporter.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
@@ -100,7 +101,7 @@ void BM_DetectionWaitDuringReRanking(benchmark::State& state) {
   detections.join();
   std::sort(waits.begin(), waits.end());
   state.counters["wait_max_ms"] = waits.empty() ? 0.0 : waits.back();
-  state.counters["wait_p99_ms"] = waits.empty() ? 0.0 : waits[waits.size() * 99 / 100];
+  state.counters["wait_p99_ms"] = bench::Percentile(waits, 99);
   state.counters["waits"] = static_cast<double>(waits.size());
 }
 BENCHMARK(BM_DetectionWaitDuringReRanking)
