@@ -79,6 +79,23 @@ endif()
 find_package(Threads REQUIRED)
 target_link_libraries(rimbo_options INTERFACE Threads::Threads)
 
+# The options of the test programs' own code (fixtures, expectations): not optimised, with line
+# tables only, in every build. Its speed hardly matters (the program code it drives, in the
+# libraries, keeps the build's optimisation and debug information), while the optimiser was most of
+# its compile time: one batch of the document's tests took 34 s of processor time at -O1 and 21 s at
+# -O0 in the plain build; address-checked, 153 s at -O1 and 49 s at -O0. A failure's backtrace still
+# names file and line, and in the checked builds the checks see every access of it, none optimised
+# away. The window toolkit's header precompiled for this code (rimbo_wx_test_pch) takes the same
+# options: GCC refuses a header precompiled with the optimiser in a compile without it, and CMake's
+# -Winvalid-pch with -Werror makes a refused header a build error instead of a silent slow parse.
+function(rimbo_test_code_options target)
+  if(NOT (RIMBO_SANITIZE OR RIMBO_TSAN))
+    target_compile_options(${target} PRIVATE -O0 -g1)
+  else()
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # rimbo_add_test(<name> SOURCES a_test.cpp ... LIBS lib ... [GUI] [THREADS])
 # One test executable per tests/ folder, registered test by test with CTest. THREADS marks a
 # program whose tests start threads (directly or through the servers, queues, log and locks they
@@ -89,24 +106,7 @@ function(rimbo_add_test name)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
-  if(NOT (RIMBO_SANITIZE OR RIMBO_TSAN))
-    # The tests' own code (fixtures, expectations) is optimised lightly and keeps line tables
-    # only, as in the checked builds: a failure's backtrace still names file and line, and it
-    # compiles in about half the time (full debug information was nearly half of a test source's
-    # compile time). The program code they test, in the libraries, keeps the build's optimisation
-    # and its full debug information.
-    target_compile_options(${name} PRIVATE -O1 -g1)
-  else()
-    # In the checked builds the tests' own code is not optimised at all: its instrumented batches
-    # compile in about half the time they take at -O1 (a dialog tests' batch, address-checked:
-    # 87 s of processor time at -O1, 40 s at -O0), and the checks see every access of it, none
-    # optimised away. The program code keeps the checked builds' -O1, and GCC's warnings that
-    # need the optimiser are off in these builds anyway. A test program that takes in the
-    # window toolkit's precompiled header (PRECOMPILE_HEADERS_REUSE_FROM, set after this call)
-    # keeps -O1: GCC refuses a header precompiled with the optimiser in a compile without it.
-    target_compile_options(${name} PRIVATE
-      $<$<STREQUAL:$<TARGET_PROPERTY:PRECOMPILE_HEADERS_REUSE_FROM>,>:-O0>)
-  endif()
+  rimbo_test_code_options(${name})
   if(RIMBO_UNITY_TESTS)
     # A test program's own sources are compiled 16 at a time as one, in every build: GoogleTest's
     # and the facade's headers are read once a batch instead of once a file: about a third of the

@@ -16,6 +16,12 @@
 # The displays run with -noreset: by default the X server resets whenever its last client leaves,
 # which happens between two window tests, and a program that connects during the reset is refused
 # ("cannot open the display").
+#
+# $RIMBO_BESIDE_TESTS, when set, is a command (CI's next build) run beside all the tests, at the
+# lowest priority (nice 19), so that it takes the processor time the tests leave: a window test
+# mostly waits on its program and its display, and on two processors about a third of the
+# processor time of a test run went unused. The script waits for it at the end, prints its output
+# and how long it took, and fails when it failed.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-${RIMBO_BUILD_DIR:-$top/build}}"
@@ -36,6 +42,12 @@ failed_in() {
 }
 status=0
 failed_tries=""
+if [ -n "${RIMBO_BESIDE_TESTS:-}" ]; then
+  beside_log="$(mktemp "${TMPDIR:-/tmp}/rimbo-beside.XXXXXX")"
+  beside_start=$SECONDS
+  (cd "$top" && exec nice -n 19 bash -c "$RIMBO_BESIDE_TESTS") >"$beside_log" 2>&1 &
+  beside_pid=$!
+fi
 jobs="${RIMBO_JOBS:-$(nproc)}"
 others="$(mktemp "${TMPDIR:-/tmp}/rimbo-tests.XXXXXX")"
 if grep -q "Test *#" <<<"$(ctest -N -L gui)"; then
@@ -83,8 +95,9 @@ if grep -q "Test *#" <<<"$(ctest -N -L gui)"; then
     sleep 3
   done
   # The tests without a window, meanwhile: lowered (nice), so that a window test's program and
-  # its display get a processor whenever they want one and the others take what is left.
-  nice -n 19 ctest -LE gui --output-on-failure -j "$jobs" "$@" >"$others" 2>&1 &
+  # its display get a processor whenever they want one and the others take what is left, ahead of
+  # a build beside the tests (nice 19).
+  nice -n 10 ctest -LE gui --output-on-failure -j "$jobs" "$@" >"$others" 2>&1 &
   others_pid=$!
   for ((i = 1; i <= shares; ++i)); do
     share_status=0
@@ -111,6 +124,19 @@ fi
 [ "$others_status" = 0 ] || status=1
 failed_tries+="$(failed_in "$others")"
 rm -f "$others"
+if [ -n "${beside_pid:-}" ]; then
+  tests_end=$SECONDS
+  beside_status=0
+  wait "$beside_pid" || beside_status=$?
+  echo "=== beside the tests: $RIMBO_BESIDE_TESTS"
+  cat "$beside_log"
+  rm -f "$beside_log"
+  echo "(ended $((SECONDS - beside_start)) s after its start, $((SECONDS - tests_end)) s after the tests; exit status $beside_status)"
+  if [ "$beside_status" != 0 ]; then
+    status=1
+    failed_tries+=$'\n'"beside the tests: exit status $beside_status"
+  fi
+fi
 echo
 echo "=== Tries that failed (a window test that then passed on its second try counts as passed):"
 grep -v '^$' <<<"$failed_tries" || echo "none"
