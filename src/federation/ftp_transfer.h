@@ -103,7 +103,7 @@ inline constexpr size_t kMostWaitingDownloadsPerServer = 4;
 /// Enter and leave the queue's lock, to queue several jobs at once; re-entrant on one thread.
 void LockFtpJobQueue();
 void UnlockFtpJobQueue();
-/// Appends a job at the tail of the queue and wakes the worker; an upload of the same local file
+/// Appends a job at the tail of the queue and wakes its worker; an upload of the same local file
 /// to the same server and remote name that still waits is replaced in its place instead. A download whose remote name
 /// could choose another local path (a "/", a "\", "..", a leading "." or a control character)
 /// is refused and logged: false. A download of a server that has kMostWaitingDownloadsPerServer
@@ -121,7 +121,7 @@ size_t CountUnfinishedFtpDownloads();
 inline constexpr std::string_view kDownloadPartSuffix = ".part";
 /// The floor of a transfer's speed, in bytes a second: slower than that for the low-speed time
 /// ("LowSpeedTimeSeconds" of section "FtpSettings", 60 s by default), the job is given up, so
-/// that a server dripping its bytes never holds the only worker for long.
+/// that a server dripping its bytes never holds its worker for long.
 inline constexpr long kLowSpeedFloorBytes = 300;
 /// Whether a listed remote name may become a local file name: one plain name that still fits
 /// the file system once `added` more bytes are appended (by default a download's part suffix;
@@ -134,8 +134,9 @@ bool IsSafeRemoteFileName(std::string_view name, size_t added = kDownloadPartSuf
 int FtpListFiles(const CFtpServer& server, const std::string& pattern,
                  std::vector<CFtpFileDesc>& files, std::string& error);
 
-/// Where the worker reports: each job's state (1 started, 3 done, 6 failed) and its status-line
-/// text (the server waited on for 1, the end for 3 and 6). Called on the worker's thread; 6 asks for the error sound.
+/// Where the workers report: each job's state (1 started, 3 done, 6 failed) and its status-line
+/// text (the server waited on for 1, the end for 3 and 6). Called on the workers' threads, an
+/// upload's report and a download's possibly at the same time; 6 asks for the error sound.
 using FtpStatusSink = std::function<void(int32_t state, const std::string& text)>;
 /// Installs the sink (empty: none).
 void SetFtpStatusSink(FtpStatusSink sink);
