@@ -34,11 +34,12 @@ namespace {
 
 constexpr const char* kFtpTransferSettings = "FtpSettings";
 
-// The queue: one process-wide pair of lists under a re-entrant lock, and the worker waiting on
-// it. The uploads publish the results a crowd waits for: they go before the downloads, which a
-// slow server may stretch to the speed floor.
+// The queue: one process-wide pair of lists under a re-entrant lock, and a worker on each. The
+// uploads publish the results a crowd waits for, and a slow server may stretch a download to
+// the job's time bound: neither kind ever waits behind the other.
 std::recursive_mutex g_ftpTransferQueueLock;
-std::condition_variable_any g_queueWake;
+std::condition_variable_any g_uploadWake;
+std::condition_variable_any g_downloadWake;
 std::deque<std::unique_ptr<CFtpJob>> g_uploads;
 std::deque<std::unique_ptr<CFtpJob>> g_downloads;
 // The uploads waiting in the queue by what makes two of them the same (UploadKey): a newer one
@@ -46,8 +47,11 @@ std::deque<std::unique_ptr<CFtpJob>> g_downloads;
 std::unordered_map<std::string, CFtpJob*> g_waitingUploads;
 // The downloads waiting, counted by server (ServerKey).
 std::unordered_map<std::string, size_t> g_waitingDownloads;
-size_t g_nRunning = 0;  // the job taken off the queue and not ended yet
-std::thread g_worker;
+// The jobs taken off the queue and not ended yet, one at most of each kind.
+size_t g_nRunningUploads = 0;
+size_t g_nRunningDownloads = 0;
+std::thread g_uploadWorker;
+std::thread g_downloadWorker;
 std::mutex g_workerLock;  // start and stop
 std::atomic<bool> g_bStop{false};
 std::atomic<bool> g_bRunning{false};
@@ -111,6 +115,10 @@ int32_t ClampSize(long long size) {
   return size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
 }
 
+// Whether a listing told the file's size: 0 is what a listing without sizes gives (and what a
+// file still empty at the listing shows), INT32_MAX a size too large to hold.
+bool IsListedSizeTold(int64_t listed) { return listed > 0 && listed < INT32_MAX; }
+
 // A transfer's connection: the easy handle, its address, its error text, and the stop check.
 struct FtpTransferTransfer {
   std::unique_ptr<CURL, FtpTransferCurlDeleter> curl{curl_easy_init()};
@@ -152,6 +160,7 @@ struct FtpLimits {
   int32_t connectSeconds;  // to connect and to get each answer of the server
   int32_t lowSpeedSeconds;  // without a byte moving before the job is given up
   int32_t totalSeconds;  // for the whole job
+  int32_t unsizedDownloadSeconds;  // for a download whose size the listing did not tell
 };
 
 int32_t ReadLimit(const char* key, int32_t byDefault, int32_t most) {
@@ -162,7 +171,18 @@ int32_t ReadLimit(const char* key, int32_t byDefault, int32_t most) {
 
 FtpLimits ReadFtpLimits() {
   return {ReadLimit("ConnectTimeoutSeconds", 20, 600), ReadLimit("LowSpeedTimeSeconds", 60, 3600),
-          ReadLimit("TotalTimeoutSeconds", 1800, 86400)};
+          ReadLimit("TotalTimeoutSeconds", 1800, 86400),
+          ReadLimit("UnsizedDownloadTimeoutSeconds", kUnsizedDownloadSeconds, 86400)};
+}
+
+// A download with no size told has no size to stop at: a time fitted to detection files bounds
+// it instead, so that a server dripping bytes just above the speed floor holds the download
+// worker minutes and not the job's whole time, and the file is listed again at a later period.
+void BoundUnsizedDownload(FtpTransferTransfer& t, const CFtpJob& job) {
+  if (IsListedSizeTold(job.m_nListedSize)) return;
+  const FtpLimits limits = ReadFtpLimits();
+  curl_easy_setopt(t.Get(), CURLOPT_TIMEOUT,
+                   static_cast<long>(std::min(limits.totalSeconds, limits.unsizedDownloadSeconds)));
 }
 
 void SetCommon(FtpTransferTransfer& t, const std::string& user, const std::string& password,
@@ -315,7 +335,7 @@ std::string TimeoutFailure(const std::string& site, const std::string& why) {
 // What a download may bring: the job's limit, or less when the listing announced the size.
 DownloadSink MakeDownloadSink(const CFtpJob& job, int* fd) {
   DownloadSink sink{fd, job.m_nMaxBytes};
-  if (job.m_nListedSize > 0) {
+  if (IsListedSizeTold(job.m_nListedSize)) {
     const int64_t limit = ListedDownloadLimit(job.m_nListedSize);
     if (sink.maxBytes == 0 || limit < sink.maxBytes) {
       sink.maxBytes = limit;
@@ -892,13 +912,21 @@ int CFtpJob::Download() {
     return EndJob(*this, 1);
   }
   SetFtp(t, m_strUser, m_strPassword, m_bGetInPassiveMode != 0);
+  BoundUnsizedDownload(t, *this);
   DownloadSink sink = MakeDownloadSink(*this, part.Fd());
   curl_easy_setopt(t.Get(), CURLOPT_WRITEFUNCTION, &WriteLocal);
   curl_easy_setopt(t.Get(), CURLOPT_WRITEDATA, &sink);
   // A size the server tells before sending is refused at once.
   if (sink.maxBytes > 0)
     curl_easy_setopt(t.Get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.maxBytes));
-  const CURLcode code = Perform(t);
+  CURLcode code = Perform(t);
+  if (code == CURLE_REMOTE_FILE_NOT_FOUND && sink.received == 0 && !g_bStop) {
+    // The size is asked before the file, and some servers refuse SIZE (550, outside ASCII mode)
+    // for a file they send: the file is asked for again without its size, the listing's size
+    // and the time bound still apply. A file that is not there is refused once more.
+    curl_easy_setopt(t.Get(), CURLOPT_IGNORE_CONTENT_LENGTH, 1L);
+    code = Perform(t);
+  }
   if (code == CURLE_FILESIZE_EXCEEDED) sink.tooLarge = true;
   const std::string local = LocalDownloadFailure(sink, m_strLocalFile, m_strSite);
   if (code == CURLE_OK) {
@@ -1008,6 +1036,7 @@ int CFtpJob::SftpDownload() {
          std::strerror(errno));
     return EndJob(*this, 6);
   }
+  BoundUnsizedDownload(s.t, *this);
   DownloadSink sink = MakeDownloadSink(*this, part.Fd());
   curl_easy_setopt(s.t.Get(), CURLOPT_WRITEFUNCTION, &WriteLocal);
   curl_easy_setopt(s.t.Get(), CURLOPT_WRITEDATA, &sink);
@@ -1099,11 +1128,12 @@ bool QueueFtpJob(std::unique_ptr<CFtpJob> job) {
       return false;
     }
   }
+  const bool upload = job->m_nDirection == 1;
   {
     std::lock_guard lock(g_ftpTransferQueueLock);
     // Each export period publishes the file again: while an upload of it to that server still
     // waits, the newer one takes its place, so a slow server never makes the queue grow.
-    if (job->m_nDirection == 1) {
+    if (upload) {
       const auto [waiting, added] = g_waitingUploads.try_emplace(UploadKey(*job), job.get());
       if (!added) {
         *waiting->second = std::move(*job);
@@ -1117,7 +1147,7 @@ bool QueueFtpJob(std::unique_ptr<CFtpJob> job) {
       g_downloads.push_back(std::move(job));
     }
   }
-  g_queueWake.notify_one();
+  (upload ? g_uploadWake : g_downloadWake).notify_one();
   return true;
 }
 
@@ -1128,7 +1158,12 @@ size_t CountQueuedFtpJobs() {
 
 size_t CountUnfinishedFtpJobs() {
   std::lock_guard lock(g_ftpTransferQueueLock);
-  return g_uploads.size() + g_downloads.size() + g_nRunning;
+  return g_uploads.size() + g_downloads.size() + g_nRunningUploads + g_nRunningDownloads;
+}
+
+size_t CountUnfinishedFtpDownloads() {
+  std::lock_guard lock(g_ftpTransferQueueLock);
+  return g_downloads.size() + g_nRunningDownloads;
 }
 
 void SetFtpStatusSink(FtpStatusSink sink) {
@@ -1138,26 +1173,28 @@ void SetFtpStatusSink(FtpStatusSink sink) {
 
 namespace {
 
-void FtpTransferThread() {
+// The worker of one kind of job: it takes them one at a time in the order queued. Two uploads
+// never overlap, nor two downloads.
+void FtpTransferThread(bool uploads) {
+  std::deque<std::unique_ptr<CFtpJob>>& queue = uploads ? g_uploads : g_downloads;
+  std::condition_variable_any& wake = uploads ? g_uploadWake : g_downloadWake;
+  size_t& running = uploads ? g_nRunningUploads : g_nRunningDownloads;
   for (;;) {
     std::unique_ptr<CFtpJob> job;
     {
       std::unique_lock lock(g_ftpTransferQueueLock);
-      g_queueWake.wait(lock,
-                       [] { return g_bStop || !g_uploads.empty() || !g_downloads.empty(); });
+      wake.wait(lock, [&] { return g_bStop || !queue.empty(); });
       if (g_bStop) return;
-      if (!g_uploads.empty()) {
-        job = std::move(g_uploads.front());
-        g_uploads.pop_front();
+      job = std::move(queue.front());
+      queue.pop_front();
+      if (uploads) {
         g_waitingUploads.erase(UploadKey(*job));
       } else {
-        job = std::move(g_downloads.front());
-        g_downloads.pop_front();
         const auto waiting = g_waitingDownloads.find(ServerKey(*job));
         if (waiting != g_waitingDownloads.end() && --waiting->second == 0)
           g_waitingDownloads.erase(waiting);
       }
-      ++g_nRunning;
+      ++running;
     }
     if (job->m_nDirection == 1)
       LogMessage(LOG_WINDOW, "FTP: Sending file %s to server %s",
@@ -1170,7 +1207,7 @@ void FtpTransferThread() {
     // The result is in the report; a failed job is not retried.
     static_cast<void>(job->Run());
     std::lock_guard lock(g_ftpTransferQueueLock);
-    --g_nRunning;
+    --running;
   }
 }
 
@@ -1178,22 +1215,25 @@ void FtpTransferThread() {
 
 void StartFtpTransferThread() {
   std::lock_guard lock(g_workerLock);
-  if (g_worker.joinable()) return;
+  if (g_uploadWorker.joinable()) return;
   curl_global_init(CURL_GLOBAL_DEFAULT);
   g_bStop = false;
-  g_worker = std::thread(&FtpTransferThread);
+  g_uploadWorker = std::thread(&FtpTransferThread, true);
+  g_downloadWorker = std::thread(&FtpTransferThread, false);
   g_bRunning = true;
 }
 
 void StopFtpTransferThread() {
   std::lock_guard lock(g_workerLock);
-  if (!g_worker.joinable()) return;
+  if (!g_uploadWorker.joinable()) return;
   {
     std::lock_guard queue(g_ftpTransferQueueLock);
     g_bStop = true;
   }
-  g_queueWake.notify_all();
-  g_worker.join();
+  g_uploadWake.notify_all();
+  g_downloadWake.notify_all();
+  g_uploadWorker.join();
+  g_downloadWorker.join();
   g_bRunning = false;
   std::lock_guard queue(g_ftpTransferQueueLock);
   g_uploads.clear();

@@ -10,15 +10,17 @@
 
 #include "federation/ftp_servers.h"
 
-// Transfer jobs over FTP and SFTP and the one worker thread that runs them: the background export
+// Transfer jobs over FTP and SFTP and the two worker threads that run them: the background export
 // queues an upload of each published file to each of its servers, the background imports list
-// their servers and queue one download per remote file. The worker runs the jobs one at a time,
-// the uploads first, each kind in the order queued, and takes no competition lock. Every job and
-// listing has its limits, from section "FtpSettings": "ConnectTimeoutSeconds" (20) to connect and
-// for each answer of the server, "LowSpeedTimeSeconds" (60) without a byte moving,
-// "TotalTimeoutSeconds" (1800) in all; a download also stops a little past the size its listing
-// announced. A job that runs out fails with a text naming the server and the worker takes the
-// next.
+// their servers and queue one download per remote file. One worker runs the uploads, the other
+// the downloads, each one job at a time in the order queued, so that the results published never
+// wait behind a slow server's download nor the detections behind a stream of uploads; neither
+// takes a competition lock. Every job and listing has its limits, from section "FtpSettings":
+// "ConnectTimeoutSeconds" (20) to connect and for each answer of the server,
+// "LowSpeedTimeSeconds" (60) without a byte moving, "TotalTimeoutSeconds" (1800) in all; a
+// download stops a little past the size its listing announced, or, when the listing told no size,
+// after "UnsizedDownloadTimeoutSeconds" (kUnsizedDownloadSeconds). A job that runs out fails with
+// a text naming the server and its worker takes the next.
 
 /// One queued transfer. Created by the thread that queues it, owned by the queue, then by the
 /// worker, which drops it once it ran: a failed job is not retried.
@@ -64,10 +66,11 @@ class CFtpJob {
   std::string m_strError;
   /// A download stops, and fails, once the file passes this many bytes (0: no limit).
   int64_t m_nMaxBytes = 0;
-  /// The size the server's listing announced for the remote file (0: not told). A download
-  /// stops, and fails, once it passes that size by more than a little
-  /// (ListedDownloadLimit): a server that keeps sending, however slowly, holds the worker no
-  /// longer than the file it listed takes at the speed floor.
+  /// The size the server's listing announced for the remote file (0: not told, as is a size of
+  /// 2 GB and more, clamped to INT32_MAX). A download stops, and fails, once it passes that size
+  /// by more than a little (ListedDownloadLimit): a server that keeps sending, however slowly,
+  /// holds the worker no longer than the file it listed takes at the speed floor. Without a size
+  /// told, the download's time is bounded instead (kUnsizedDownloadSeconds).
   int64_t m_nListedSize = 0;
   int32_t m_nState = 0;  ///< 1 started, 2 transferring, 3 done, 6 failed
   uint32_t m_dwStartTime = 0;
@@ -89,6 +92,10 @@ class CFtpFileDesc {
 /// The bytes a download of a file listed at `listed` bytes may bring: the listed size and a
 /// little room for a file that grew since (a detection file the timing program goes on writing).
 inline constexpr int64_t ListedDownloadLimit(int64_t listed) { return listed + listed / 16 + 4096; }
+/// The time a download whose size the listing did not tell may take, in seconds, unless
+/// "UnsizedDownloadTimeoutSeconds" of section "FtpSettings" says otherwise: a detection file comes
+/// in seconds on a working line, and one that takes longer is fetched again at a later period.
+inline constexpr int32_t kUnsizedDownloadSeconds = 300;
 /// Downloads of one server that may wait in the queue at once; a further one is not queued (its
 /// file is listed again at the next period): a slow server's files never stand in a long line.
 inline constexpr size_t kMostWaitingDownloadsPerServer = 4;
@@ -96,22 +103,25 @@ inline constexpr size_t kMostWaitingDownloadsPerServer = 4;
 /// Enter and leave the queue's lock, to queue several jobs at once; re-entrant on one thread.
 void LockFtpJobQueue();
 void UnlockFtpJobQueue();
-/// Appends a job at the tail of the queue and wakes the worker; an upload of the same local file
+/// Appends a job at the tail of the queue and wakes its worker; an upload of the same local file
 /// to the same server and remote name that still waits is replaced in its place instead. A download whose remote name
 /// could choose another local path (a "/", a "\", "..", a leading "." or a control character)
 /// is refused and logged: false. A download of a server that has kMostWaitingDownloadsPerServer
-/// waiting already is refused without a word: false. The worker takes the uploads (the results
-/// published) before the downloads, each in the order queued.
+/// waiting already is refused without a word: false. The uploads (the results published) and the
+/// downloads have a worker each, so neither kind waits behind the other; each runs in the order
+/// queued.
 bool QueueFtpJob(std::unique_ptr<CFtpJob> job);
-/// Jobs waiting in the queue (not counting the one running).
+/// Jobs waiting in the queue (not counting those running).
 size_t CountQueuedFtpJobs();
-/// Jobs not ended yet: those waiting and the one running.
+/// Jobs not ended yet: those waiting and those running.
 size_t CountUnfinishedFtpJobs();
+/// Downloads not ended yet: those waiting and the one running.
+size_t CountUnfinishedFtpDownloads();
 /// What a download under way adds to its local file's name.
 inline constexpr std::string_view kDownloadPartSuffix = ".part";
 /// The floor of a transfer's speed, in bytes a second: slower than that for the low-speed time
 /// ("LowSpeedTimeSeconds" of section "FtpSettings", 60 s by default), the job is given up, so
-/// that a server dripping its bytes never holds the only worker for long.
+/// that a server dripping its bytes never holds its worker for long.
 inline constexpr long kLowSpeedFloorBytes = 300;
 /// Whether a listed remote name may become a local file name: one plain name that still fits
 /// the file system once `added` more bytes are appended (by default a download's part suffix;
@@ -124,15 +134,16 @@ bool IsSafeRemoteFileName(std::string_view name, size_t added = kDownloadPartSuf
 int FtpListFiles(const CFtpServer& server, const std::string& pattern,
                  std::vector<CFtpFileDesc>& files, std::string& error);
 
-/// Where the worker reports: each job's state (1 started, 3 done, 6 failed) and its status-line
-/// text (the server waited on for 1, the end for 3 and 6). Called on the worker's thread; 6 asks for the error sound.
+/// Where the workers report: each job's state (1 started, 3 done, 6 failed) and its status-line
+/// text (the server waited on for 1, the end for 3 and 6). Called on the workers' threads, an
+/// upload's report and a download's possibly at the same time; 6 asks for the error sound.
 using FtpStatusSink = std::function<void(int32_t state, const std::string& text)>;
 /// Installs the sink (empty: none).
 void SetFtpStatusSink(FtpStatusSink sink);
 
-/// Starts the transfer worker unless it runs already.
+/// Starts the transfer workers unless they run already.
 void StartFtpTransferThread();
-/// Asks the worker to stop, ends a transfer under way, and waits for its end. Jobs still queued
-/// are dropped.
+/// Asks the workers to stop, ends the transfers under way, and waits for their ends. Jobs still
+/// queued are dropped.
 void StopFtpTransferThread();
 bool IsFtpTransferThreadRunning();

@@ -277,8 +277,9 @@ void CBackgroundImportThread::SettlePending(const std::string& folder) {
   bool changed = false;
   bool read = false;
   // A download taken off the queue may still be connecting, its part file not made yet: it is
-  // not over until the transfer worker has ended it.
-  const bool queueEmpty = CountUnfinishedFtpJobs() == 0;
+  // not over until the download worker has ended it. The uploads have a worker of their own and
+  // may run all the while: they keep no failed download waiting.
+  const bool queueEmpty = CountUnfinishedFtpDownloads() == 0;
   for (auto it = m_pending.begin(); it != m_pending.end();) {
     const std::string landed = it->target + kLandingSuffix;
     if (Exists(landed)) {

@@ -17,11 +17,13 @@
 #include "federation/test_servers.h"
 #include "mainwindow/main_frame.h"
 #include "operations/background_export.h"
+#include "operations/background_import_threads.h"
 #include "operations/export_fixture.h"
 #include "services/paths.h"
 #include "services/res_table.h"
 #include "services/sounds.h"
 #include "services/settings.h"
+#include "services/globals.h"
 
 namespace {
 
@@ -77,8 +79,8 @@ class FtpPublishTest : public optest::ExportTest {
   }
 
   // The server list with one FTP server "Club" on the test server's port, named by the
-  // background export's settings.
-  void ListServer(const std::string& password) {
+  // background export's settings, and the entry `more` when given.
+  void ListServer(const std::string& password, const CFtpServer* more = nullptr) {
     CFtpServerList list;
     auto server = std::make_unique<CFtpServer>();
     server->m_strLabel = "Club";
@@ -87,6 +89,7 @@ class FtpPublishTest : public optest::ExportTest {
     server->m_strUser = "club";
     server->m_strPassword = password;
     list.m_servers.push_back(std::move(server));
+    if (more != nullptr) list.m_servers.push_back(std::make_unique<CFtpServer>(*more));
     std::string error;
     ASSERT_EQ(SaveFtpServers(list, GetFtpServersFile(), error), 0) << error;
     ASSERT_TRUE(WriteSettingBool("Settings", "ExportBg.BFtpExport", true));
@@ -150,6 +153,96 @@ TEST_F(FtpPublishTest, FailedTransferPlaysTheErrorSound) {
   }
   EXPECT_EQ(m_sound.Played(), std::vector<int>{228});
   EXPECT_FALSE(fs::exists(m_server.Home() / "results.txt"));
+}
+
+// The timing point's server trickles a detection file it lists with no size: the background
+// import queues its download, and the results the export run publishes meanwhile go out at once
+// instead of waiting behind it. The download stops at the bound of a file with no size told,
+// failed naming the server, nothing landed, and the next period asks for the file again, while
+// an upload to a server that never answers still holds the uploads' worker.
+TEST_F(FtpPublishTest, ResultsGoOutWhileATimingServerTricklesADetectionFile) {
+  ASSERT_TRUE(m_server.Running()) << m_server.Output();
+  testkit::TempDir timingFolder;
+  fedtest::FtpTestServer timing(timingFolder.Path(), "club", kPassword,
+                                {"--trickle", "1000", "--no-size"});
+  ASSERT_TRUE(timing.Running()) << timing.Output();
+  fs::create_directories(timing.Home() / "det");
+  testkit::WriteFile(timing.Home() / "det" / "R1.DOZ", std::string(1 << 20, 'd'));
+  CFtpServer timingEntry;
+  timingEntry.m_strLabel = "Timing";
+  timingEntry.m_strSite = "127.0.0.1";
+  timingEntry.m_nPort = timing.Port();
+  timingEntry.m_strUser = "club";
+  timingEntry.m_strPassword = kPassword;
+  timingEntry.m_strDirectory = "det";
+  ListServer(kPassword, &timingEntry);
+  ASSERT_TRUE(WriteSettingInt("FtpSettings", "UnsizedDownloadTimeoutSeconds", 8));
+  ASSERT_TRUE(WriteSettingInt("FtpSettings", "ConnectTimeoutSeconds", 120));
+
+  // The detection import of the open competition, over FTP from "Timing", every 2 s.
+  const std::string folder = PathOf("in-det");
+  fs::create_directories(folder);
+  ASSERT_TRUE(EnableWatchedFolder(WatchedFolderKind::Detections, folder));
+  m_doc.m_bBgImportDetActive = 1;
+  m_doc.m_nBgImportDetPeriod = 2;
+  m_doc.m_strBgImportDetFolder = folder;
+  ASSERT_TRUE(WriteSettingBool("Settings", "ImportBgDet.BFtpImport", true));
+  ASSERT_TRUE(WriteSettingString("Settings", "ImportBgDet.FtpServersList", "Timing"));
+  CRimboDoc* const shownDoc = g_pCurrentDoc;
+  const bool detActive = g_bImportBgDetActiveOnComputer.exchange(true);
+  const bool detSound = g_bImportBgDetSoundActive.exchange(false);
+  g_pCurrentDoc = &m_doc;
+  struct Restore {
+    CRimboDoc* doc;
+    bool active, sound;
+    ~Restore() {
+      g_pCurrentDoc = doc;
+      g_bImportBgDetActiveOnComputer = active;
+      g_bImportBgDetSoundActive = sound;
+    }
+  } restore{shownDoc, detActive, detSound};
+  CBackgroundImportThread import(WatchedFolderKind::Detections);
+  const auto period = [&] {
+    for (int32_t i = 0; i < m_doc.m_nBgImportDetPeriod; ++i) import.OnTick();
+  };
+
+  period();
+  ASSERT_EQ(import.CountPendingDownloads(), 1u);
+  const fs::path part = fs::path(folder) / "R1.DOZ.ftp.part";
+  for (int i = 0; i < 1200 && !(fs::exists(part) && fs::file_size(part) > 0); ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(fs::exists(part)) << "the download never started";
+
+  Publish();
+  const std::string status = WaitForStatusText();
+  EXPECT_TRUE(status.starts_with("FTP transfer to Club (127.0.0.1) completed in ")) << status;
+  EXPECT_EQ(testkit::ReadFile(m_server.Home() / "results.txt"), Read("results.txt"));
+  EXPECT_EQ(CountUnfinishedFtpDownloads(), 1u) << "the detection file is still on its way";
+  fedtest::SilentServer hung;
+  ASSERT_GT(hung.Port(), 0);
+  CFtpServer hungEntry = timingEntry;
+  hungEntry.m_strLabel = "Hung";
+  hungEntry.m_nPort = hung.Port();
+  auto stuck = std::make_unique<CFtpJob>(1);
+  stuck->SetServer(hungEntry);
+  stuck->SetLocalFile(PathOf("results.txt"));
+  stuck->SetRemoteFile("results.txt");
+  ASSERT_TRUE(QueueFtpJob(std::move(stuck)));
+
+  const std::string failed = WaitForStatusText();
+  EXPECT_TRUE(failed.starts_with(
+      "FTP error sending file to Timing (127.0.0.1) : Time-out with server 127.0.0.1 : "))
+      << failed;
+  for (int i = 0; i < 200 && CountUnfinishedFtpDownloads() != 0; ++i)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(CountUnfinishedFtpJobs(), 1u) << "the upload to the silent server still waits on it";
+  EXPECT_FALSE(fs::exists(part));
+  EXPECT_FALSE(fs::exists(fs::path(folder) / "R1.DOZ"));
+  import.OnTick();
+  EXPECT_EQ(import.CountPendingDownloads(), 0u) << "the failed download is let go";
+  import.OnTick();
+  EXPECT_EQ(import.CountPendingDownloads(), 1u) << "and asked for again";
+  m_ui.RunPostedCalls();
 }
 
 }  // namespace

@@ -12,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -433,7 +436,8 @@ TEST_F(FtpTransferTest, StalledServersCostOneJobEach) {
   StartServer();
 
   const std::string kept = Local("R1.DOZ", "old detections\r\n");
-  // The download under way first: the uploads queued behind it would go before it.
+  // The download runs on its own worker beside the uploads: the uploads' worker meets the two
+  // failing servers one after the other before the good one.
   ASSERT_TRUE(QueueFtpJob(Job(0, TransferTest::Server("Stalled", stalled.Port()), kept, "R1.DOZ")));
   ASSERT_TRUE(m_reports.WaitForStarts(1));
   ASSERT_TRUE(QueueFtpJob(
@@ -444,15 +448,19 @@ TEST_F(FtpTransferTest, StalledServersCostOneJobEach) {
   ASSERT_TRUE(m_reports.WaitForEnds(4));
   const auto ends = m_reports.Ends();
   ASSERT_EQ(ends.size(), 4u);
-  const char* kFailures[] = {"FTP error sending file to Stalled (127.0.0.1) : Time-out with server 127.0.0.1 : ",
-                             "FTP error sending file to Silent (127.0.0.1) : Time-out with server 127.0.0.1 : ",
-                             "FTP error sending file to Stalled (127.0.0.1) : Time-out with server 127.0.0.1 : "};
-  for (size_t i = 0; i < 3; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(ends[i].first, 6);
-    EXPECT_TRUE(ends[i].second.starts_with(kFailures[i])) << ends[i].second;
+  std::vector<std::string> failures;
+  std::vector<std::string> done;
+  for (const auto& [state, text] : ends) {
+    EXPECT_TRUE(state == 3 || state == 6) << text;
+    (state == 6 ? failures : done).push_back(text.substr(0, text.find(" : Time-out with server 127.0.0.1 : ")));
   }
-  EXPECT_EQ(ends[3].first, 3) << ends[3].second;
+  std::sort(failures.begin(), failures.end());
+  EXPECT_EQ(failures, (std::vector<std::string>{"FTP error sending file to Silent (127.0.0.1)",
+                                                "FTP error sending file to Stalled (127.0.0.1)",
+                                                "FTP error sending file to Stalled (127.0.0.1)"}))
+      << "each failure names its server and the time-out";
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_TRUE(done[0].starts_with("FTP transfer to Club (127.0.0.1) completed in ")) << done[0];
   EXPECT_EQ(testkit::ReadFile(m_server->Home() / "R1.txt"), "results\r\n");
   EXPECT_EQ(testkit::ReadFile(kept), "old detections\r\n") << "a cut download replaces nothing";
   EXPECT_FALSE(fs::exists(kept + ".part"));
@@ -566,12 +574,171 @@ TEST_F(FtpTransferTest, ADownloadStopsALittlePastTheListedSize) {
   EXPECT_EQ(testkit::ReadFile(local), std::string(130, 'e'));
 }
 
+// A download whose size the listing did not tell (a listing without sizes, a file still empty
+// when listed, a size of 2 GB and more) has no size to stop at: from a server that keeps
+// sending above the speed floor it stops at the time bound for such downloads, long before the
+// job's whole time, failed naming the server, the old file kept. A small file that came after
+// such a listing still comes whole.
+TEST_F(FtpTransferTest, ADownloadWithNoSizeToldStopsAtItsTimeBound) {
+  // Neither the floor nor the whole time ends a download here (the test gives up a job after a
+  // minute): only the bound of a download with no size told can.
+  ASSERT_TRUE(WriteSettingInt("FtpSettings", "LowSpeedTimeSeconds", 3600));
+  ASSERT_TRUE(WriteSettingInt("FtpSettings", "TotalTimeoutSeconds", 600));
+  ASSERT_TRUE(WriteSettingInt("FtpSettings", "UnsizedDownloadTimeoutSeconds", 2));
+  StartServer({"--trickle", "1000"});
+  testkit::TempDir noSizeFolder;
+  fedtest::FtpTestServer noSize(noSizeFolder.Path(), kUser, kPassword, {"--trickle", "1000", "--no-size"});
+  ASSERT_TRUE(noSize.Running()) << noSize.Output();
+  struct Case {
+    const char* what;
+    bool listsSizes;
+    int64_t listedBytes;  // the remote file when it is listed
+    int32_t listed;  // what the listing then says
+    size_t sentBytes;  // the remote file when it is fetched
+  };
+  const Case kCases[] = {
+      {"no size in the listing", false, 100, 0, 300000},
+      {"listed empty", true, 0, 0, 300000},
+      {"listed at 3 GB", true, int64_t{3} << 30, INT32_MAX, 300000},
+      {"a small file listed empty", true, 0, 0, 50},
+      {"a small file, no size in the listing", false, 100, 0, 50},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const CFtpServer server = c.listsSizes ? Server() : TransferTest::Server("Club", noSize.Port());
+    const fs::path remote = (c.listsSizes ? m_server->Home() : noSize.Home()) / "R1.DOZ";
+    testkit::WriteFile(remote, "");
+    fs::resize_file(remote, static_cast<uintmax_t>(c.listedBytes));
+    std::vector<CFtpFileDesc> files;
+    std::string error;
+    ASSERT_EQ(FtpListFiles(server, "*.doz", files, error), 0) << error;
+    ASSERT_EQ(files.size(), 1u);
+    ASSERT_EQ(files[0].m_nSize, c.listed);
+    testkit::WriteFile(remote, std::string(c.sentBytes, 'd'));
+    const std::string local = Local("R1.DOZ", "old\r\n");
+    // As the background import queues it.
+    auto job = Job(0, server, local, "R1.DOZ");
+    job->m_nMaxBytes = 32 << 20;
+    job->m_nListedSize = files[0].m_nSize;
+    const auto [state, text] = RunJob(std::move(job));
+    if (c.sentBytes < 1000) {
+      EXPECT_EQ(state, 3) << text;
+      EXPECT_EQ(testkit::ReadFile(local), std::string(c.sentBytes, 'd'));
+    } else {
+      EXPECT_EQ(state, 6);
+      EXPECT_TRUE(text.starts_with(
+          "FTP error sending file to Club (127.0.0.1) : Time-out with server 127.0.0.1 : "))
+          << text;
+      EXPECT_EQ(testkit::ReadFile(local), "old\r\n");
+    }
+    EXPECT_EQ(NamesIn(m_local.Path()), std::vector<std::string>{"R1.DOZ"});
+  }
+}
+
+// A server that refuses SIZE (550, as some do outside ASCII mode) still sends the file: the
+// download goes on without the size, with the listed size or the time bound as its limits. A
+// file that is not there still fails as a refused fetch, the old file kept.
+TEST_F(FtpTransferTest, AServerRefusingSizeStillSendsTheFile) {
+  StartServer({"--refuse-size"});
+  testkit::WriteFile(m_server->Home() / "R1.DOZ", "1\t10:00:00.000\r\n");
+  for (const int32_t listed : {16, 0}) {
+    SCOPED_TRACE(listed);
+    const std::string local = Local("R1.DOZ", "old\r\n");
+    auto job = Job(0, Server(), local, "R1.DOZ");
+    job->m_nMaxBytes = 32 << 20;
+    job->m_nListedSize = listed;
+    const auto [state, text] = RunJob(std::move(job));
+    EXPECT_EQ(state, 3) << text;
+    EXPECT_EQ(testkit::ReadFile(local), "1\t10:00:00.000\r\n");
+  }
+  const std::string commands = m_server->Commands();
+  EXPECT_NE(commands.find("SIZE R1.DOZ\n"), std::string::npos) << commands;
+  EXPECT_NE(commands.find("RETR R1.DOZ\n"), std::string::npos) << commands;
+  // Past its listed size, the file is still stopped.
+  testkit::WriteFile(m_server->Home() / "R2.DOZ", std::string(100000, 'd'));
+  const std::string grown = Local("R2.DOZ", "old\r\n");
+  auto big = Job(0, Server(), grown, "R2.DOZ");
+  big->m_nListedSize = 100;
+  const auto stopped = RunJob(std::move(big));
+  EXPECT_EQ(stopped.first, 6);
+  EXPECT_NE(stopped.second.find("is larger than the 100 bytes announced"), std::string::npos)
+      << stopped.second;
+  EXPECT_EQ(testkit::ReadFile(grown), "old\r\n");
+  const std::string kept = Local("R3.DOZ", "old\r\n");
+  const auto missing = RunJob(Job(0, Server(), kept, "R3.DOZ"));
+  EXPECT_EQ(missing, (std::pair<int32_t, std::string>{
+                         6, "FTP error sending file to Club (127.0.0.1) : M$ FtpGetFile failed"}));
+  EXPECT_EQ(testkit::ReadFile(kept), "old\r\n");
+  EXPECT_EQ(NamesIn(m_local.Path()), (std::vector<std::string>{"R1.DOZ", "R2.DOZ", "R3.DOZ"}));
+}
+
+// Until `done` holds (a minute at most).
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto limit = std::chrono::steady_clock::now() + 60s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > limit) return false;
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+// Publishing never waits behind a download: with a server trickling a file whose size it did not
+// list and another download of it waiting, the results queued after them go out at once, and
+// the downloads go on.
+TEST_F(FtpTransferTest, PublishingNeverWaitsBehindADownload) {
+  // Nothing ends the downloads while the test runs.
+  ASSERT_TRUE(WriteSettingInt("FtpSettings", "UnsizedDownloadTimeoutSeconds", 3600));
+  StartServer({"--trickle", "1000", "--no-size"});
+  for (const std::string name : {"R1.DOZ", "R2.DOZ"}) {
+    testkit::WriteFile(m_server->Home() / name, std::string(1 << 20, 'd'));
+    ASSERT_TRUE(QueueFtpJob(Job(0, Server(), Local(name), name)));
+  }
+  const std::string part = Local("R1.DOZ") + ".part";
+  ASSERT_TRUE(WaitUntil([&] {
+    std::error_code ec;
+    return fs::exists(part, ec) && fs::file_size(part, ec) > 0;
+  })) << "the first download never started";
+  for (const std::string name : {"results.txt", "clubs.txt"}) {
+    SCOPED_TRACE(name);
+    const size_t before = m_reports.Ends().size();
+    ASSERT_TRUE(QueueFtpJob(Job(1, Server(), Local(name, name + "\r\n"), name)));
+    ASSERT_TRUE(m_reports.WaitForEnds(before + 1)) << "the upload waited";
+    const auto ends = m_reports.Ends();
+    EXPECT_TRUE(ends.back().second.starts_with("FTP transfer to Club (127.0.0.1) completed in "))
+        << ends.back().second;
+    EXPECT_EQ(testkit::ReadFile(m_server->Home() / name), name + "\r\n");
+  }
+  // The upload is let go just after its report.
+  EXPECT_TRUE(WaitUntil([] { return CountUnfinishedFtpJobs() == 2; }));
+  EXPECT_EQ(CountUnfinishedFtpDownloads(), 2u) << "the downloads go on";
+  EXPECT_EQ(m_reports.Ends().size(), 2u);
+}
+
+// The reverse: uploads that take longer than the period that queues them never hold a download
+// back; it runs beside them and comes at once.
+TEST_F(FtpTransferTest, ADownloadRunsWhileUploadsStandInLine) {
+  StartServer({"--read-limit", "16384"});
+  testkit::WriteFile(m_server->Home() / "R1.DOZ", "1\t10:00:00.000\r\n");
+  ASSERT_TRUE(QueueFtpJob(Job(1, Server(), Local("R1.txt", std::string(256 << 10, 'r')), "R1.txt")));
+  ASSERT_TRUE(m_reports.WaitForStarts(1));
+  ASSERT_TRUE(QueueFtpJob(Job(1, Server(), Local("R2.txt", std::string(256 << 10, 'r')), "R2.txt")));
+  const std::string local = Local("R1.DOZ");
+  ASSERT_TRUE(QueueFtpJob(Job(0, Server(), local, "R1.DOZ")));
+  ASSERT_TRUE(m_reports.WaitForEnds(1));
+  EXPECT_EQ(m_reports.Ends().front(),
+            (std::pair<int32_t, std::string>{3, "FTP download from Club (127.0.0.1) done"}));
+  EXPECT_EQ(testkit::ReadFile(local), "1\t10:00:00.000\r\n");
+  EXPECT_TRUE(WaitUntil([] { return CountUnfinishedFtpDownloads() == 0; }));
+  EXPECT_EQ(CountUnfinishedFtpJobs(), 2u) << "the uploads go on";
+  EXPECT_EQ(m_reports.Ends().size(), 1u);
+}
+
 // The results upload never waits behind a slow server's downloads: at most a few downloads of
 // one server wait (the others are refused and come at a later period), another server keeps
-// its own few, and the worker takes the upload queued after them first.
+// its own few, and the upload queued after them is sent before the first of them came.
 TEST_F(FtpTransferTest, UploadsGoFirstAndAServerHasAFewDownloadsWaiting) {
   StopFtpTransferThread();
-  StartServer({"--trickle", "50"});
+  StartServer({"--trickle", "20"});
   testkit::TempDir otherFolder;
   fedtest::FtpTestServer other(otherFolder.Path(), kUser, kPassword);
   ASSERT_TRUE(other.Running()) << other.Output();

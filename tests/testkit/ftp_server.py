@@ -2,7 +2,7 @@
 """An FTP server of the test's own on loopback (pyftpdlib), for the transfer tests.
 
     ftp_server.py --dir FOLDER [--port PORT] [--read-limit BYTES] [--no-mlsd]
-                  [--stall-after BYTES] [--trickle BYTES]
+                  [--stall-after BYTES] [--trickle BYTES] [--no-size] [--refuse-size]
 
 Reads the user name and the password from two lines of its standard input (never from its
 arguments), serves FOLDER/home to that user on 127.0.0.1 (on PORT when given, else on a free
@@ -12,7 +12,9 @@ standard output. --read-limit slows uploads to that many bytes a second; --no-ml
 as an older server does. --stall-after sends that many bytes of every downloaded file, then
 nothing more while the data connection stays open (two minutes at most), as a server that hangs
 does. --trickle sends every downloaded file at that many bytes a second, one byte at a time, as
-a server on a dying line does. It ends when its standard input closes or it is terminated.
+a server on a dying line does. --no-size leaves the size out of MLSD listings, as a server that
+does not tell it; --refuse-size answers SIZE with 550, as some servers do outside ASCII mode
+(MLSD sizes stay). It ends when its standard input closes or it is terminated.
 """
 
 import argparse
@@ -36,6 +38,8 @@ def main():
     parser.add_argument("--no-mlsd", action="store_true")
     parser.add_argument("--stall-after", type=int, default=-1)
     parser.add_argument("--trickle", type=int, default=0)
+    parser.add_argument("--no-size", action="store_true")
+    parser.add_argument("--refuse-size", action="store_true")
     args = parser.parse_args()
     ended = threading.Event()
 
@@ -52,12 +56,21 @@ def main():
     authorizer.add_user(user, password, home, perm="elradfmwMT")
 
     class Handler(FTPHandler):
+        def __init__(self, *a, **kw):
+            super().__init__(*a, **kw)
+            if args.no_size:
+                self._current_facts = [f for f in self._current_facts if f != "size"]
+                self._available_facts = [f for f in self._available_facts if f != "size"]
+
         def pre_process_command(self, line, cmd, arg):
             shown = "PASS ****" if cmd == "PASS" else line
             with lock:
                 log.write(shown + "\n")
             if args.no_mlsd and cmd == "MLSD":
                 self.respond("500 Command \"MLSD\" not understood.")
+                return
+            if args.refuse_size and cmd == "SIZE":
+                self.respond("550 SIZE not allowed in binary mode.")
                 return
             return super().pre_process_command(line, cmd, arg)
 
