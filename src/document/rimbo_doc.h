@@ -600,11 +600,11 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// competition lock: a copy taken in slices compares the count between its holds. A single
   /// detection does not count.
   uint64_t GetManyRunnersChanges() const { return m_nManyRunnersChanges; }
-  /// The passings of `race`'s runners at `detector` (each runner's CountDetections(detector,
-  /// false), summed): what the result monitors' "global distance" reads at each detection. Kept
-  /// between detections instead of counted each time (model/race_passing_counts.h); under the
-  /// competition lock.
-  int32_t CountRacePassings(const CCourse& race, std::string_view detector) {
+  /// The race times of `race`'s runners at `detector` (each runner's CountDetections(detector,
+  /// false), summed: passings before the start and those kept aside are none): what the result
+  /// monitors' "global distance" reads at each detection. Kept between detections instead of
+  /// counted each time (model/race_passing_counts.h); under the competition lock.
+  int32_t CountRaceTimesAtDetector(const CCourse& race, std::string_view detector) {
     return m_passingCounts.Count(race, detector);
   }
   /// How many times those counts were made by reading every runner (tests and benches).

@@ -888,7 +888,7 @@ PassingsScope ReadPassingsScope(CRimboDoc& doc, CCourse* race, int32_t m, bool w
   scope.found = true;
   scope.detector = DetectorFilter(*race, m);
   scope.raceName = race->m_strName;
-  scope.count = CountRacePassings(doc.GetRunnerList(), race, scope.detector);
+  scope.count = CountStoredPassings(doc.GetRunnerList(), race, scope.detector);
   if (withFileName) {
     const bool any = scope.detector == kAnyDetector;
     scope.fileName = doc.MakeExportFileName(race, any ? "expAll" : "exp" + scope.detector, "doz");
@@ -924,7 +924,7 @@ void RemovePassings(CRimboDoc& doc, CCourse* race, int32_t m, ListMenuOutcome& o
     int32_t count = 0;
     {
       CDocLocker lock("TrackCourseListMenu");
-      count = CountRacePassings(doc.GetRunnerList(), nullptr, scope.detector);
+      count = CountStoredPassings(doc.GetRunnerList(), nullptr, scope.detector);
     }
     const std::string widened =
         any ? FormatString(LangText("All races detections will be removed: %d detections on all "
