@@ -639,6 +639,8 @@ bool CRimboDoc::MergeCompetitionFile(const std::string& path, MergeCounters& cou
   std::string log = FormatString("******** \n******** Import %s\n******** \n\n", path.c_str());
   {
     CDocLocker lock("OnFileMerge");
+    // The runners the other file names are updated in place: a change of many runners.
+    NoteManyRunnersChanged();
     run.Apply(counters, log);
     RecomputeHasDetectors();
     SetModifiedFlag();

@@ -390,6 +390,8 @@ bool CRimboDoc::ImportLynxEventFile(const std::string& path, LynxImportReport& r
   std::vector<LynxLine> lines;
   if (!ReadLynxFile(path, lines, report)) return false;
   CDocLocker lock("ImportLynxEventFile");
+  // The entrants found are updated in place, the others added: a change of many runners.
+  NoteManyRunnersChanged();
   CCourse* race = nullptr;
   std::unordered_set<const CRunner*> taken;
   WornBibs worn(m_runners);
@@ -454,6 +456,8 @@ bool CRimboDoc::ImportLynxResultFile(const std::string& path, LynxImportReport& 
   if (!ReadLynxFile(path, lines, report)) return false;
   CDocLocker lock("ImportLynxResultFile");
   if (lines.empty()) return true;
+  // The runners of the heat are timed in place, the others added: a change of many runners.
+  NoteManyRunnersChanged();
   const LynxLine& header = lines.front();
   std::string raceName;
   GetFieldText(raceName, header.fields, 3);

@@ -22,6 +22,7 @@
 #include "model/course.h"
 #include "model/item.h"
 #include "model/reference_lists.h"
+#include "model/runner_bib_index.h"
 #include "model/runner.h"
 #include "model/team.h"
 #include "model/team_sort.h"
@@ -644,7 +645,7 @@ ListMenuOutcome ExecuteRunnerMenuOp(CRimboDoc& doc, IListMenuTarget& target, int
       CloseA(doc, target);
     } else if (code == kRemoveTimes || code == kResetBib) {
       each([code](CRunner& r) {
-        if (code == kResetBib) r.m_nBib = 0;
+        if (code == kResetBib) SetRunnerBib(r, 0);
         r.ClearTimes();
         r.ClearRanks();
       });
