@@ -12,6 +12,7 @@
 #include "document/rimbo_doc.h"
 #include "document/zel_file.h"
 #include "model/course.h"
+#include "model/passings_aside.h"
 #include "model/runner.h"
 #include "model/sponsor.h"
 #include "model/team.h"
@@ -413,6 +414,8 @@ void MergeRun::ReplaceIdentity(CRunner& existing, const CRunner& other) {
       existing.SetUserField(i, other.GetUserField(i));
   }
   AssignMergedRunnerRace(existing, other);
+  // A mark the other file ends (stopped, disqualified) gives back the passings it kept aside.
+  static_cast<void>(ReconsiderPassingsAside(existing));
   // A club moved over is counted where it moves.
   static_cast<void>(AssignMergedRunnerTeam(existing, other));
 }

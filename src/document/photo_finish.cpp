@@ -12,6 +12,7 @@
 #include "document/rimbo_doc.h"
 #include "document/zel_file.h"
 #include "model/course.h"
+#include "model/passings_aside.h"
 #include "model/runner.h"
 #include "model/runner_bib_index.h"
 #include "model/start_reference.h"
@@ -242,11 +243,14 @@ bool ClosingQuoteFollows(std::string_view line, size_t from) {
   return false;
 }
 
-// A time given by the file ends a "did not start" mark, as it ends the other statuses.
+// A time given by the file ends a "did not start" mark, as it ends the other statuses. The
+// passings the ended mark kept aside count again now, not at the runner's next detection: the
+// counts kept of the race's passings see them come back. The file's time stays the runner's.
 void SetLynxTime(CRunner& runner, const CChrono& time) {
   runner.m_bStarted = 1;
   runner.m_bStopped = 0;
   runner.m_bDisqualified = 0;
+  static_cast<void>(ReconsiderPassingsAside(runner));
   runner.SetOfficialTime(time);
 }
 

@@ -145,6 +145,11 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
 
   /// Marks the competition changed (or saved). Never from what a pump of a hold runs.
   void SetModifiedFlag(bool modified = true);
+  /// Marks the competition changed around a detection pushed (PushDetection), which tells the
+  /// change it makes to its runner itself: what is kept between detections (the race passings
+  /// counts) stands. Only for what moves no runner's passing, race or number besides the push
+  /// (the link's command before it, the console's pushed time taken off its list after it).
+  void SetModifiedFlagForDetection();
   bool IsModified() const { return m_bModified; }
   const std::string& GetPathName() const { return m_strPathName; }
   void SetPathName(const std::string& path) { m_strPathName = path; }
@@ -731,6 +736,13 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   std::string m_strBgImportRegFolder = "C:\\Rimbo-Background-Import-Reg";
 
  private:
+  /// AcceptDetection, the change of the runner's passings begun in `counted` once the runner is
+  /// found (CRacePassingCounts::RunnerChange): the caller ends it once it is done with the
+  /// runner, so that what it does to the runner after (its recomputation, which may give back
+  /// passings kept aside) is the same change.
+  int32_t AcceptDetectionCounted(CDozResultItem& item, CRunner*& runner, int32_t& passings,
+                                 CChrono& raceTime, CDozImportContext& context,
+                                 std::optional<CRacePassingCounts::RunnerChange>& counted);
   /// Counts a change of many runners (GetManyRunnersChanges); the document's own doors call it.
   void NoteManyRunnersChanged() {
     NoteRunnersReordered();
