@@ -1,8 +1,8 @@
 // The deletion of the runners selected in the list ("Supprimer", DelSelObjects): two thirds of
 // a competition of 15,000, 30,000 and 60,000 runners selected and deleted at once, the time the
 // competition is held for it. The detections wait for all of it: it must grow as the runners do
-// (aim: the time per runner deleted the same at 40,000 as at 10,000, "BigO" about N, and 40,000
-// under 50 ms).
+// (aim: "BigO" about N, the time a runner deleted at 40,000 within 1.5 times the time at 10,000,
+// and 40,000 under 50 ms).
 
 #include <benchmark/benchmark.h>
 
@@ -58,8 +58,9 @@ void BM_DeleteSelectedRunners(benchmark::State& state) {
   doc.SetWindows(nullptr);
   state.SetComplexityN(static_cast<int64_t>(deleted));
   state.counters["deleted"] = static_cast<double>(deleted);
-  state.counters["per_runner_us"] = benchmark::Counter(
-      static_cast<double>(deleted) * static_cast<double>(state.iterations()) / 1e6,
+  // Seconds a runner deleted (printed as "n" for nanoseconds).
+  state.counters["per_runner"] = benchmark::Counter(
+      static_cast<double>(deleted) * static_cast<double>(state.iterations()),
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_DeleteSelectedRunners)
