@@ -37,6 +37,7 @@
 #include "testkit/testkit.h"
 #include "detections/captured_log.h"
 #include "detections/detection_fixture.h"
+#include "detections/global_distance_monitor.h"
 #include "detections/loopback_client.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
@@ -430,18 +431,6 @@ TEST_F(DetectionServerTest, EveryDetectionIsAnsweredWhateverTheMonitorsLayout) {
 // right through a photo-finish result file that ends a runner's mark: the passing his mark kept
 // aside counts again from then on.
 TEST_F(DetectionServerTest, TheGlobalDistanceIsCountedOnceAndFollowsAPhotoFinishFile) {
-  ASSERT_TRUE(StartResultServer(0));
-  struct Restore {
-    uint16_t mode = g_wBDDFlags;
-    bool global = g_bBroadcastGlobalDist;
-    ~Restore() {
-      StopResultServer();
-      g_wBDDFlags = mode;
-      g_bBroadcastGlobalDist = global;
-    }
-  } restore;
-  g_wBDDFlags = 1;
-  g_bBroadcastGlobalDist = true;
   {
     CDocLocker lock("test");
     Race(0).GetDetector(0).m_nMaxPassings = 10;  // laps at 31
@@ -449,20 +438,15 @@ TEST_F(DetectionServerTest, TheGlobalDistanceIsCountedOnceAndFollowsAPhotoFinish
     Runner(2).m_strFirstName = "Jean";
     Runner(2).m_bStopped = 1;
   }
-  LinkClient monitor(GetResultServerPort());
-  ASSERT_TRUE(WaitFor([] { return GetResultMonitorCount() == 1; }));
+  detection_test::GlobalDistanceMonitor monitor;
+  ASSERT_TRUE(monitor.Ready());
   auto client = Connect();
   // The race's passings at 31 the monitor is told with a runner's lap.
   const auto lap = [&](int bib, const char* time) -> std::string {
     const auto answer =
         client->Ask("AddDozClock 31 " + std::to_string(bib) + " " + time + "\n");
     if (!answer || answer->rfind("RES:", 0) != 0) return "refused: " + answer.value_or("none");
-    const auto line = monitor.ReadLine();
-    if (!line) return "no line";
-    const auto fields = detection_test::Fields(*line);
-    return fields.size() > detection_test::kFieldPassings
-               ? fields[detection_test::kFieldPassings]
-               : "short line " + *line;
+    return monitor.NextCount();
   };
   // Bib 3 stopped (DNF): his lap is kept aside, counted nowhere, and nothing is ranked.
   ASSERT_TRUE(client->Ask("AddDozClock 31 3 10:00:00\n"));

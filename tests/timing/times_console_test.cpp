@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "detections/detection_fixture.h"
+#include "detections/global_distance_monitor.h"
 #include "detections/detection_import.h"
 #include "detections/loopback_client.h"
 #include "detections/result_lines.h"
@@ -1356,18 +1357,8 @@ TEST_F(ConsoleBibTest, TheTimedRunnerGoesToTheResultMonitorsAsOneSafeLine) {
 // stays right through a photo-finish result file read between two sittings of the console that
 // ends a runner's mark: the lap his mark kept aside counts again from then on.
 TEST_F(ConsoleBibTest, TheGlobalDistanceIsCountedOnceAndFollowsAPhotoFinishFile) {
-  ASSERT_TRUE(StartResultServer(0));
-  struct Restore {
-    uint16_t mode = g_wBDDFlags;
-    bool global = g_bBroadcastGlobalDist;
-    ~Restore() {
-      StopResultServer();
-      g_wBDDFlags = mode;
-      g_bBroadcastGlobalDist = global;
-    }
-  } restore;
-  g_wBDDFlags = 1;
-  g_bBroadcastGlobalDist = true;
+  detection_test::GlobalDistanceMonitor monitor;
+  ASSERT_TRUE(monitor.Ready());
   CCourse& laps = AddRace("Tours", {"T"});
   laps.m_startTime = Reading(13, 9, 0, 0);
   CDozDetector& lap = laps.GetDetector(0);
@@ -1380,8 +1371,6 @@ TEST_F(ConsoleBibTest, TheGlobalDistanceIsCountedOnceAndFollowsAPhotoFinishFile)
   stopped.m_bStopped = 1;
   AddRunner(42, laps);
   AddRunner(43, laps);
-  detection_test::LoopbackClient monitor(GetResultServerPort());
-  ASSERT_TRUE(detection_test::WaitFor([] { return GetResultMonitorCount() == 1; }));
   // Bib 41's lap comes by the link while he is stopped (DNF): kept aside, counted nowhere.
   {
     CDozResultItem item;
@@ -1397,11 +1386,7 @@ TEST_F(ConsoleBibTest, TheGlobalDistanceIsCountedOnceAndFollowsAPhotoFinishFile)
   // The race's passings at T the monitor is told with the lap of the bib typed.
   const auto lapOf = [&](CDlgTimes& d, int32_t bib) -> std::string {
     EXPECT_EQ(TypeBib(d, std::to_string(bib)), "");
-    const auto line = monitor.ReadLine();
-    if (!line) return "no line";
-    const auto fields = detection_test::Fields(*line);
-    return fields.size() > detection_test::kFieldPassings ? fields[detection_test::kFieldPassings]
-                                                          : "short line " + *line;
+    return monitor.NextCount();
   };
   for (int minute = 1; minute <= 4; ++minute) Push(Reading(13, 10, minute, 0));
   ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
