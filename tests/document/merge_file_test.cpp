@@ -16,6 +16,9 @@
 #include "document/zel_file.h"
 #include "model/competition_options.h"
 #include "model/course.h"
+#include "model/doz_detector.h"
+#include "model/interm_chrono.h"
+#include "model/passings_aside.h"
 #include "model/runner.h"
 #include "model/team.h"
 #include "platform/files.h"
@@ -417,6 +420,32 @@ TEST_F(MergeFileTest, AMergeIsOneChangeForACopyInSlices) {
   EXPECT_EQ(doctest::CountRunners(m_doc.GetRunnerList(), timed), size_t{kRunners});
   const size_t copied = doctest::CountRunners(across.copy->GetRunnerList(), timed);
   EXPECT_TRUE(copied == 0 || copied == size_t{kRunners}) << copied << " of the copy's runners timed";
+}
+
+// A runner a detection made ("?1") and marked stopped (DNF), his arrival kept aside, takes the
+// other file's runner, who is not stopped: the merge ends his mark, and the arrival his mark
+// kept aside counts now, not at his next detection.
+TEST_F(MergeFileTest, AMarkTheMergeEndsGivesBackThePassingsItKeptAside) {
+  CCourse& race = Race(m_doc, "R", MergeFileAt(9, 0));
+  race.GetDetector(0).m_strId = "A";
+  race.GetDetector(0).m_wRole = CDozDetector::kRoleArrival;
+  race.m_wDetectorCount = 1;
+  CRunner& stopped = AddRunner(m_doc, {1, "?1", "", "R", nullptr, std::nullopt});
+  stopped.m_bStopped = 1;
+  SetPassingAside(stopped, std::make_unique<CIntermChrono>(MergeFileAt(9, 40), "A", 1));
+  ASSERT_EQ(stopped.CountDetections("A", false), 0);
+  const std::string path = WriteOther([](CRimboDoc& o) {
+    Race(o, "R", MergeFileAt(9, 0));
+    AddRunner(o, {1, "DUPONT", "Jean", "R", nullptr, std::nullopt});
+  });
+  MergeCounters counters;
+  std::string log;
+  ASSERT_TRUE(m_doc.MergeCompetitionFile(path, counters, log));
+  ASSERT_EQ(Bib(1), &stopped);
+  EXPECT_EQ(stopped.m_strLastName, "DUPONT");
+  EXPECT_EQ(stopped.m_bStopped, 0);
+  EXPECT_EQ(stopped.CountDetections("A", false), 1);
+  EXPECT_TRUE(GetPassingsAside(stopped).empty());
 }
 
 // While the user answers, a detection creates the runner of a bib that the file brings: the
