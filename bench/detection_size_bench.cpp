@@ -7,7 +7,9 @@
 //   created         a bib nobody wears, for which a runner "?Dossard" is created and listed;
 //   global distance a runner's first passing at an intermediate detector with a result monitor
 //                   connected that shows each runner's line with the "global distance": the
-//                   passings of the runner's whole race at that detector.
+//                   passings of the runner's whole race at that detector. Pushed through the
+//                   detection server's command ("AddDozClock"), as the link's detections come,
+//                   which marks the competition modified before each push.
 //
 // After the table the program prints, for each, the time at 600,000 runners over the time at
 // 60,000 (aim: under 1.5: the cost flat in the competition's size).
@@ -26,6 +28,7 @@
 #include "bench_data_root.h"
 #include "bench_reporter.h"
 #include "bench_result_monitor.h"
+#include "detections/detection_commands.h"
 #include "detections/live_ranking.h"
 #include "detections/result_lines.h"
 #include "detections/result_server.h"
@@ -95,6 +98,18 @@ void Push(benchmark::State& state, CRimboDoc& doc, CDozResultItem item) {
   static_cast<void>(state);
 }
 
+// The same detection as the detection server's "AddDozClock" command hands it to the
+// competition: the command's own work (reading the line, marking the competition modified)
+// included.
+void PushThroughCommand(const CDozResultItem& item) {
+  const std::string line =
+      item.m_strDetectorId + " " + std::to_string(item.m_nNumber) + " " + item.m_time.Format();
+  std::string reply;
+  int32_t status = 0;
+  benchmark::DoNotOptimize(AddDozTimeCommand(line, reply, status, true));
+  benchmark::DoNotOptimize(reply.data());
+}
+
 void BM_Known(benchmark::State& state) {
   const int runners = static_cast<int>(state.range(0));
   CRimboDoc& doc = Competition(runners);
@@ -133,14 +148,18 @@ void BM_Created(benchmark::State& state) {
 BENCHMARK(BM_Created)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond)->Iterations(20000);
 
 // Each runner's first passing at I1, with one result monitor in the runner-line mode showing
-// the global distance. Before the clock runs, the first detections of the sequence reach every
-// race once: its live ranking at I1 is made and its passings there counted, as after the first
-// minutes of a race day. The counters tell how many rankings and counts the timed detections
-// made afresh (none are wanted).
+// the global distance, through the detection server's command. Before the clock runs, the first
+// detections of the sequence reach every race once: its live ranking at I1 is made and its
+// passings there counted, as after the first minutes of a race day. The counters tell how many
+// rankings and counts the timed detections made afresh (none are wanted).
 void BM_GlobalDistance(benchmark::State& state) {
   const int runners = static_cast<int>(state.range(0));
   CRimboDoc& doc = Competition(runners);
   g_bAutoCreateRunners = false;
+  if (g_pCurrentDoc != &doc) {
+    state.SkipWithError("the server's command reaches another competition");
+    return;
+  }
   if (!StartResultServer(0)) {
     state.SkipWithError("no result server");
     return;
@@ -167,11 +186,11 @@ void BM_GlobalDistance(benchmark::State& state) {
         reached[index] = true;
         --left;
       }
-      Push(state, doc, item);
+      PushThroughCommand(item);
     }
     const int32_t rankings = GetRunnerRankingCache().m_nRankings;
     const uint64_t counts = doc.GetRacePassingsWalks();
-    for (auto _ : state) Push(state, doc, next());
+    for (auto _ : state) PushThroughCommand(next());
     state.counters["rankings"] = GetRunnerRankingCache().m_nRankings - rankings;
     state.counters["counts"] = static_cast<double>(doc.GetRacePassingsWalks() - counts);
     g_bBroadcastGlobalDist = false;

@@ -297,7 +297,9 @@ int AddDozTimeCommand(std::string_view arguments, std::string& reply, int32_t& s
   CRimboDoc* doc = g_pCurrentDoc;
   if (!doc) return 0;
   CDocLocker lock("AddDozTime");
-  doc->SetModifiedFlag();
+  // The push tells the change of the runner it makes: marking the competition here must not
+  // drop what the detection carries over.
+  doc->SetModifiedFlagForDetection();
   std::vector<std::string_view> tokens;
   if (!Tokenize(arguments, tokens) || tokens.size() < 3) {
     status = kDetStatusBadArguments;

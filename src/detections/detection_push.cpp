@@ -68,6 +68,13 @@ void CRimboDoc::ShowDetectionStatus(const std::string& text) {
 
 int32_t CRimboDoc::AcceptDetection(CDozResultItem& item, CRunner*& runner, int32_t& passings,
                                    CChrono& raceTime, CDozImportContext& context) {
+  std::optional<CRacePassingCounts::RunnerChange> counted;
+  return AcceptDetectionCounted(item, runner, passings, raceTime, context, counted);
+}
+
+int32_t CRimboDoc::AcceptDetectionCounted(
+    CDozResultItem& item, CRunner*& runner, int32_t& passings, CChrono& raceTime,
+    CDozImportContext& context, std::optional<CRacePassingCounts::RunnerChange>& counted) {
   runner = nullptr;
   passings = 0;
   raceTime.Clear();
@@ -98,8 +105,9 @@ int32_t CRimboDoc::AcceptDetection(CDozResultItem& item, CRunner*& runner, int32
   }
   CRunner& who = *runner;
   // From here on only this runner's passings change (and the reference times of its race's
-  // detectors): the race's passings counts kept for the result monitors follow them.
-  const CRacePassingCounts::RunnerChange counted(m_passingCounts, who);
+  // detectors): the race's passings counts kept for the result monitors follow them, until the
+  // caller is done with the runner.
+  counted.emplace(m_passingCounts, who);
   // A detection the runner's mark refuses is kept, counted nowhere: clearing the mark (a
   // wrong DNF) gives it back.
   const auto keepAside = [&]() {
@@ -305,7 +313,10 @@ int32_t CRimboDoc::PushDetection(CDozResultItem& item, std::string& reply, int32
   CRunner* runner = nullptr;
   int32_t passings = 0;
   CChrono raceTime;
-  int32_t code = AcceptDetection(item, runner, passings, raceTime, context);
+  // Everything the detection does to its runner, its recomputation included, is one change of
+  // its passings: the recomputation gives back the passings a mark ended meanwhile kept aside.
+  std::optional<CRacePassingCounts::RunnerChange> counted;
+  int32_t code = AcceptDetectionCounted(item, runner, passings, raceTime, context, counted);
   switch (code) {
     case kNoRunnerForDetection:
       if (g_bHaveUrTimeDetectors) {
@@ -349,6 +360,8 @@ int32_t CRimboDoc::PushDetection(CDozResultItem& item, std::string& reply, int32
   CRunner& who = *runner;
   who.RecomputeResults();
   static_cast<void>(who.UpdatePersonalRecordFlag());
+  // Done with the runner's passings: the live ranking below reads the race's counts.
+  counted.reset();
   if (m_pWindows != nullptr) m_pWindows->RestartRecomputeTimer(g_nDirectRecomputeInactive * 1000);
 
   const CDozDetector* detector = who.m_pCourse->FindDetector(item.m_strDetectorId);

@@ -467,7 +467,7 @@ void RankDetectionLive(CRimboDoc& doc, CRunner& runner, const CDozResultItem& it
     int32_t globalCount = 0;
     double globalDistance = 0.0;
     if (mode == 1 && g_bBroadcastGlobalDist) {
-      globalCount = doc.CountRacePassings(*race, detector);
+      globalCount = doc.CountRaceTimesAtDetector(*race, detector);
       globalDistance = race->GetDetectorDistance(detector, globalCount);
     }
     const CIntermDesc split = MakeLiveSplit(*race, detector, passings);

@@ -12,6 +12,7 @@
 #include "document/rimbo_doc.h"
 #include "document/zel_file.h"
 #include "model/course.h"
+#include "model/passings_aside.h"
 #include "model/runner.h"
 #include "model/sponsor.h"
 #include "model/team.h"
@@ -413,6 +414,8 @@ void MergeRun::ReplaceIdentity(CRunner& existing, const CRunner& other) {
       existing.SetUserField(i, other.GetUserField(i));
   }
   AssignMergedRunnerRace(existing, other);
+  // A mark the other file ends (stopped, disqualified) gives back the passings it kept aside.
+  static_cast<void>(ReconsiderPassingsAside(existing));
   // A club moved over is counted where it moves.
   static_cast<void>(AssignMergedRunnerTeam(existing, other));
 }
@@ -639,6 +642,8 @@ bool CRimboDoc::MergeCompetitionFile(const std::string& path, MergeCounters& cou
   std::string log = FormatString("******** \n******** Import %s\n******** \n\n", path.c_str());
   {
     CDocLocker lock("OnFileMerge");
+    // The runners the other file names are updated in place: a change of many runners.
+    NoteManyRunnersChanged();
     run.Apply(counters, log);
     RecomputeHasDetectors();
     SetModifiedFlag();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "controls/app_message_box.h"
@@ -741,25 +742,42 @@ int32_t CRimboDoc::DelSelObjects(bool confirm) {
     }
     if (!raceTakenMeanwhile) {
       bool recompute = false;
-      const size_t n = chosen.size();
-      for (size_t i = 0; i < n; ++i) {
-        CItem* object = chosen[i];
-        if (object == nullptr || !OwnsObject(*object)) continue;
-        if (kind == CItem::kRunner && static_cast<CRunner*>(object)->IsClassified())
-          recompute = true;
-        CCourse* current = nullptr;
-        if (kind == CItem::kRace) current = m_pWindows->GetSelectedRace();
-        deleted.push_back(TakeObject(*object));
-        rows.push_back(object);
-        if (kind == CItem::kRace) RebuildRaceSelector(current == object ? nullptr : current, true);
-        if (kind == CItem::kRunner) {
-          char text[32];
-          std::snprintf(text, sizeof text, "Suppression %d%%",
-                        static_cast<int>(((i + 1) * 100 + n / 2) / n));
-          ShowStatusText(text);
+      if (kind == CItem::kRunner) {
+        // The selected runners leave in one pass over the list, however many they are: the
+        // detections wait for one walk of the runners, not one a runner. A runner gone
+        // meanwhile is simply not met. The progress is told as its percentage moves.
+        const std::unordered_set<const CItem*> leaving(chosen.begin(), chosen.end());
+        const size_t n = chosen.size();
+        size_t met = 0;
+        int shown = -1;
+        CRunnerList taken = TakeRunnersOut([&](const CRunner& runner) {
+          if (leaving.count(&runner) == 0) return false;
+          const int percent = static_cast<int>(((++met) * 100 + n / 2) / n);
+          if (percent != shown) {
+            shown = percent;
+            char text[32];
+            std::snprintf(text, sizeof text, "Suppression %d%%", percent);
+            ShowStatusText(text);
+          }
+          return true;
+        });
+        ShowStatusText({});
+        for (auto& runner : taken) {
+          recompute = recompute || runner->IsClassified();
+          rows.push_back(runner.get());
+          deleted.push_back(std::move(runner));
+        }
+      } else {
+        for (CItem* object : chosen) {
+          if (object == nullptr || !OwnsObject(*object)) continue;
+          CCourse* current = nullptr;
+          if (kind == CItem::kRace) current = m_pWindows->GetSelectedRace();
+          deleted.push_back(TakeObject(*object));
+          rows.push_back(object);
+          if (kind == CItem::kRace)
+            RebuildRaceSelector(current == object ? nullptr : current, true);
         }
       }
-      if (kind == CItem::kRunner) ShowStatusText({});
       SetModifiedFlag(true);
       if (recompute) RecomputeRunnerRanks();
       if (m_pWindows->HasMainView() && !rows.empty()) {

@@ -12,6 +12,7 @@
 #include "document/rimbo_doc.h"
 #include "document/zel_file.h"
 #include "model/course.h"
+#include "model/passings_aside.h"
 #include "model/runner.h"
 #include "model/runner_bib_index.h"
 #include "model/start_reference.h"
@@ -242,11 +243,14 @@ bool ClosingQuoteFollows(std::string_view line, size_t from) {
   return false;
 }
 
-// A time given by the file ends a "did not start" mark, as it ends the other statuses.
+// A time given by the file ends a "did not start" mark, as it ends the other statuses. The
+// passings the ended mark kept aside count again now, not at the runner's next detection: the
+// counts kept of the race's passings see them come back. The file's time stays the runner's.
 void SetLynxTime(CRunner& runner, const CChrono& time) {
   runner.m_bStarted = 1;
   runner.m_bStopped = 0;
   runner.m_bDisqualified = 0;
+  static_cast<void>(ReconsiderPassingsAside(runner));
   runner.SetOfficialTime(time);
 }
 
@@ -390,6 +394,8 @@ bool CRimboDoc::ImportLynxEventFile(const std::string& path, LynxImportReport& r
   std::vector<LynxLine> lines;
   if (!ReadLynxFile(path, lines, report)) return false;
   CDocLocker lock("ImportLynxEventFile");
+  // The entrants found are updated in place, the others added: a change of many runners.
+  NoteManyRunnersChanged();
   CCourse* race = nullptr;
   std::unordered_set<const CRunner*> taken;
   WornBibs worn(m_runners);
@@ -454,6 +460,8 @@ bool CRimboDoc::ImportLynxResultFile(const std::string& path, LynxImportReport& 
   if (!ReadLynxFile(path, lines, report)) return false;
   CDocLocker lock("ImportLynxResultFile");
   if (lines.empty()) return true;
+  // The runners of the heat are timed in place, the others added: a change of many runners.
+  NoteManyRunnersChanged();
   const LynxLine& header = lines.front();
   std::string raceName;
   GetFieldText(raceName, header.fields, 3);

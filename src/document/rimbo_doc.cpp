@@ -227,6 +227,11 @@ void CRimboDoc::SetModifiedFlag(bool modified) {
   m_bModified = modified;
 }
 
+void CRimboDoc::SetModifiedFlagForDetection() {
+  if (m_bPublished) ui::CheckCompetitionChangeOutsidePump("SetModifiedFlagForDetection");
+  m_bModified = true;
+}
+
 void CRimboDoc::CheckRunnersLeaveOnWindowThread(const char* what) const {
   if (!m_bPublished || m_runners.empty()) return;
   if (!ui::IsUiThread())

@@ -145,6 +145,11 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
 
   /// Marks the competition changed (or saved). Never from what a pump of a hold runs.
   void SetModifiedFlag(bool modified = true);
+  /// Marks the competition changed around a detection pushed (PushDetection), which tells the
+  /// change it makes to its runner itself: what is kept between detections (the race passings
+  /// counts) stands. Only for what moves no runner's passing, race or number besides the push
+  /// (the link's command before it, the console's pushed time taken off its list after it).
+  void SetModifiedFlagForDetection();
   bool IsModified() const { return m_bModified; }
   const std::string& GetPathName() const { return m_strPathName; }
   void SetPathName(const std::string& path) { m_strPathName = path; }
@@ -600,11 +605,11 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// competition lock: a copy taken in slices compares the count between its holds. A single
   /// detection does not count.
   uint64_t GetManyRunnersChanges() const { return m_nManyRunnersChanges; }
-  /// The passings of `race`'s runners at `detector` (each runner's CountDetections(detector,
-  /// false), summed): what the result monitors' "global distance" reads at each detection. Kept
-  /// between detections instead of counted each time (model/race_passing_counts.h); under the
-  /// competition lock.
-  int32_t CountRacePassings(const CCourse& race, std::string_view detector) {
+  /// The race times of `race`'s runners at `detector` (each runner's CountDetections(detector,
+  /// false), summed: passings before the start and those kept aside are none): what the result
+  /// monitors' "global distance" reads at each detection. Kept between detections instead of
+  /// counted each time (model/race_passing_counts.h); under the competition lock.
+  int32_t CountRaceTimesAtDetector(const CCourse& race, std::string_view detector) {
     return m_passingCounts.Count(race, detector);
   }
   /// How many times those counts were made by reading every runner (tests and benches).
@@ -731,6 +736,13 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   std::string m_strBgImportRegFolder = "C:\\Rimbo-Background-Import-Reg";
 
  private:
+  /// AcceptDetection, the change of the runner's passings begun in `counted` once the runner is
+  /// found (CRacePassingCounts::RunnerChange): the caller ends it once it is done with the
+  /// runner, so that what it does to the runner after (its recomputation, which may give back
+  /// passings kept aside) is the same change.
+  int32_t AcceptDetectionCounted(CDozResultItem& item, CRunner*& runner, int32_t& passings,
+                                 CChrono& raceTime, CDozImportContext& context,
+                                 std::optional<CRacePassingCounts::RunnerChange>& counted);
   /// Counts a change of many runners (GetManyRunnersChanges); the document's own doors call it.
   void NoteManyRunnersChanged() {
     NoteRunnersReordered();

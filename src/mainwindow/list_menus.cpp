@@ -22,6 +22,7 @@
 #include "model/course.h"
 #include "model/item.h"
 #include "model/reference_lists.h"
+#include "model/runner_bib_index.h"
 #include "model/runner.h"
 #include "model/team.h"
 #include "model/team_sort.h"
@@ -644,7 +645,7 @@ ListMenuOutcome ExecuteRunnerMenuOp(CRimboDoc& doc, IListMenuTarget& target, int
       CloseA(doc, target);
     } else if (code == kRemoveTimes || code == kResetBib) {
       each([code](CRunner& r) {
-        if (code == kResetBib) r.m_nBib = 0;
+        if (code == kResetBib) SetRunnerBib(r, 0);
         r.ClearTimes();
         r.ClearRanks();
       });
@@ -888,7 +889,7 @@ PassingsScope ReadPassingsScope(CRimboDoc& doc, CCourse* race, int32_t m, bool w
   scope.found = true;
   scope.detector = DetectorFilter(*race, m);
   scope.raceName = race->m_strName;
-  scope.count = CountRacePassings(doc.GetRunnerList(), race, scope.detector);
+  scope.count = CountStoredPassings(doc.GetRunnerList(), race, scope.detector);
   if (withFileName) {
     const bool any = scope.detector == kAnyDetector;
     scope.fileName = doc.MakeExportFileName(race, any ? "expAll" : "exp" + scope.detector, "doz");
@@ -924,7 +925,7 @@ void RemovePassings(CRimboDoc& doc, CCourse* race, int32_t m, ListMenuOutcome& o
     int32_t count = 0;
     {
       CDocLocker lock("TrackCourseListMenu");
-      count = CountRacePassings(doc.GetRunnerList(), nullptr, scope.detector);
+      count = CountStoredPassings(doc.GetRunnerList(), nullptr, scope.detector);
     }
     const std::string widened =
         any ? FormatString(LangText("All races detections will be removed: %d detections on all "

@@ -795,14 +795,6 @@ void CRimboView::RestartRecomputeTimer(int32_t delayMs) {
   m_timers.RestartRecomputeTimer(delayMs);
 }
 
-void CRimboView::OnRecomputeTimer() {
-  m_timers.OnRecompute();
-  // The ranks changed: the rows are drawn and sorted again. No check of a runner's detections
-  // reads a rank, and the rows keep their places: the runners' kept answers stay, and the next
-  // update of the commands does not check 60,000 runners again.
-  ++m_nDataVersion;
-}
-
 void CRimboView::RedrawVisibleRows() { m_list.RedrawVisibleRows(true); }
 
 void CRimboView::InvalidateView() {

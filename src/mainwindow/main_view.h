@@ -207,9 +207,6 @@ class CRimboView : public IDocumentWindows, public IViewTimerHost, public IListM
   int32_t CountConnectedClients() const override;
   void BroadcastCompetitionInfo() override;
 
-  /// The re-ranking of the one-shot timer: all runners ranked under the lock, rows on screen
-  /// redrawn.
-  void OnRecomputeTimer();
   /// The 1 s pass: scheduled refusals of the races, then the rows a detection changed.
   void OnRowRepaintTimer();
   CViewTimers& GetTimers() { return m_timers; }

@@ -6,7 +6,7 @@
 #include "model/doz_detector.h"
 #include "model/runner.h"
 #include "services/doc_lock_rules.h"
-#include "ui/headless/headless_backend.h"
+#include "services/rule_checks.h"
 #include "ui/services.h"
 
 CRacePassingCounts::CRacePassingCounts(const CRunnerList& runners,
@@ -74,7 +74,7 @@ int32_t CRacePassingCounts::Count(const CCourse& race, std::string_view detector
       ++m_nWalks;
       return entry.m_nCount;
     }
-    if (ui::headless::RuleBreachesFailTests()) {
+    if (ThoroughRuleChecks()) {
       // The test programs read the runners for every kept count: a count the competition no
       // longer holds is a change of its passings that did not move the stamp.
       const int32_t walked = Walk(race, detector);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "model/runner.h"
-#include "ui/headless/headless_backend.h"
+#include "services/rule_checks.h"
 #include "ui/services.h"
 
 namespace {
@@ -120,7 +120,7 @@ CRunner* FindRunnerForBib(const CRunnerList& runners, int32_t bib) {
     return found;
   }
   // Nobody carries it: every bib of the list goes through the index.
-  if (ui::headless::RuleBreachesFailTests()) {
+  if (ThoroughRuleChecks()) {
     if (CRunner* found = FirstWithBib(runners, bib)) {
       ui::ReportRuleBreach("bib " + std::to_string(bib) +
                            " given to a listed runner without SetRunnerBib");

@@ -350,8 +350,8 @@ void ExportChunkDetections(CRimboDoc& doc, CCourse* race) {
 
 // --- Passings of a race's detectors ----------------------------------------------------------
 
-int32_t CountRacePassings(const CRunnerList& runners, const CCourse* race,
-                          const std::string& detector) {
+int32_t CountStoredPassings(const CRunnerList& runners, const CCourse* race,
+                            const std::string& detector) {
   int32_t count = 0;
   for (const auto& runner : runners) {
     if (!InScope(*runner, race)) continue;

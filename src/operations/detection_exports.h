@@ -86,10 +86,10 @@ void ExportChunkDetections(CRimboDoc& doc, CCourse* race);
 /// The detector filter of every detector.
 inline constexpr const char* kAnyDetector = "<any>";
 
-/// Passings of the runners of `race` (of every race with none) on `detector` (every passing
-/// for kAnyDetector).
-int32_t CountRacePassings(const CRunnerList& runners, const CCourse* race,
-                          const std::string& detector);
+/// The passings stored for the runners of `race` (of every race with none) on `detector` (every
+/// passing for kAnyDetector), race times or not: those RemoveRacePassings deletes.
+int32_t CountStoredPassings(const CRunnerList& runners, const CCourse* race,
+                            const std::string& detector);
 /// Deletes those passings of the competition's runners, as a change of many runners; each runner
 /// keeps its other passings in their order. How many.
 int32_t RemoveRacePassings(CRimboDoc& doc, const CCourse* race, const std::string& detector);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "controls/app_message_box.h"
 #include "detections/result_lines.h"
@@ -279,6 +281,10 @@ bool RunBibAssignmentCommand(CRimboDoc& doc, const BibAssignmentDialog& runDialo
     CDocLocker lock("OnSetnumbers");
     std::unordered_set<const CRunner*> present;
     std::unordered_set<int32_t> worn;
+    // The runners given a bib, and their bibs: given together through the document's door for
+    // many runners.
+    std::vector<CRunner*> given;
+    std::unordered_map<const CRunner*, int32_t> bibs;
     for (const auto& runner : doc.GetRunnerList()) {
       present.insert(runner.get());
       if (runner->m_nBib != 0) worn.insert(runner->m_nBib);
@@ -301,9 +307,11 @@ bool RunBibAssignmentCommand(CRimboDoc& doc, const BibAssignmentDialog& runDialo
         continue;
       }
       worn.erase(runners[i]->m_nBib);
-      SetRunnerBib(*runners[i], bib);
+      given.push_back(runners[i]);
+      bibs[runners[i]] = bib;
       if (bib != 0) worn.insert(bib);
     }
+    doc.ChangeRunners(given, [&bibs](CRunner& runner) { SetRunnerBib(runner, bibs.at(&runner)); });
     if (result.nRace >= 0 && static_cast<size_t>(result.nRace) < races.size()) {
       CCourse* race = races[static_cast<size_t>(result.nRace)];
       const bool stillThere = std::any_of(doc.GetRaceList().begin(), doc.GetRaceList().end(),

@@ -49,11 +49,11 @@ bool CRimboDoc::CanChangeAllRunners() const { return !m_runners.empty(); }
 
 void CRimboDoc::ClearRunnerTimes(const CCourse* race, bool clearBibs) {
   CDocLocker lock(clearBibs ? "OnResetnumbers" : "OnResettimes");
-  for (const auto& runner : m_runners) {
-    if (race != nullptr && runner->m_pCourse != race) continue;
-    if (clearBibs) SetRunnerBib(*runner, 0);
-    runner->ClearTimes();
-  }
+  ChangeEveryRunner([race, clearBibs](CRunner& runner) {
+    if (race != nullptr && runner.m_pCourse != race) return;
+    if (clearBibs) SetRunnerBib(runner, 0);
+    runner.ClearTimes();
+  });
   // The pushed and reserved times go for the whole competition, whatever race was chosen.
   m_pushedTimes.clear();
   m_reservedTimes.clear();
@@ -102,7 +102,7 @@ void CRimboDoc::OnResettimes() {
 
 void CRimboDoc::MarkAllRunnersStarted(bool started) {
   CDocLocker lock(started ? "OnMarkAllStarted" : "OnMarkNoneStarted");
-  for (const auto& runner : m_runners) runner->m_bStarted = started ? 1 : 0;
+  ChangeEveryRunner([started](CRunner& runner) { runner.m_bStarted = started ? 1 : 0; });
   SetModifiedFlag();
   if (m_pWindows) m_pWindows->RefreshView(false);
 }

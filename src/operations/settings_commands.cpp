@@ -1,5 +1,9 @@
 #include "operations/settings_commands.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "model/competition_options.h"
@@ -202,6 +206,8 @@ void CRimboDoc::OnCompetParam() {
 bool ApplyRunnerInfoDefinitions(CRimboDoc& doc, const std::array<COriDesc, 25>& descs) {
   CDocLocker lock("OnOtherRunnerInfo");
   bool changed = false;
+  // The fields added take their default in every runner, those cleared are emptied.
+  std::vector<std::pair<int, std::string>> filled;
   for (size_t j = 0; j < descs.size(); ++j) {
     const COriDesc& before = doc.m_userFieldDescs[j];
     const COriDesc& after = descs[j];
@@ -210,10 +216,13 @@ bool ApplyRunnerInfoDefinitions(CRimboDoc& doc, const std::array<COriDesc, 25>& 
               before.m_strAllowed != after.m_strAllowed;
     const bool added = before.m_strLabel.empty() && !after.m_strLabel.empty();
     const bool cleared = !before.m_strLabel.empty() && after.m_strLabel.empty();
-    if (!added && !cleared) continue;
-    for (const auto& runner : doc.GetRunnerList()) {
-      runner->SetUserField(static_cast<int>(j), added ? after.m_strDefault : std::string());
-    }
+    if (added || cleared)
+      filled.emplace_back(static_cast<int>(j), added ? after.m_strDefault : std::string());
+  }
+  if (!filled.empty()) {
+    doc.ChangeEveryRunner([&filled](CRunner& runner) {
+      for (const auto& [field, value] : filled) runner.SetUserField(field, value);
+    });
   }
   doc.m_userFieldDescs = descs;
   if (changed) doc.SetModifiedFlag(true);

@@ -725,7 +725,13 @@ bool CDlgTimes::AssignBibToNextTime(int32_t bib) {
           }
         }
       }
-      if (given) m_pDoc->SetModifiedFlag(true);
+      if (given && checked.detector) {
+        // The push told the change of its runner; the pushed time taken off the list moves no
+        // passing: what is kept between detections (the race's passings counts) stands.
+        m_pDoc->SetModifiedFlagForDetection();
+      } else if (given) {
+        m_pDoc->SetModifiedFlag(true);
+      }
     }
     if (given) {
       if (!checked.detector) {

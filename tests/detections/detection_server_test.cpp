@@ -18,6 +18,7 @@
 #include "detections/detection_commands.h"
 #include "detections/detection_queue.h"
 #include "detections/dlg_server_info.h"
+#include "detections/result_lines.h"
 #include "detections/result_server.h"
 #include "document/rimbo_doc.h"
 #include "mainwindow/main_frame.h"
@@ -36,6 +37,7 @@
 #include "testkit/testkit.h"
 #include "detections/captured_log.h"
 #include "detections/detection_fixture.h"
+#include "detections/global_distance_monitor.h"
 #include "detections/loopback_client.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
@@ -422,6 +424,55 @@ TEST_F(DetectionServerTest, EveryDetectionIsAnsweredWhateverTheMonitorsLayout) {
   }
   g_wBDDFlags = saved;
   StopResultServer();
+}
+
+// The result monitors' global distance counts the race's passings at the detector. Kept between
+// the link's detections, it is counted from the runners once, not at every detection, and stays
+// right through a photo-finish result file that ends a runner's mark: the passing his mark kept
+// aside counts again from then on.
+TEST_F(DetectionServerTest, TheGlobalDistanceIsCountedOnceAndFollowsAPhotoFinishFile) {
+  {
+    CDocLocker lock("test");
+    Race(0).GetDetector(0).m_nMaxPassings = 10;  // laps at 31
+    Runner(2).m_strLastName = "DUPONT";
+    Runner(2).m_strFirstName = "Jean";
+    Runner(2).m_bStopped = 1;
+  }
+  detection_test::GlobalDistanceMonitor monitor;
+  ASSERT_TRUE(monitor.Ready());
+  auto client = Connect();
+  // The race's passings at 31 the monitor is told with a runner's lap.
+  const auto lap = [&](int bib, const char* time) -> std::string {
+    const auto answer =
+        client->Ask("AddDozClock 31 " + std::to_string(bib) + " " + time + "\n");
+    if (!answer || answer->rfind("RES:", 0) != 0) return "refused: " + answer.value_or("none");
+    return monitor.NextCount();
+  };
+  // Bib 3 stopped (DNF): his lap is kept aside, counted nowhere, and nothing is ranked.
+  ASSERT_TRUE(client->Ask("AddDozClock 31 3 10:00:00\n"));
+  uint64_t walks = 0;
+  {
+    CDocLocker lock("test");
+    ASSERT_EQ(Runner(2).CountDetections("31", false), 0);
+    walks = m_doc.GetRacePassingsWalks();
+  }
+  EXPECT_EQ(lap(1, "10:01:00"), "1");
+  // The photo-finish gives bib 3 a time: his mark ends, his lap counts.
+  const std::string path = (m_root.Path() / "heat.lif").string();
+  testkit::WriteFile(path, "1,1,1,10 km,,,,,,10\r\n1,3,1,DUPONT,Jean,,1:05:00.00\r\n");
+  m_backend.QueueFile(path, 2);
+  m_doc.OnImportLynxFile();
+  {
+    CDocLocker lock("test");
+    ASSERT_EQ(Runner(2).m_bStopped, 0);
+    EXPECT_EQ(Runner(2).CountDetections("31", false), 1);
+  }
+  EXPECT_EQ(lap(2, "10:02:00"), "3");
+  EXPECT_EQ(lap(3, "10:03:00"), "4");
+  EXPECT_EQ(lap(1, "10:04:00"), "5");
+  CDocLocker lock("test");
+  EXPECT_EQ(m_doc.GetRacePassingsWalks() - walks, 2u)
+      << "the race's runners counted at the first lap and after the file, not at every lap";
 }
 
 TEST_F(DetectionServerTest, WhileSuspendedOnlyAddDozClockIsRefused) {

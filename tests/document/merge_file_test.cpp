@@ -11,10 +11,14 @@
 #include <vector>
 
 #include "document/doc_fakes.h"
+#include "document/sliced_copy.h"
 #include "document/rimbo_doc.h"
 #include "document/zel_file.h"
 #include "model/competition_options.h"
 #include "model/course.h"
+#include "model/doz_detector.h"
+#include "model/interm_chrono.h"
+#include "model/passings_aside.h"
 #include "model/runner.h"
 #include "model/team.h"
 #include "platform/files.h"
@@ -392,6 +396,56 @@ TEST_F(MergeFileTest, MergeCommandAsksFirstAndKeepsTheOpenSettings) {
   m_dialogs.information = false;
   m_doc.OnFileMerge();
   EXPECT_EQ(m_ui.FileChoosers().size(), 1u);
+}
+
+// The merge updates the runners the other file names in one hold, counted as a change of many
+// runners: a copy taken in slices across it (a background export) holds the runners as they were
+// or as the merge left them, never some of each.
+TEST_F(MergeFileTest, AMergeIsOneChangeForACopyInSlices) {
+  constexpr int32_t kRunners = 1200;
+  Race(m_doc, "R", MergeFileAt(9, 0));
+  for (int32_t bib = 1; bib <= kRunners; ++bib)
+    AddRunner(m_doc, {bib, "COUREUR", "Luc", "R", nullptr, std::nullopt});
+  const std::string path = WriteOther([](CRimboDoc& o) {
+    Race(o, "R", MergeFileAt(9, 0));
+    for (int32_t bib = 1; bib <= kRunners; ++bib)
+      AddRunner(o, {bib, "COUREUR", "Luc", "R", nullptr, MergeFileAt(9, 40)});
+  });
+  m_ui.QueueFile(path);
+  m_ui.QueueAnswer(ui::IDNO, "Voir le détail");
+  const doctest::CopyAcross across = doctest::CopyAcrossCommand(m_doc, [&] { m_doc.OnFileMerge(); });
+  ASSERT_TRUE(across.ran);
+  EXPECT_TRUE(across.counted) << "the count of changes of many runners stood";
+  const auto timed = [](const CRunner& r) { return r.GetOfficialTime() == MergeFileAt(9, 40); };
+  EXPECT_EQ(doctest::CountRunners(m_doc.GetRunnerList(), timed), size_t{kRunners});
+  const size_t copied = doctest::CountRunners(across.copy->GetRunnerList(), timed);
+  EXPECT_TRUE(copied == 0 || copied == size_t{kRunners}) << copied << " of the copy's runners timed";
+}
+
+// A runner a detection made ("?1") and marked stopped (DNF), his arrival kept aside, takes the
+// other file's runner, who is not stopped: the merge ends his mark, and the arrival his mark
+// kept aside counts now, not at his next detection.
+TEST_F(MergeFileTest, AMarkTheMergeEndsGivesBackThePassingsItKeptAside) {
+  CCourse& race = Race(m_doc, "R", MergeFileAt(9, 0));
+  race.GetDetector(0).m_strId = "A";
+  race.GetDetector(0).m_wRole = CDozDetector::kRoleArrival;
+  race.m_wDetectorCount = 1;
+  CRunner& stopped = AddRunner(m_doc, {1, "?1", "", "R", nullptr, std::nullopt});
+  stopped.m_bStopped = 1;
+  SetPassingAside(stopped, std::make_unique<CIntermChrono>(MergeFileAt(9, 40), "A", 1));
+  ASSERT_EQ(stopped.CountDetections("A", false), 0);
+  const std::string path = WriteOther([](CRimboDoc& o) {
+    Race(o, "R", MergeFileAt(9, 0));
+    AddRunner(o, {1, "DUPONT", "Jean", "R", nullptr, std::nullopt});
+  });
+  MergeCounters counters;
+  std::string log;
+  ASSERT_TRUE(m_doc.MergeCompetitionFile(path, counters, log));
+  ASSERT_EQ(Bib(1), &stopped);
+  EXPECT_EQ(stopped.m_strLastName, "DUPONT");
+  EXPECT_EQ(stopped.m_bStopped, 0);
+  EXPECT_EQ(stopped.CountDetections("A", false), 1);
+  EXPECT_TRUE(GetPassingsAside(stopped).empty());
 }
 
 // While the user answers, a detection creates the runner of a bib that the file brings: the

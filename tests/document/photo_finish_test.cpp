@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "document/doc_fakes.h"
+#include "document/sliced_copy.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/runner.h"
+#include "model/start_reference.h"
 #include "model/team.h"
 #include "platform/clock.h"
 #include "services/globals.h"
@@ -126,6 +128,52 @@ class PhotoFinishTest : public ::testing::Test {
   doctest::FakeWindows m_windows;
   CRimboDoc m_doc;
 };
+
+// A photo-finish file read through the menu times every runner of its heat in one hold, counted
+// as a change of many runners: a copy taken in slices across the reading (a background export)
+// holds the heat as it was or as the file left it, never a part of it timed.
+TEST_F(PhotoFinishTest, AFileReadIsOneChangeForACopyInSlices) {
+  constexpr int32_t kRunners = 1200;
+  auto race = std::make_unique<CCourse>();
+  race->m_strName = "100m Hommes";
+  race->m_startTime = CClockReading::Now().Get();
+  CCourse& heat = *race;
+  m_doc.InsertObject(std::move(race));
+  std::string entrants;
+  for (int32_t bib = 1; bib <= kRunners; ++bib) {
+    auto runner = std::make_unique<CRunner>(true);
+    runner->m_nBib = bib;
+    runner->m_strLastName = "COUREUR" + std::to_string(bib);
+    runner->m_strFirstName = "Luc";
+    runner->m_pCourse = &heat;
+    m_doc.AddRunner(std::move(runner));
+    entrants += "," + std::to_string(bib) + ",1,COUREUR" + std::to_string(bib) + ",Luc,,12.34\r\n";
+  }
+  struct Case {
+    const char* name;
+    const char* header;
+    int filter;
+  };
+  const Case kCases[] = {
+      {"heat.lif", "1,1,1,100m Hommes,,,,,,0.1\r\n", 2},
+      {"heat.evt", "1,1,1,100m Hommes,,,,,,0.1\r\n", 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& runner : m_doc.GetRunnerList()) runner->ClearTimes();
+    const std::filesystem::path path = m_root.Path() / c.name;
+    testkit::WriteFile(path, c.header + entrants);
+    m_ui.QueueFile(path.string(), c.filter);
+    const doctest::CopyAcross across =
+        doctest::CopyAcrossCommand(m_doc, [&] { m_doc.OnImportLynxFile(); });
+    ASSERT_TRUE(across.ran);
+    EXPECT_TRUE(across.counted) << "the count of changes of many runners stood";
+    const auto timed = [](const CRunner& r) { return r.GetOfficialTime().IsSet(); };
+    EXPECT_EQ(doctest::CountRunners(m_doc.GetRunnerList(), timed), size_t{kRunners});
+    const size_t copied = doctest::CountRunners(across.copy->GetRunnerList(), timed);
+    EXPECT_TRUE(copied == 0 || copied == size_t{kRunners}) << copied << " of the copy's runners timed";
+  }
+}
 
 TEST_F(PhotoFinishTest, EventFileReadTwiceUpdatesTheRunnersItCreated) {
   LynxImportReport first;

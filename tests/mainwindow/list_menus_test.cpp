@@ -36,6 +36,7 @@
 #include "model/passings_aside.h"
 #include "model/reference_lists.h"
 #include "model/runner.h"
+#include "model/runner_bib_index.h"
 #include "model/team.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
@@ -392,6 +393,30 @@ TEST_F(ListMenuTest, NoChangesNothingAndTheBibResetWarnsAboutTimes) {
   View().SelectObjects({&runner});
   Choose(kRemoveTimes);
   EXPECT_EQ(LastQuestion().find("Notez"), std::string::npos);
+}
+
+// "Reset bib" gives the bibs up through the bib index, as every bib is given: a detection of an
+// old bib finds nobody without the list read again, and a runner given it later receives it.
+TEST_F(ListMenuTest, TheBibResetGivesTheBibsUpInTheIndex) {
+  AddRunner(12);
+  AddRunner(13);
+  CRunner& later = AddRunner(40);
+  Open();
+  {
+    CDocLocker lock("PushDetection");
+    ASSERT_NE(FindRunnerForBib(m_doc.GetRunnerList(), 12), nullptr);
+  }
+  SelectBibs({12, 13});
+  EXPECT_TRUE(Choose(kResetBib).applied);
+  const uint32_t builds = GetRunnerBibIndexBuilds();
+  {
+    CDocLocker lock("PushDetection");
+    EXPECT_EQ(FindRunnerForBib(m_doc.GetRunnerList(), 12), nullptr);
+    EXPECT_EQ(FindRunnerForBib(m_doc.GetRunnerList(), 13), nullptr);
+    SetRunnerBib(later, 12);
+    EXPECT_EQ(FindRunnerForBib(m_doc.GetRunnerList(), 12), &later);
+  }
+  EXPECT_EQ(GetRunnerBibIndexBuilds(), builds) << "the list read again for a bib given up";
 }
 
 // A race chosen for several runners from the menu times them in it, as the runner's own dialog

@@ -245,10 +245,10 @@ TEST_F(DetectionExportsTest, RacePassingsAreCountedListedByTimeAndRemoved) {
   Pass(runner, "31", Hms(10, 0, 0));
   CRunner* elsewhere = AddRunner(other, 9, "B", "B", 0);
   Pass(elsewhere, "31", Hms(9, 0, 0));
-  EXPECT_EQ(CountRacePassings(m_doc.GetRunnerList(), race, "31"), 2);
-  EXPECT_EQ(CountRacePassings(m_doc.GetRunnerList(), race, kAnyDetector), 3);
-  EXPECT_EQ(CountRacePassings(m_doc.GetRunnerList(), nullptr, "31"), 3);
-  EXPECT_EQ(CountRacePassings(m_doc.GetRunnerList(), race, "99"), 0);
+  EXPECT_EQ(CountStoredPassings(m_doc.GetRunnerList(), race, "31"), 2);
+  EXPECT_EQ(CountStoredPassings(m_doc.GetRunnerList(), race, kAnyDetector), 3);
+  EXPECT_EQ(CountStoredPassings(m_doc.GetRunnerList(), nullptr, "31"), 3);
+  EXPECT_EQ(CountStoredPassings(m_doc.GetRunnerList(), race, "99"), 0);
   EXPECT_EQ(
       MakeRacePassingLines(m_doc.GetRunnerList(), race, "31"),
       (std::vector<std::string>{"0001\t31\t57\t01\t10:00:00.00", "0002\t31\t57\t01\t10:05:00.00"}));

@@ -4,6 +4,7 @@
 
 #include "detections/command_fixture.h"
 #include "document/document_host.h"
+#include "document/sliced_copy.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/runner.h"
@@ -232,6 +233,30 @@ TEST_F(ObjectCommandsTest, BibAssignmentSkipsABibWornMeanwhileAndReportsIt) {
   EXPECT_EQ(m_doc.FindRunnerWithBib(12), nullptr) << "the deleted runner got nothing";
   EXPECT_EQ(edited->m_nBib, 40) << "the bib typed meanwhile stays";
   EXPECT_EQ(m_a->m_strExcludedBibs, "");
+}
+
+// The bibs the dialog gives go to the runners in one hold, counted as a change of many runners:
+// a copy taken in slices across it (a background export) holds the old bibs or the new ones,
+// never some of each.
+TEST_F(ObjectCommandsTest, BibAssignmentIsOneChangeForACopyInSlices) {
+  for (int32_t bib = 11; bib < 1211; ++bib) AddRunner(bib, m_a);
+  m_view.selectorRace = m_b;
+  m_view.sortColumn = 2;
+  const size_t runners = m_doc.GetRunnerList().size();
+  const doctest::CopyAcross across = doctest::CopyAcrossCommand(m_doc, [&] {
+    EXPECT_TRUE(RunBibAssignmentCommand(
+        m_doc, [](const BibAssignmentSnapshot& snapshot, BibAssignmentResult& result) {
+          for (size_t i = 0; i < snapshot.runners.size(); ++i)
+            result.bibs.push_back(5000 + static_cast<int32_t>(i));
+          return true;
+        }));
+  });
+  ASSERT_TRUE(across.ran);
+  EXPECT_TRUE(across.counted) << "the count of changes of many runners stood";
+  const auto renumbered = [](const CRunner& r) { return r.m_nBib >= 5000; };
+  EXPECT_EQ(doctest::CountRunners(m_doc.GetRunnerList(), renumbered), runners);
+  const size_t copied = doctest::CountRunners(across.copy->GetRunnerList(), renumbered);
+  EXPECT_TRUE(copied == 0 || copied == runners) << copied << " of the copy's runners renumbered";
 }
 
 TEST_F(ObjectCommandsTest, BibAssignmentCancelledChangesNothing) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "document/doc_fakes.h"
+#include "document/sliced_copy.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/interm_chrono.h"
@@ -180,6 +182,45 @@ TEST_F(ResetsTest, StartMarksGoToEveryRunnerWhateverTheSelectedRace) {
   m_doc.OnMarkAllStarted();
   EXPECT_EQ(one.m_bStarted, 0);
   EXPECT_EQ(m_dialogs.asked, 0);
+}
+
+// "Reset times", "reset bibs" and the start marks change every runner in one hold, counted as a
+// change of many runners: a copy taken in slices across one of them (a background export, a
+// print) holds the runners of one moment, never a third of them still timed.
+TEST_F(ResetsTest, ACopyInSlicesAcrossAResetHoldsTheRunnersOfOneMoment) {
+  struct Case {
+    const char* why;
+    const char* question;
+    void (CRimboDoc::*command)();
+    uint16_t startedBefore;
+    bool (*changed)(const CRunner&);
+  };
+  const Case kCases[] = {
+      {"reset times", "temps", &CRimboDoc::OnResettimes, 1,
+       [](const CRunner& r) { return !Timed(r) && r.m_nBib != 0; }},
+      {"reset bibs", "dossards", &CRimboDoc::OnResetnumbers, 1,
+       [](const CRunner& r) { return !Timed(r) && r.m_nBib == 0; }},
+      {"every runner started", "Partants", &CRimboDoc::OnMarkAllStarted, 0,
+       [](const CRunner& r) { return r.m_bStarted == 1; }},
+      {"no runner started", "NON-Partants", &CRimboDoc::OnMarkNoneStarted, 1,
+       [](const CRunner& r) { return r.m_bStarted == 0; }},
+  };
+  constexpr size_t kRunners = 1500;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    m_doc.DeleteAllObjects();
+    CCourse& race = Race("A");
+    for (size_t bib = 1; bib <= kRunners; ++bib)
+      Runner(static_cast<int32_t>(bib), &race).m_bStarted = c.startedBefore;
+    m_ui.QueueAnswer(ui::IDYES, c.question);
+    const doctest::CopyAcross across =
+        doctest::CopyAcrossCommand(m_doc, [&] { (m_doc.*c.command)(); });
+    ASSERT_TRUE(across.ran);
+    EXPECT_TRUE(across.counted) << "the count of changes of many runners stood";
+    EXPECT_EQ(doctest::CountRunners(m_doc.GetRunnerList(), c.changed), kRunners);
+    const size_t copied = doctest::CountRunners(across.copy->GetRunnerList(), c.changed);
+    EXPECT_TRUE(copied == 0 || copied == kRunners) << copied << " of the copy's runners changed";
+  }
 }
 
 TEST_F(ResetsTest, CommandsNeedARunner) {

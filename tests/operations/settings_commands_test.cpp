@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "document/doc_fakes.h"
+#include "document/sliced_copy.h"
 #include "document/rimbo_doc.h"
 #include "model/competition_options.h"
 #include "model/runner.h"
@@ -160,6 +161,33 @@ TEST_F(SettingsCommandsTest, RunnerInfoDefinitionsUpdateTheRunners) {
   m_doc.SetModifiedFlag(false);
   EXPECT_FALSE(ApplyRunnerInfoDefinitions(m_doc, edited)) << "nothing changed";
   EXPECT_FALSE(m_doc.IsModified());
+}
+
+// A field defined or cleared fills or empties it in every runner in one hold, counted as a
+// change of many runners: a copy taken in slices across it holds every runner's field as it was
+// or every runner's as it is.
+TEST_F(SettingsCommandsTest, RunnerInfoDefinitionsAreOneChangeForACopyInSlices) {
+  constexpr size_t kRunners = 1200;
+  m_doc.m_userFieldDescs[1].m_strLabel = "Repas";
+  for (size_t i = 0; i < kRunners; ++i) {
+    auto runner = std::make_unique<CRunner>(true);
+    runner->SetUserField(1, "2");
+    m_doc.AddRunner(std::move(runner));
+  }
+  std::array<COriDesc, 25> edited = m_doc.m_userFieldDescs;
+  edited[0].m_strLabel = "Taille TShirt";
+  edited[0].m_strDefault = "L";
+  edited[1].m_strLabel.clear();
+  const doctest::CopyAcross across = doctest::CopyAcrossCommand(
+      m_doc, [&] { EXPECT_TRUE(ApplyRunnerInfoDefinitions(m_doc, edited)); });
+  ASSERT_TRUE(across.ran);
+  EXPECT_TRUE(across.counted) << "the count of changes of many runners stood";
+  const auto filled = [](const CRunner& r) {
+    return r.GetUserField(0) == "L" && r.GetUserField(1).empty();
+  };
+  EXPECT_EQ(doctest::CountRunners(m_doc.GetRunnerList(), filled), kRunners);
+  const size_t copied = doctest::CountRunners(across.copy->GetRunnerList(), filled);
+  EXPECT_TRUE(copied == 0 || copied == kRunners) << copied << " of the copy's runners changed";
 }
 
 TEST_F(SettingsCommandsTest, RankingSettingsOkWritesThePrintKeysEvenWithoutChange) {

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "detections/detection_fixture.h"
+#include "detections/global_distance_monitor.h"
 #include "detections/detection_import.h"
 #include "detections/loopback_client.h"
+#include "detections/result_lines.h"
 #include "detections/result_server.h"
 #include "detections/servers.h"
 #include "dialogs/dlg_get_label.h"
 #include "model/coul_item.h"
+#include "model/doz_detector.h"
+#include "model/doz_result_item.h"
 #include "model/team.h"
 #include "operations/document_dialogs.h"
 #include "operations/keypad_capture.h"
@@ -1345,6 +1350,65 @@ TEST_F(ConsoleBibTest, TheTimedRunnerGoesToTheResultMonitorsAsOneSafeLine) {
   EXPECT_EQ(*line, expected);
   // 48 fields: 22 before the user fields, 25 user fields, the marker.
   EXPECT_EQ(std::count(line->begin(), line->end(), '\\'), 48);
+}
+
+// The result monitors' global distance counts the race's passings at the detector. Kept between
+// the console's detections, it is counted from the runners once, not at every bib given, and
+// stays right through a photo-finish result file read between two sittings of the console that
+// ends a runner's mark: the lap his mark kept aside counts again from then on.
+TEST_F(ConsoleBibTest, TheGlobalDistanceIsCountedOnceAndFollowsAPhotoFinishFile) {
+  detection_test::GlobalDistanceMonitor monitor;
+  ASSERT_TRUE(monitor.Ready());
+  CCourse& laps = AddRace("Tours", {"T"});
+  laps.m_startTime = Reading(13, 9, 0, 0);
+  CDozDetector& lap = laps.GetDetector(0);
+  lap.m_referenceTime = At(9, 0, 0);
+  lap.m_wRole = CDozDetector::kRoleIntermediate;
+  lap.m_nMaxPassings = 10;
+  CRunner& stopped = AddRunner(41, laps);
+  stopped.m_strLastName = "DUPONT";
+  stopped.m_strFirstName = "Jean";
+  stopped.m_bStopped = 1;
+  AddRunner(42, laps);
+  AddRunner(43, laps);
+  // Bib 41's lap comes by the link while he is stopped (DNF): kept aside, counted nowhere.
+  {
+    CDozResultItem item;
+    item.m_nNumber = item.m_nStoredNumber = 41;
+    item.m_time = At(10, 0, 0);
+    item.m_strDetectorId = "T";
+    std::string reply;
+    int32_t status = 0;
+    static_cast<void>(m_doc.PushDetection(item, reply, status));
+    ASSERT_EQ(stopped.CountDetections("T", false), 0);
+  }
+  const uint64_t walks = m_doc.GetRacePassingsWalks();
+  // The race's passings at T the monitor is told with the lap of the bib typed.
+  const auto lapOf = [&](CDlgTimes& d, int32_t bib) -> std::string {
+    EXPECT_EQ(TypeBib(d, std::to_string(bib)), "");
+    return monitor.NextCount();
+  };
+  for (int minute = 1; minute <= 4; ++minute) Push(Reading(13, 10, minute, 0));
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    EXPECT_EQ(lapOf(d, 42), "1");
+    d.PressEscape();
+  }));
+  // The photo-finish gives bib 41 a time: his mark ends, his lap counts.
+  const std::string path = (m_root.Path() / "heat.lif").string();
+  testkit::WriteFile(path, "1,1,1,Tours,,,,,,10\r\n1,41,1,DUPONT,Jean,,1:05:00.00\r\n");
+  m_ui.QueueFile(path, 2);
+  m_doc.OnImportLynxFile();
+  ASSERT_EQ(stopped.m_bStopped, 0);
+  EXPECT_EQ(stopped.CountDetections("T", false), 1);
+  // Timed by the file, bib 41 takes no console time any more; the others' laps count his.
+  ASSERT_TRUE(OpenConsole([&](CDlgTimes& d) {
+    EXPECT_EQ(lapOf(d, 43), "3");
+    EXPECT_EQ(lapOf(d, 42), "4");
+    EXPECT_EQ(lapOf(d, 43), "5");
+    d.PressEscape();
+  }));
+  EXPECT_EQ(m_doc.GetRacePassingsWalks() - walks, 2u)
+      << "the race's runners counted at the first lap and after the file, not at every bib";
 }
 
 // A finish time earlier than the race's start, on every road a time takes: the detection link,

@@ -223,8 +223,6 @@ RuleBreachFailure SetRuleBreachFailure(RuleBreachFailure fail) {
   return g_ruleBreachFailure.exchange(fail);
 }
 
-bool RuleBreachesFailTests() { return g_ruleBreachFailure.load() != nullptr; }
-
 void HeadlessBackend::RuleBroken(const std::string& what) {
   {
     std::scoped_lock lock(m_breachMutex);

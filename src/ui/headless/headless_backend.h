@@ -35,9 +35,6 @@ class UnexpectedWindow : public std::runtime_error {
 using RuleBreachFailure = void (*)(const std::string& what);
 /// Returns the one it replaces (a test that breaks a rule on purpose puts it back).
 RuleBreachFailure SetRuleBreachFailure(RuleBreachFailure fail);
-/// Whether a test program set one: the checks of a rule that cost a walk of the competition
-/// (never made on race day) run then.
-bool RuleBreachesFailTests();
 
 /// The window system without a display. Windows keep their state in memory; the test answers
 /// questions, choosers, menus and dialogs in advance, runs posted calls when it drains the
