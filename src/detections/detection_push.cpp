@@ -256,11 +256,13 @@ int32_t CRimboDoc::AcceptDetection(CDozResultItem& item, CRunner*& runner, int32
     case IR_RUNNER_TIME_UNCHANGED:
       // A passing the competition holds already (a resend after a lost connection, a replay
       // after a crash) is answered with the runner's time and count as they stand at that
-      // detector: the sender shows that answer to the timekeeper.
+      // detector: the sender shows that answer to the timekeeper. The count is the one the
+      // first answer gave (capped at the detector's most passings): a resend never shows a
+      // count that changed while nothing did.
       if (passing != nullptr && detector != nullptr && passing->m_time.IsSet() &&
           !detector->IsBeforeRaceStart(passing->m_time))
         raceTime = passing->m_time - detector->m_referenceTime - who.GetHandicap();
-      passings = who.CountDetections(item.m_strDetectorId, false);
+      passings = who.CountDetections(item.m_strDetectorId, true);
       return IR_RUNNER_TIME_UNCHANGED;
     case IR_RUNNER_START_MARK:
       LogMessage(base, ".. Detector %s : Start mark for runner #%d (%s %s)",

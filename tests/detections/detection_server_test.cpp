@@ -661,17 +661,52 @@ TEST_F(DetectionServerTest, TheSameDetectionAgainIsOnePassing) {
   const auto beyond = client->Ask("AddDozClock A 2 10:15:26.45\n");
   ASSERT_TRUE(beyond);
   EXPECT_EQ(Fields(*beyond).at(kFieldStatus), "3") << *beyond;
-  // The repeat of it is no extra passing either: the two stored ones are counted.
+  // The repeat of it is no extra passing either, and is counted as its first answer counted:
+  // the arrival takes one passing.
   const std::string logBeforeRepeat = m_log.Text();
   const auto repeated = client->Ask("AddDozClock A 2 10:15:26.45\n");
   g_dMinDetectionDelta = interval;
   ASSERT_TRUE(repeated);
   EXPECT_EQ(Fields(*repeated).at(kFieldStatus), "0") << *repeated;
-  EXPECT_EQ(Fields(*repeated).at(kFieldPassings), "2") << *repeated;
+  EXPECT_EQ(Fields(*beyond).at(kFieldPassings), "1") << *beyond;
+  EXPECT_EQ(Fields(*repeated).at(kFieldPassings), "1") << *repeated;
   EXPECT_EQ(Fields(*repeated).at(kFieldTime), Fields(*beyond).at(kFieldTime)) << *repeated;
   EXPECT_EQ(m_log.Text().find("WARNING", logBeforeRepeat.size()), std::string::npos);
   CDocLocker lock("test");
   EXPECT_EQ(Runner(1).m_passings.size(), 2u);
+}
+
+// A resend after a lost connection is answered with the count the first answer gave: on an
+// intermediate detector that takes two passings, a third one stored is counted as two in its
+// first answer and in the repeat.
+TEST_F(DetectionServerTest, ARepeatIsAnsweredWithTheFirstAnswersCount) {
+  {
+    CDocLocker lock("test");
+    Race(0).GetDetector(0).m_wRole = CDozDetector::kRoleIntermediate;
+    Race(0).GetDetector(0).m_nMaxPassings = 2;
+  }
+  auto client = Connect();
+  const struct {
+    const char* line;
+    const char* passings;
+  } kCases[] = {
+      {"AddDozClock 31 3 10:20:00\n", "1"},
+      {"AddDozClock 31 3 10:25:00\n", "2"},
+      {"AddDozClock 31 3 10:30:00\n", "2"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    const auto first = client->Ask(c.line);
+    const auto again = client->Ask(c.line);
+    ASSERT_TRUE(first && again);
+    ASSERT_EQ(first->rfind("RES:", 0), 0u) << *first;
+    ASSERT_EQ(again->rfind("RES:", 0), 0u) << *again;
+    EXPECT_EQ(Fields(*again).at(kFieldStatus), "0") << *again;
+    EXPECT_EQ(Fields(*first).at(kFieldPassings), c.passings) << *first;
+    EXPECT_EQ(Fields(*again).at(kFieldPassings), c.passings) << *again;
+  }
+  CDocLocker lock("test");
+  EXPECT_EQ(Runner(2).m_passings.size(), 3u);
 }
 
 // A runner who changes race counts no passing on a detector the new race lacks: the start of
