@@ -34,7 +34,19 @@ std::string LastFirst(const CRunner& runner) {
   return runner.m_strLastName + " " + runner.m_strFirstName;
 }
 
+thread_local CDetectionChangeWatch* t_pChangeWatch = nullptr;
+
 }  // namespace
+
+CDetectionChangeWatch::CDetectionChangeWatch() : m_pPrevious(t_pChangeWatch) {
+  t_pChangeWatch = this;
+}
+
+CDetectionChangeWatch::~CDetectionChangeWatch() { t_pChangeWatch = m_pPrevious; }
+
+void CDetectionChangeWatch::NoteChange() {
+  if (t_pChangeWatch != nullptr) t_pChangeWatch->m_bChanged = true;
+}
 
 void BuildRunnerReply(const CRunner& runner, std::string_view detector, const CChrono& raceTime,
                       int32_t passings, int32_t code, std::string& reply) {
@@ -307,7 +319,10 @@ int32_t CRimboDoc::PushDetection(CDozResultItem& item, std::string& reply, int32
   CRunner* runner = nullptr;
   int32_t passings = 0;
   CChrono raceTime;
+  // Whether accepting it changed the competition (held meanwhile): the link protects its sender.
+  const uint64_t stamp = m_nChangeStamp.load();
   int32_t code = AcceptDetection(item, runner, passings, raceTime, context);
+  if (m_nChangeStamp.load() != stamp) CDetectionChangeWatch::NoteChange();
   switch (code) {
     case kNoRunnerForDetection:
       if (g_bHaveUrTimeDetectors) {
