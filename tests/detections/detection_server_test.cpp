@@ -985,22 +985,39 @@ TEST_F(DetectionServerTest, OnlyATakenDetectionMakesATimingProgram) {
 }
 
 // Only a detection that stored or changed something protects its connection: eight hosts
-// filling every place with a repeat of one passing protect one connection; with a runner
-// created for each unknown bib, each host holds a handful of timing programs. Either way the
+// filling every place with a repeat of one passing protect one connection, with numbers nobody
+// wears answered as such (the UrTime detectors on) none; with a runner created for each unknown
+// bib, each host holds a handful of timing programs. Either way the
 // timing program of the computer (connected, no detection sent yet) stays, and newcomers from
 // its address and from one that holds no connection get in.
 TEST_F(DetectionServerTest, ADetectionThatChangesNothingProtectsNothing) {
   const struct {
     const char* why;
     std::function<std::string(int)> line;
+    bool urTime;
   } kCases[] = {
-      {"the same passing over and over", [](int) { return std::string("AddDozClock 31 2 10:00:00\n"); }},
+      {"the same passing over and over",
+       [](int) { return std::string("AddDozClock 31 2 10:00:00\n"); }, false},
+      {"numbers nobody wears, answered", [](int i) {
+         return "AddDozClock 31 " + std::to_string(5000 + i) + " 10:00:00\n";
+       }, true},
       {"a runner created for each", [](int i) {
          return "AddDozClock 31 " + std::to_string(1000 + i) + " 10:00:00\n";
-       }},
+       }, false},
   };
+  // The settings as they were, whatever the end of the test.
+  struct Restore {
+    bool create = g_bAutoCreateRunners;
+    bool urTime = g_bHaveUrTimeDetectors;
+    ~Restore() {
+      g_bAutoCreateRunners = create;
+      g_bHaveUrTimeDetectors = urTime;
+    }
+  } restore;
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.why);
+    g_bAutoCreateRunners = !c.urTime;
+    g_bHaveUrTimeDetectors = c.urTime;
     auto timing = Connect();
     ASSERT_EQ(timing->Ask("GetMode\n"), "NFO:24 DODORAVO");
     std::vector<std::unique_ptr<LinkClient>> strangers;
@@ -1024,6 +1041,9 @@ TEST_F(DetectionServerTest, ADetectionThatChangesNothingProtectsNothing) {
     timing.reset();
     ASSERT_TRUE(WaitFor([] { return GetDetectionClientCount() == 0; }));
   }
+  CDocLocker lock("test");
+  EXPECT_EQ(m_doc.GetRunnerList().size(), 3u + kMaxDetectionClients)
+      << "the runners created, none for the numbers answered";
 }
 
 // The log stays readable whatever a host does: a thousand newcomers from a thousand addresses,

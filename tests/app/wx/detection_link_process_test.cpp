@@ -16,13 +16,6 @@ namespace {
 
 class DetectionLinkProcess : public VantorixBeside {
  protected:
-  // Vantorix's settings: its direct connection to rimbo32's port.
-  void WriteKestrumSettings() {
-    testkit::WriteFile(m_data.Path() / "Taluvek/Vantorix/Vantorix.ini",
-                       "[DirectConnection]\r\nPort=" + std::to_string(m_detectPort) +
-                           "\r\n[Settings]\r\nLogFileLevel=100\r\n");
-  }
-
   // rimbo32 on a competition of `runners` runners on detector 31, started at midnight.
   pid_t StartOnRace(int32_t runners) {
     const fs::path race = m_work.Path() / "race.zel";
@@ -51,15 +44,12 @@ class DetectionLinkProcess : public VantorixBeside {
 // from an address holding no connection get in.
 TEST_F(DetectionLinkProcess, StrangersFillingThePlacesNeverCloseTheTimingProgram) {
   RIMBO_SKIP_KEYS_UNDER_SANITIZER();
-  WriteKestrumSettings();
+  WriteKestrumSettings(m_detectPort);
   const pid_t rimbo = StartOnRace(600);
   ASSERT_GT(rimbo, 0) << AllLogs();
-  const pid_t timing = StartProgram("Vantorix", "vantorix");
-  ASSERT_GT(timing, 0);
-  const std::string window = WaitWindow(timing, "^Vantorix$");
+  pid_t timing = -1;
+  const std::string window = StartConnectedVantorix(timing);
   ASSERT_FALSE(window.empty());
-  ASSERT_TRUE(ClickConnectionBox(window));
-  ASSERT_TRUE(Eventually([&] { return KestrumLogged("$$$ Liste des détecteurs"); })) << KestrumLog();
 
   const struct {
     const char* why;
@@ -165,6 +155,7 @@ TEST_F(DetectionLinkProcess, AFloodingStrangerWritesABoundedLog) {
       << LogTail();
   EXPECT_LE(LoggedCount("(127.0.0.5)"), minutes * 10) << LogTail();
   EXPECT_LT(grown, 1024u * 1024u) << "bytes of log for the whole flood";
+  RecordProperty("log_bytes", static_cast<int>(grown));
 }
 
 }  // namespace
