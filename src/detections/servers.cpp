@@ -271,8 +271,8 @@ struct DetectionClient {
   platform::UniqueFd m_socket;
   bool m_bConnected = true;
   bool m_bCloseAsked = false;
-  // One of its detections stored or changed something: a timing program, closed to make room
-  // only when no other can go (kMaxTimingProgramsPerAddress). A line that merely starts like a
+  // One of its detections stored or changed something: a timing program, never closed to make
+  // room while another can go (kMaxTimingProgramsPerAddress). A line that merely starts like a
   // detection, or a repeat of a passing held already, protects nothing. m_lastChange: when its
   // last such detection came, on the steady clock; the longest quiet of an address gives its
   // protection to a new one.
@@ -688,11 +688,12 @@ void CDetectionServer::Admit(int fd, std::string peer) {
     // its own connections, nobody else's. At the limit of all places the one closed belongs to
     // the address that holds the most, so that a newcomer from an address holding none finds
     // room while strangers crowd the server; the last connection of an address goes only when
-    // no other can (the one timing program of its computer that has not sent a detection yet
-    // stays), and a timing program only after every other. Of those, one that never sent a
-    // line first, then the longest idle. It ends on the next turn. Timing programs hold a
-    // handful of places an address and never every place (MarkTimingProgram): a place can
-    // always be made, but for the last timing program of an address.
+    // every other that may go is the last of its address too (the one timing program of its
+    // computer that has not sent a detection yet stays). Of those, one that never sent a line
+    // first, then the longest idle. It ends on the next turn. A timing program is closed only
+    // when nothing else can go, never the last of its address; since timing programs hold a
+    // handful of places an address and never every place (MarkTimingProgram), that does not
+    // happen: a place can always be made.
     const std::string address = PeerAddress(peer);
     std::unordered_map<std::string_view, int32_t> held;
     int32_t connected = 0;
@@ -705,7 +706,7 @@ void CDetectionServer::Admit(int fd, std::string peer) {
     const int32_t ofAddress = found == held.end() ? 0 : found->second;
     const auto rank = [&held](const DetectionClient* c) {
       const int32_t of = held[c->m_strAddress];
-      return std::tuple(of <= 1, c->m_bTimingProgram, -of, c->m_bSentLine, c->m_lastRead);
+      return std::tuple(c->m_bTimingProgram, of <= 1, -of, c->m_bSentLine, c->m_lastRead);
     };
     const auto idler = [&rank](const DetectionClient* c, const DetectionClient* than) {
       return than == nullptr || rank(c) < rank(than);

@@ -28,10 +28,10 @@ constexpr size_t kMaxDetectionReplyBytes = 1024 * 1024;
 /// nothing it sent is lost.
 constexpr int32_t kMaxQueuedPerDetectionClient = 1000;
 /// At this number of connected clients a new one takes the place of one of the address that
-/// holds the most (one that never sent a line first, then the longest idle), never the last
-/// connection of an address while another can go, a timing program only when no other can; a
-/// connection that would leave too few descriptors for the program's files is closed at once
-/// (one log line a second). No client is closed for being quiet: a timing program sits silent
+/// holds the most (one that never sent a line first, then the longest idle), the last
+/// connection of an address only when every other that may go is the last of its own, never a
+/// timing program while another can go; a connection that would leave too few descriptors for
+/// the program's files is closed at once (one log line a second). No client is closed for being quiet: a timing program sits silent
 /// for an hour between waves, and a peer that vanished is found by the keep-alive probes.
 constexpr int32_t kMaxDetectionClients = 256;
 /// Connections of one peer address at most: at this number a new one from it takes the place

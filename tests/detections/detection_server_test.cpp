@@ -1046,6 +1046,41 @@ TEST_F(DetectionServerTest, ADetectionThatChangesNothingProtectsNothing) {
       << "the runners created, none for the numbers answered";
 }
 
+// Timing programs never fill every place: sixty hosts each giving a handful of connections a
+// detection that stores a runner ask for more protected places than there are to spare, so
+// newcomers close the connections that lost their protection, never a lone quiet one: the
+// computer's timing program before its first finisher, and strangers that never spoke, stay.
+TEST_F(DetectionServerTest, TimingProgramsNeverFillEveryPlace) {
+  auto timing = Connect();
+  ASSERT_EQ(timing->Ask("GetMode\n"), "NFO:24 DODORAVO");
+  constexpr int kHosts = 60;
+  std::vector<std::unique_ptr<LinkClient>> programs;
+  for (int i = 0; i < kHosts * kMaxTimingProgramsPerAddress; ++i) {
+    const std::string from = "127.0.7." + std::to_string(1 + i % kHosts);
+    programs.push_back(std::make_unique<LinkClient>(m_port, from.c_str()));
+    const auto answer =
+        programs.back()->Ask("AddDozClock 31 " + std::to_string(3000 + i) + " 10:00:00\n");
+    ASSERT_TRUE(answer) << i;
+    ASSERT_EQ(answer->rfind("RES:1 ", 0), 0u) << *answer;
+  }
+  std::vector<std::unique_ptr<LinkClient>> quiet;
+  while (GetDetectionClientCount() < kMaxDetectionClients) {
+    quiet.push_back(Connect("127.0.8." + std::to_string(1 + quiet.size())));
+  }
+  std::vector<std::unique_ptr<LinkClient>> newcomers;
+  for (int i = 0; i < 20; ++i) {
+    newcomers.push_back(
+        std::make_unique<LinkClient>(m_port, ("127.0.9." + std::to_string(1 + i)).c_str()));
+    ASSERT_EQ(newcomers.back()->Ask("Ping\n"), "NFO:20 ") << i;
+  }
+  EXPECT_EQ(timing->Ask("Ping\n"), "NFO:20 ") << "the computer's timing program stays";
+  for (size_t i = 0; i < quiet.size(); ++i)
+    EXPECT_EQ(quiet[i]->Ask("Ping\n"), "NFO:20 ") << "a lone stranger stays " << i;
+  size_t closed = 0;
+  for (const auto& program : programs) closed += !program->Ask("Ping\n").has_value();
+  EXPECT_EQ(closed, 20u) << "room made among the connections that lost their protection";
+}
+
 // The log stays readable whatever a host does: a thousand newcomers from a thousand addresses,
 // every place taken by connections that gave a detection, each get in and write at most a line
 // for each of a few hundred addresses; the room made for them is told once a second.
