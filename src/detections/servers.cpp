@@ -182,9 +182,9 @@ class CTimingProgramLines {
 };
 
 // The error and warning lines that the commands of the connections of one address log:
-// kDetectionErrorLinesPerAddressMinute within a minute, then one line saying that the next ones are
-// counted; the next one written after the minute carries their count. Past a few hundred
-// addresses within the minute, the others share one budget.
+// kDetectionErrorLinesPerAddressMinute within a minute, then one line saying that the next
+// ones are counted; the next one written after the minute carries their count. Past a few
+// hundred addresses within the minute, the others share one budget.
 class CAddressErrorLines {
  public:
   bool Pass(const std::string& address, std::string& message) {
@@ -213,11 +213,12 @@ class CAddressErrorLines {
  private:
   CLimitedLines m_lines{std::chrono::minutes(1), 256, CLimitedLines::WhenFull::kShareOne,
                         "lignes d'erreur non écrites en une minute",
-                        "error lines not written within a minute", kDetectionErrorLinesPerAddressMinute};
+                        "error lines not written within a minute",
+                        kDetectionErrorLinesPerAddressMinute};
 };
 
-// A logged line of a connection's command is cut to kMaxLoggedDetectionMessage, its length told:
-// a client that sends long lines of its own making fills no log with them.
+// A logged line of a connection's command is cut to kMaxLoggedDetectionMessage, its length
+// told: a client that sends long lines of its own making fills no log with them.
 void CutLoggedMessage(std::string& message) {
   if (message.size() <= kMaxLoggedDetectionMessage) return;
   const size_t size = message.size();

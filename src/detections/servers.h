@@ -31,8 +31,9 @@ constexpr int32_t kMaxQueuedPerDetectionClient = 1000;
 /// holds the most (one that never sent a line first, then the longest idle), the last
 /// connection of an address only when every other that may go is the last of its own, never a
 /// timing program while another can go; a connection that would leave too few descriptors for
-/// the program's files is closed at once (one log line a second). No client is closed for being quiet: a timing program sits silent
-/// for an hour between waves, and a peer that vanished is found by the keep-alive probes.
+/// the program's files is closed at once (one log line a second). No client is closed for being
+/// quiet: a timing program sits silent for an hour between waves, and a peer that vanished is
+/// found by the keep-alive probes.
 constexpr int32_t kMaxDetectionClients = 256;
 /// Connections of one peer address at most: at this number a new one from it takes the place
 /// of its own longest idle that is no timing program; its timing programs count. A newcomer from

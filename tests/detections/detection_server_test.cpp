@@ -1194,8 +1194,8 @@ TEST_F(DetectionServerTest, ErrorLinesAreCutAndBudgetedByAddressAndMinute) {
     LinkClient client(m_port, "127.0.0.5");
     std::string lines;
     for (int i = 0; i < kLines; ++i)
-      lines += "Junk" + std::to_string(c) + "-" + std::to_string(1000 + i) + std::string(3990, 'y') +
-               "\n";
+      lines += "Junk" + std::to_string(c) + "-" + std::to_string(1000 + i) +
+               std::string(3990, 'y') + "\n";
     ASSERT_TRUE(client.Send(lines));
     for (int i = 0; i < kLines; ++i) {
       const auto answer = client.ReadLine();
@@ -1221,7 +1221,8 @@ TEST_F(DetectionServerTest, ErrorLinesAreCutAndBudgetedByAddressAndMinute) {
   m_steady.Clock().Advance(std::chrono::minutes(1));
   LinkClient later(m_port, "127.0.0.5");
   EXPECT_EQ(later.Ask("Later\n"), "ERR:103 Later");
-  const std::string held = std::to_string(kConnections * kLines - kDetectionErrorLinesPerAddressMinute);
+  const std::string held =
+      std::to_string(kConnections * kLines - kDetectionErrorLinesPerAddressMinute);
   EXPECT_NE(m_log.Text().find("Unknown command: Later [" + held +
                               " error lines not written within a minute]"),
             std::string::npos)
