@@ -34,7 +34,19 @@ std::string LastFirst(const CRunner& runner) {
   return runner.m_strLastName + " " + runner.m_strFirstName;
 }
 
+thread_local CDetectionChangeWatch* t_pChangeWatch = nullptr;
+
 }  // namespace
+
+CDetectionChangeWatch::CDetectionChangeWatch() : m_pPrevious(t_pChangeWatch) {
+  t_pChangeWatch = this;
+}
+
+CDetectionChangeWatch::~CDetectionChangeWatch() { t_pChangeWatch = m_pPrevious; }
+
+void CDetectionChangeWatch::NoteChange() {
+  if (t_pChangeWatch != nullptr) t_pChangeWatch->m_bChanged = true;
+}
 
 void BuildRunnerReply(const CRunner& runner, std::string_view detector, const CChrono& raceTime,
                       int32_t passings, int32_t code, std::string& reply) {
@@ -264,11 +276,13 @@ int32_t CRimboDoc::AcceptDetectionCounted(
     case IR_RUNNER_TIME_UNCHANGED:
       // A passing the competition holds already (a resend after a lost connection, a replay
       // after a crash) is answered with the runner's time and count as they stand at that
-      // detector: the sender shows that answer to the timekeeper.
+      // detector: the sender shows that answer to the timekeeper. The count is the one the
+      // first answer gave (capped at the detector's most passings): a resend never shows a
+      // count that changed while nothing did.
       if (passing != nullptr && detector != nullptr && passing->m_time.IsSet() &&
           !detector->IsBeforeRaceStart(passing->m_time))
         raceTime = passing->m_time - detector->m_referenceTime - who.GetHandicap();
-      passings = who.CountDetections(item.m_strDetectorId, false);
+      passings = who.CountDetections(item.m_strDetectorId, true);
       return IR_RUNNER_TIME_UNCHANGED;
     case IR_RUNNER_START_MARK:
       LogMessage(base, ".. Detector %s : Start mark for runner #%d (%s %s)",
@@ -316,7 +330,10 @@ int32_t CRimboDoc::PushDetection(CDozResultItem& item, std::string& reply, int32
   // Everything the detection does to its runner, its recomputation included, is one change of
   // its passings: the recomputation gives back the passings a mark ended meanwhile kept aside.
   std::optional<CRacePassingCounts::RunnerChange> counted;
+  // Whether accepting it changed the competition (held meanwhile): the link protects its sender.
+  const uint64_t stamp = m_nChangeStamp.load();
   int32_t code = AcceptDetectionCounted(item, runner, passings, raceTime, context, counted);
+  if (m_nChangeStamp.load() != stamp) CDetectionChangeWatch::NoteChange();
   switch (code) {
     case kNoRunnerForDetection:
       if (g_bHaveUrTimeDetectors) {

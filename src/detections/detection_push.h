@@ -25,3 +25,22 @@ void BuildRunnerReply(const CRunner& runner, std::string_view detector, const CC
 /// The same for a number that no runner has: a runner "?Dossard" "#number" made for the line.
 void BuildNoRunnerReply(int32_t number, std::string_view detector, int32_t code,
                         std::string& reply);
+
+/// While it lives, notes whether a push of this thread stored or changed something in the
+/// competition (a passing added or corrected, a runner created, a start mark, a detection kept
+/// aside): the detection link protects only the connections whose detections did. A repeat of
+/// a passing held already, or a number nobody wears answered as such, changes nothing.
+class CDetectionChangeWatch {
+ public:
+  CDetectionChangeWatch();
+  ~CDetectionChangeWatch();
+  CDetectionChangeWatch(const CDetectionChangeWatch&) = delete;
+  CDetectionChangeWatch& operator=(const CDetectionChangeWatch&) = delete;
+  bool Changed() const { return m_bChanged; }
+  /// The push of this thread changed the competition: the innermost watch is told.
+  static void NoteChange();
+
+ private:
+  bool m_bChanged = false;
+  CDetectionChangeWatch* m_pPrevious;
+};

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "detections/detection_commands.h"
+#include "detections/detection_push.h"
 #include "detections/detection_queue.h"
 #include "detections/result_server.h"
 #include "detections/server_loop.h"
@@ -38,22 +39,37 @@
 
 namespace {
 
-// Log lines held back by a key: within the quiet time after a line of a key is written, the
-// next ones of that key are counted, and the next one written after it carries their count.
-// Past the entries kept, the quiet ones are forgotten; if none is, either every entry is
-// forgotten (lines of many kinds, each to be seen) or lines of new keys share one entry (keys
-// without end, as the addresses of a flood). The memory stays bounded whatever a flood sends.
+constexpr const char* kServersPrefix = "Dtn>";
+
+static_assert(kMaxTimingProgramsPerAddress < kMaxDetectionClientsPerAddress,
+              "an address full of connections always has one that is no timing program");
+static_assert(kDetectionPlacesBeyondTimingPrograms > 0 &&
+                  kDetectionPlacesBeyondTimingPrograms < kMaxDetectionClients,
+              "timing programs never fill every place");
+
+// Log lines held back by a key: within the quiet time after the first line of a key is
+// written, `budget` lines of it are written and the next ones counted; the next one written
+// after it carries their count. Past the entries kept, the quiet ones are forgotten; if none
+// is, either every entry is forgotten (lines of many kinds, each to be seen) or lines of new
+// keys share one entry (keys without end, as the addresses of a flood). The memory stays
+// bounded whatever a flood sends.
 class CLimitedLines {
  public:
   enum class WhenFull { kForgetAll, kShareOne };
+  enum class Outcome { kWritten, kFirstHeldBack, kHeldBack };
   CLimitedLines(std::chrono::milliseconds quiet, size_t maxEntries, WhenFull whenFull,
-                const char* countFr, const char* countEn)
+                const char* countFr, const char* countEn, int32_t budget = 1)
       : m_quiet(quiet),
         m_maxEntries(maxEntries),
         m_whenFull(whenFull),
         m_countFr(countFr),
-        m_countEn(countEn) {}
+        m_countEn(countEn),
+        m_budget(budget) {}
   bool Pass(const std::string& key, std::string& message) {
+    return Take(key, message, false, false) == Outcome::kWritten;
+  }
+  // As Pass, telling the first line held back within the quiet time from the next ones.
+  Outcome Count(const std::string& key, std::string& message) {
     return Take(key, message, false, false);
   }
   // A line always written: it carries the count of the key's lines held back (`late`: this
@@ -68,15 +84,16 @@ class CLimitedLines {
 
  private:
   struct Entry {
-    std::chrono::steady_clock::time_point written;
+    std::chrono::steady_clock::time_point since;  // the first line written of the quiet time
+    int32_t written = 1;
     int32_t skipped = 0;
   };
-  bool Take(const std::string& key, std::string& message, bool always, bool late) {
+  Outcome Take(const std::string& key, std::string& message, bool always, bool late) {
     const auto now = platform::GetMonotonicClock().Now();
     std::scoped_lock lock(m_lock);
     std::string_view kept = key;
     if (m_entries.size() >= m_maxEntries && !m_entries.contains(key)) {
-      std::erase_if(m_entries, [&](const auto& e) { return now - e.second.written >= m_quiet; });
+      std::erase_if(m_entries, [&](const auto& e) { return now - e.second.since >= m_quiet; });
       if (m_entries.size() >= m_maxEntries) {
         if (m_whenFull == WhenFull::kForgetAll)
           m_entries.clear();
@@ -84,12 +101,13 @@ class CLimitedLines {
           kept = {};
       }
     }
-    auto [it, added] = m_entries.try_emplace(std::string(kept), Entry{now, 0});
-    if (added) return true;
+    auto [it, added] = m_entries.try_emplace(std::string(kept), Entry{now, 1, 0});
+    if (added) return Outcome::kWritten;
     Entry& entry = it->second;
-    if (!always && now - entry.written < m_quiet) {
+    const bool quiet = now - entry.since < m_quiet;
+    if (!always && quiet && entry.written >= m_budget) {
       ++entry.skipped;
-      return false;
+      return entry.skipped == 1 ? Outcome::kFirstHeldBack : Outcome::kHeldBack;
     }
     if (late && entry.skipped > 0) --entry.skipped;
     if (entry.skipped != 0) {
@@ -98,8 +116,11 @@ class CLimitedLines {
                     g_bLangFR ? m_countFr : m_countEn);
       message += count;
     }
-    entry = Entry{now, 0};
-    return true;
+    if (always || !quiet)
+      entry = Entry{now, 1, 0};
+    else
+      ++entry.written;
+    return Outcome::kWritten;
   }
 
   const std::chrono::milliseconds m_quiet;
@@ -107,6 +128,7 @@ class CLimitedLines {
   const WhenFull m_whenFull;
   const char* const m_countFr;
   const char* const m_countEn;
+  const int32_t m_budget;
   std::mutex m_lock;
   std::unordered_map<std::string, Entry> m_entries;
 };
@@ -117,6 +139,7 @@ class CLimitedLines {
 class CRepeatedLines {
  public:
   bool Pass(std::string& message) { return m_lines.Pass(message, message); }
+  void Clear() { m_lines.Clear(); }
 
  private:
   CLimitedLines m_lines{std::chrono::seconds(1), 64, CLimitedLines::WhenFull::kForgetAll,
@@ -141,6 +164,69 @@ class CAddressLines {
                         "lignes de connexion non écrites en une minute",
                         "connection lines not written within a minute"};
 };
+
+// Lines of the timing programs' connections and ends (each kind on its own): the first few of
+// an address within a minute, the next one after it carrying the count of those not written. A
+// timing computer runs one or two programs; a host that connects in a loop, each time with a
+// detection the push takes, writes a few lines a minute.
+class CTimingProgramLines {
+ public:
+  bool Pass(const std::string& key, std::string& message) { return m_lines.Pass(key, message); }
+  void Clear() { m_lines.Clear(); }
+
+ private:
+  CLimitedLines m_lines{std::chrono::minutes(1), 256, CLimitedLines::WhenFull::kShareOne,
+                        "lignes de programmes de chronométrage non écrites en une minute",
+                        "timing program lines not written within a minute",
+                        kTimingProgramLinesPerAddressMinute};
+};
+
+// The error and warning lines that the commands of the connections of one address log:
+// kDetectionErrorLinesPerAddressMinute within a minute, then one line saying that the next
+// ones are counted; the next one written after the minute carries their count. Past a few
+// hundred addresses within the minute, the others share one budget.
+class CAddressErrorLines {
+ public:
+  bool Pass(const std::string& address, std::string& message) {
+    switch (m_lines.Count(address, message)) {
+      case CLimitedLines::Outcome::kWritten:
+        return true;
+      case CLimitedLines::Outcome::kFirstHeldBack: {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      g_bLangFR ? "%s %d lignes d'erreur de %s en une minute : les suivantes "
+                                  "sont comptées"
+                                : "%s %d error lines from %s within a minute: the next ones are "
+                                  "counted",
+                      kServersPrefix, static_cast<int>(kDetectionErrorLinesPerAddressMinute),
+                      address.substr(0, 64).c_str());
+        message = line;
+        return true;
+      }
+      case CLimitedLines::Outcome::kHeldBack:
+        break;
+    }
+    return false;
+  }
+  void Clear() { m_lines.Clear(); }
+
+ private:
+  CLimitedLines m_lines{std::chrono::minutes(1), 256, CLimitedLines::WhenFull::kShareOne,
+                        "lignes d'erreur non écrites en une minute",
+                        "error lines not written within a minute",
+                        kDetectionErrorLinesPerAddressMinute};
+};
+
+// A logged line of a connection's command is cut to kMaxLoggedDetectionMessage, its length
+// told: a client that sends long lines of its own making fills no log with them.
+void CutLoggedMessage(std::string& message) {
+  if (message.size() <= kMaxLoggedDetectionMessage) return;
+  const size_t size = message.size();
+  message.resize(kMaxLoggedDetectionMessage);
+  char tail[48];
+  std::snprintf(tail, sizeof tail, g_bLangFR ? "... [%zu octets]" : "... [%zu bytes]", size);
+  message += tail;
+}
 
 }  // namespace
 
@@ -186,9 +272,13 @@ struct DetectionClient {
   platform::UniqueFd m_socket;
   bool m_bConnected = true;
   bool m_bCloseAsked = false;
-  // The push took one of its detections: a timing program, never closed to make room. A line
-  // that merely starts like a detection protects nothing.
+  // One of its detections stored or changed something: a timing program, never closed to make
+  // room while another can go (kMaxTimingProgramsPerAddress). A line that merely starts like a
+  // detection, or a repeat of a passing held already, protects nothing. m_lastChange: when its
+  // last such detection came, on the steady clock; the longest quiet of an address gives its
+  // protection to a new one.
   bool m_bTimingProgram = false;
+  std::chrono::steady_clock::time_point m_lastChange;
   // Its connection line was written; one held back (a flood from its address) is written
   // when it becomes a timing program: the timekeeper sees every timing program come and go.
   bool m_bArrivalLogged = false;
@@ -205,8 +295,6 @@ struct DetectionClient {
 };
 
 namespace {
-
-constexpr const char* kServersPrefix = "Dtn>";
 constexpr size_t kReadBlock = 64 * 1024;
 // Beyond its fill of queued commands a client's socket is not read: TCP then holds the sender
 // back, and the commands waiting in the program stay bounded. Past the total, only clients with
@@ -241,8 +329,12 @@ class CDetectionServer : public CServerLoop {
   void Release(const DetectionClient* client);
   // Counts a queued command of the client; false when the client has its fill.
   bool Hold(DetectionClient* client);
-  // The push took a detection of the client: it is a timing program from now on (its
-  // connection told then if its line was held back).
+  // The processing thread's: whether an error line of a command of `address` is written.
+  bool PassErrorLine(const std::string& address, std::string& message) {
+    return m_errorLines.Pass(address, message);
+  }
+  // A detection of the client stored or changed something: it is a timing program from now on
+  // (its connection told then if its line was held back), within its address's share.
   void MarkTimingProgram(const DetectionClient* client);
 
  private:
@@ -292,6 +384,8 @@ class CDetectionServer : public CServerLoop {
   bool m_bAcceptFailureLogged = false;
   CRepeatedLines m_refusals;  // the network thread's lines of refused connections
   CAddressLines m_addressLines;  // the lines of connections, their ends and refusals, by address
+  CTimingProgramLines m_timingLines;  // the lines of timing programs' connections and ends
+  CAddressErrorLines m_errorLines;  // the error lines of the connections' commands, by address
   // The network thread's own, from one wait to the next: the clients watched, whether each
   // is read, and whether lines held back are queued without waiting.
   std::vector<DetectionClient*> m_watched;
@@ -313,6 +407,9 @@ void CDetectionServer::Starting() {
   m_bStopReading = false;
   // A server started again tells of its connections afresh.
   m_addressLines.Clear();
+  m_timingLines.Clear();
+  m_errorLines.Clear();
+  m_refusals.Clear();
   std::scoped_lock lock(m_clientsLock);
   m_bReadingStopped = false;
 }
@@ -369,16 +466,48 @@ void CDetectionServer::MarkTimingProgram(const DetectionClient* client) {
   std::string untold;  // the address of a timing program whose connection was not told
   {
     std::scoped_lock lock(m_clientsLock);
-    for (const auto& c : m_clients) {
-      if (c.get() != client) continue;
-      if (!c->m_bArrivalLogged && c->m_bConnected) untold = c->m_strAddress;
-      c->m_bTimingProgram = true;
-      c->m_bArrivalLogged = true;
-      break;
+    DetectionClient* marked = nullptr;
+    for (const auto& c : m_clients)
+      if (c.get() == client) marked = c.get();
+    if (marked == nullptr || !marked->m_bConnected) return;
+    const auto now = platform::GetMonotonicClock().Now();
+    if (marked->m_bTimingProgram) {
+      marked->m_lastChange = now;
+      return;
     }
+    // One address holds a handful of timing programs, and they never fill every place: the
+    // newest takes the protection of the longest idle of its address, or, past the places they
+    // may hold, of the address that holds the most. That one stays connected, unprotected.
+    std::unordered_map<std::string_view, int32_t> programs;
+    int32_t total = 0;
+    for (const auto& c : m_clients) {
+      if (!c->m_bConnected || c->m_bCloseAsked || !c->m_bTimingProgram) continue;
+      ++programs[c->m_strAddress];
+      ++total;
+    }
+    std::string_view from;
+    if (programs[marked->m_strAddress] >= kMaxTimingProgramsPerAddress)
+      from = marked->m_strAddress;
+    else if (total >= kMaxDetectionClients - kDetectionPlacesBeyondTimingPrograms)
+      for (const auto& [address, count] : programs)
+        if (from.empty() || count > programs[from]) from = address;
+    if (!from.empty()) {
+      DetectionClient* idlest = nullptr;
+      for (const auto& c : m_clients)
+        if (c->m_bConnected && !c->m_bCloseAsked && c->m_bTimingProgram &&
+            c->m_strAddress == from &&
+            (idlest == nullptr || c->m_lastChange < idlest->m_lastChange))
+          idlest = c.get();
+      if (idlest != nullptr) idlest->m_bTimingProgram = false;
+    }
+    marked->m_bTimingProgram = true;
+    marked->m_lastChange = now;
+    if (!marked->m_bArrivalLogged) untold = marked->m_strAddress;
+    marked->m_bArrivalLogged = true;
   }
   if (untold.empty()) return;
   CScopedLogFilter filter([this, &untold](uint16_t, std::string& message) {
+    if (!m_timingLines.Pass("arrived " + untold, message)) return false;
     m_addressLines.Note(untold, message, true);
     return true;
   });
@@ -555,14 +684,17 @@ void CDetectionServer::Admit(int fd, std::string peer) {
   DetectionClient* admitted = nullptr;  // only this thread ends it
   {
     std::scoped_lock lock(m_clientsLock);
-    // Idle connections must never keep a timing program out. A timing program (a connection
-    // whose detection the push took) is never closed to make room, however quiet between two
-    // waves. One address holds at most its share of the places, its timing programs counted:
-    // a host that crowds the server closes its own connections, nobody else's. At the limit of
-    // all places the one closed belongs to the address that holds the most, so that a
-    // newcomer from an address holding none finds room while strangers crowd the server (and
-    // the one timing program of its computer that has not sent a detection yet stays); of
-    // those, one that never sent a line first, then the longest idle. It ends on the next turn.
+    // Idle connections must never keep a timing program out. One address holds at most its
+    // share of the places, its timing programs counted: a host that crowds the server closes
+    // its own connections, nobody else's. At the limit of all places the one closed belongs to
+    // the address that holds the most, so that a newcomer from an address holding none finds
+    // room while strangers crowd the server; the last connection of an address goes only when
+    // every other that may go is the last of its address too (the one timing program of its
+    // computer that has not sent a detection yet stays). Of those, one that never sent a line
+    // first, then the longest idle. It ends on the next turn. A timing program is closed only
+    // when nothing else can go, never the last of its address; since timing programs hold a
+    // handful of places an address and never every place (MarkTimingProgram), that does not
+    // happen: a place can always be made.
     const std::string address = PeerAddress(peer);
     std::unordered_map<std::string_view, int32_t> held;
     int32_t connected = 0;
@@ -573,17 +705,21 @@ void CDetectionServer::Admit(int fd, std::string peer) {
     }
     const auto found = held.find(address);
     const int32_t ofAddress = found == held.end() ? 0 : found->second;
-    const auto idler = [&held](const DetectionClient* c, const DetectionClient* than) {
-      return than == nullptr ||
-             std::tuple(-held[c->m_strAddress], c->m_bSentLine, c->m_lastRead) <
-                 std::tuple(-held[than->m_strAddress], than->m_bSentLine, than->m_lastRead);
+    const auto rank = [&held](const DetectionClient* c) {
+      const int32_t of = held[c->m_strAddress];
+      return std::tuple(c->m_bTimingProgram, of <= 1, -of, c->m_bSentLine, c->m_lastRead);
+    };
+    const auto idler = [&rank](const DetectionClient* c, const DetectionClient* than) {
+      return than == nullptr || rank(c) < rank(than);
     };
     DetectionClient* longestIdle = nullptr;
     DetectionClient* longestIdleOfAddress = nullptr;
     for (const auto& c : m_clients) {
-      if (!c->m_bConnected || c->m_bCloseAsked || c->m_bTimingProgram) continue;
+      if (!c->m_bConnected || c->m_bCloseAsked) continue;
+      if (c->m_bTimingProgram && held[c->m_strAddress] <= 1) continue;
       if (idler(c.get(), longestIdle)) longestIdle = c.get();
-      if (c->m_strAddress == address && idler(c.get(), longestIdleOfAddress))
+      if (c->m_strAddress == address && !c->m_bTimingProgram &&
+          idler(c.get(), longestIdleOfAddress))
         longestIdleOfAddress = c.get();
     }
     DetectionClient* closed = nullptr;
@@ -692,6 +828,10 @@ bool CDetectionServer::CutLines(DetectionClient& client, bool all) {
   if (!alive) return false;
   const size_t lf = raw.find('\n');
   if ((lf == std::string::npos ? raw.size() : lf) > kMaxDetectionLine) {
+    // Once a minute for each address: a host that sends long lines in a loop writes no more.
+    CScopedLogFilter filter([this, &client](uint16_t, std::string& message) {
+      return m_addressLines.Pass("overlong " + client.m_strAddress, message);
+    });
     LogMessage(LOG_WINDOW | LOG_ERROR,
                "%s Line of more than %d bytes from %s: connection closed",
                "%s Ligne de plus de %d octets reçue de %s : connexion fermée", kServersPrefix,
@@ -734,10 +874,12 @@ void CDetectionServer::Disconnect(DetectionClient* client, bool tell) {
     timingProgram = client->m_bTimingProgram;
   }
   {
-    // A timing program's end is always told; the others' once a minute for their address.
+    // A timing program's end is told for the first few of its address within a minute; the
+    // others' once a minute for their address.
     const std::string key = "closed " + client->m_strAddress;
     CScopedLogFilter filter([this, &key, timingProgram](uint16_t, std::string& message) {
       if (!timingProgram) return m_addressLines.Pass(key, message);
+      if (!m_timingLines.Pass(key, message)) return false;
       m_addressLines.Note(key, message, false);
       return true;
     });
@@ -896,6 +1038,7 @@ class CDetectionProcessor {
           const size_t first = text.find_first_not_of("\r\n");
           const size_t last = text.find_last_not_of("\r\n");
           text = first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+          CutLoggedMessage(text);
           LogMessage(LOG_WINDOW, "[DS: %d] DetectionProcessingThread processed in %dms (%s)",
                      "[DS: %d] DetectionProcessingThread a traité la détection en %dms (%s)",
                      GetQueuedDetectionCommandCount(), static_cast<int>(ms), text.c_str());
@@ -987,21 +1130,29 @@ void SetArrivalsRepairRunning(bool running) { g_bArrivalsRepair = running; }
 bool IsArrivalsRepairRunning() { return g_bArrivalsRepair; }
 
 int BuildDetectionReply(DetectionCommand& command) {
+  // The lines a connection's command logs are cut, its repeats folded and its address's
+  // errors budgeted: whatever a stranger sends, the log grows by a bounded amount a minute.
   std::optional<CScopedLogFilter> filter;
   if (DetectionClient* client = command.m_pClient)
-    filter.emplace(
-        [client](uint16_t, std::string& message) { return client->m_repeats.Pass(message); });
+    filter.emplace([client](uint16_t flags, std::string& message) {
+      CutLoggedMessage(message);
+      if (!client->m_repeats.Pass(message)) return false;
+      if ((flags & (LOG_ERROR | LOG_WARNING)) == 0) return true;
+      return g_detectionServer.PassErrorLine(client->m_strAddress, message);
+    });
   std::string copy = command.m_strCommand;
   int32_t code = 0;
   int32_t status = 0;
+  CDetectionChangeWatch changes;
   const int result =
       ExecuteDetectionCommand(copy, command.m_strReply, code, status, command.m_bBibNumbers);
   command.m_strReply =
       BuildDetectionAnswer(command.m_strCommand, result, code, status, command.m_strReply);
-  // Only a detection the push took makes a timing program of its sender: a line that merely
-  // starts like one, refused, protects nothing.
+  // Only a detection the push took that stored or changed something makes a timing program of
+  // its sender: a line that merely starts like one, refused, or the repeat of a passing held
+  // already protects nothing.
   if (command.m_pClient != nullptr && IsDetectionLine(command.m_strCommand) &&
-      command.m_strReply.starts_with("RES:"))
+      command.m_strReply.starts_with("RES:") && changes.Changed())
     g_detectionServer.MarkTimingProgram(command.m_pClient);
   SendDetectionReply(command);
   return result;

@@ -28,19 +28,38 @@ constexpr size_t kMaxDetectionReplyBytes = 1024 * 1024;
 /// nothing it sent is lost.
 constexpr int32_t kMaxQueuedPerDetectionClient = 1000;
 /// At this number of connected clients a new one takes the place of one of the address that
-/// holds the most (one that never sent a line first, then the longest idle); a connection that
-/// would leave too few descriptors for the program's files is closed at once (one log line a
-/// second). No client is closed for being quiet: a timing program sits silent for an hour
-/// between waves, and a peer that vanished is found by the keep-alive probes.
+/// holds the most (one that never sent a line first, then the longest idle), the last
+/// connection of an address only when every other that may go is the last of its own, never a
+/// timing program while another can go; a connection that would leave too few descriptors for
+/// the program's files is closed at once (one log line a second). No client is closed for being
+/// quiet: a timing program sits silent for an hour between waves, and a peer that vanished is
+/// found by the keep-alive probes.
 constexpr int32_t kMaxDetectionClients = 256;
 /// Connections of one peer address at most: at this number a new one from it takes the place
-/// of its own longest idle; its timing programs count. A connection whose detection the push
-/// took (a timing program) is never closed to make room; a newcomer for whom no place can be
-/// made is closed. The lines of connections, of their ends and of refusals are written at most
-/// once a minute for each address (each kind on its own), then with a count; a timing
-/// program's connection and end are always written, its connection at its first detection
-/// taken when its line was held back.
+/// of its own longest idle that is no timing program; its timing programs count. A newcomer from
+/// an address that holds none, or from the computer itself, always finds a place. The lines of
+/// connections, of their ends and of refusals are written at most once a minute for each
+/// address (each kind on its own), then with a count; a timing program's connection and end
+/// are written for the first few of its address within a minute, its connection at its first
+/// detection taken when its line was held back.
 constexpr int32_t kMaxDetectionClientsPerAddress = 32;
+/// A connection becomes a timing program, never closed to make room while another can go, when
+/// one of its detections stored or changed something in the competition (a repeat of a passing
+/// held already protects nothing). One address holds at most this many: a timing computer runs
+/// one or two programs; a further one takes the protection of its address's longest idle.
+constexpr int32_t kMaxTimingProgramsPerAddress = 4;
+/// Places that timing programs never fill: beyond kMaxDetectionClients less these, a new timing
+/// program takes the protection of the longest idle of the address that holds the most.
+constexpr int32_t kDetectionPlacesBeyondTimingPrograms = 64;
+/// The error and warning lines that the commands of one address log within a minute (a timing
+/// program's backlog of refused passings fits): the next one is a line saying that the next
+/// ones are counted, and the first line written after the minute carries their count.
+constexpr int32_t kDetectionErrorLinesPerAddressMinute = 200;
+/// The lines of timing programs' connections, and of their ends, of one address within a
+/// minute.
+constexpr int32_t kTimingProgramLinesPerAddressMinute = 4;
+/// A line logged about a connection's command is cut to this many bytes, its size told.
+constexpr size_t kMaxLoggedDetectionMessage = 300;
 /// A client whose line stays unfinished this long (a trickle of bytes without LF) is closed.
 constexpr std::chrono::milliseconds kDetectionUnfinishedLineLimit = std::chrono::seconds(60);
 /// Changes the limit above (tests); it holds for the clients already connected too. The

@@ -1,6 +1,7 @@
 #include "services/logging.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -152,21 +153,55 @@ void NoteRunLogWriteLocked(const std::string& path, int error) {
   g_runLogFailure = std::move(failure);
 }
 
+std::atomic<uint64_t> g_runLogSizeLimit{kRunLogSizeLimit};
+// The size of the open run log. Under g_runLogLock.
+uint64_t g_runLogSize = 0;
+
+// Under g_runLogLock: opens `path` for appending as the run log; false when it cannot (told).
+bool OpenRunLogLocked(const std::string& path) {
+  const int fd =
+      ::open(platform::ToFsPath(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    // The lines are lost; logging never fails its caller, but it is told.
+    NoteRunLogWriteLocked(path, errno);
+    return false;
+  }
+  if (g_runLogFd >= 0) ::close(g_runLogFd);
+  g_runLogFd = fd;
+  g_runLogOpenPath = path;
+  struct stat info {};
+  g_runLogSize = ::fstat(fd, &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+  return true;
+}
+
+// Under g_runLogLock: the run log full, its lines move to its older part (the one before goes)
+// and a new file starts with a line that says so. Should the move fail, the log goes on in the
+// same file: no line is lost for it.
+void MoveRunLogAsideLocked(const std::string& path) {
+  const std::string older = GetRunLogOlderPart(path);
+  if (::rename(platform::ToFsPath(path).c_str(), platform::ToFsPath(older).c_str()) != 0) return;
+  if (!OpenRunLogLocked(path)) return;
+  const uint64_t limit = g_runLogSizeLimit.load();
+  const bool megabytes = limit >= 1024 * 1024;
+  const std::string size = std::to_string(megabytes ? limit >> 20 : limit >> 10) +
+                           (megabytes ? (g_bLangFR ? " Mo" : " MB") : (g_bLangFR ? " Ko" : " KB"));
+  const std::string line =
+      GetLogTimestamp() + ": " + (g_bLangFR ? "Journal de plus de " : "Run log beyond ") + size +
+      (g_bLangFR ? " : ses lignes précédentes sont dans " : ": its earlier lines are in ") +
+      GetFileNamePart(older) + "\r\n";
+  if (WriteWhole(g_runLogFd, line) == 0) g_runLogSize += line.size();
+}
+
 // Under g_runLogLock.
 void WriteRunLogLocked(const std::string& path, std::string_view bytes) {
   if (g_runLogFd < 0 || g_runLogOpenPath != path) {
-    const int fd =
-        ::open(platform::ToFsPath(path).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      // The lines are lost; logging never fails its caller, but it is told.
-      NoteRunLogWriteLocked(path, errno);
-      return;
-    }
-    if (g_runLogFd >= 0) ::close(g_runLogFd);
-    g_runLogFd = fd;
-    g_runLogOpenPath = path;
+    if (!OpenRunLogLocked(path)) return;
   }
-  NoteRunLogWriteLocked(path, WriteWhole(g_runLogFd, bytes));
+  if (g_runLogSize > 0 && g_runLogSize + bytes.size() > g_runLogSizeLimit.load())
+    MoveRunLogAsideLocked(path);
+  const int error = WriteWhole(g_runLogFd, bytes);
+  if (error == 0) g_runLogSize += bytes.size();
+  NoteRunLogWriteLocked(path, error);
 }
 
 // Tells the change of the run log's writes noted meanwhile; the caller holds `lock` on
@@ -333,6 +368,13 @@ std::string WriteLine(uint16_t flags, const char* format, va_list args) {
 }  // namespace
 
 void SetLogWindowOutput(ILogWindowOutput* output) { g_logWindow.store(output); }
+
+void SetRunLogSizeLimit(uint64_t bytes) { g_runLogSizeLimit.store(bytes); }
+
+std::string GetRunLogOlderPart(const std::string& path) {
+  const bool txt = path.size() >= 4 && path.compare(path.size() - 4, 4, ".txt") == 0;
+  return (txt ? path.substr(0, path.size() - 4) : path) + ".1.txt";
+}
 
 CScopedLogFilter::CScopedLogFilter(Filter filter)
     : m_filter(std::move(filter)), m_pPrevious(t_pLogFilter) {

@@ -50,6 +50,15 @@ void FlushRunLog();
 void KeepThreadLogLinesInMemory();
 constexpr int kRunLogFlushIntervalMs = 100;
 
+/// The run log's size at most: beyond it the file's lines move to its older part ("Log-...
+/// .1.txt" beside it, replacing the one before), and the log goes on in a new file whose first
+/// line says so. The run log lies beside the competition files: a full disk stops the saves.
+constexpr uint64_t kRunLogSizeLimit = 64ull * 1024 * 1024;
+/// Changes the limit above (tests).
+void SetRunLogSizeLimit(uint64_t bytes);
+/// The name of the older part of the run log `path`.
+std::string GetRunLogOlderPart(const std::string& path);
+
 /// Why the last write of the run log failed ("No space left on device"); empty while its lines
 /// are written. The start-up reads it after its first line.
 std::string GetRunLogWriteFailure();

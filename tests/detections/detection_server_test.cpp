@@ -712,17 +712,52 @@ TEST_F(DetectionServerTest, TheSameDetectionAgainIsOnePassing) {
   const auto beyond = client->Ask("AddDozClock A 2 10:15:26.45\n");
   ASSERT_TRUE(beyond);
   EXPECT_EQ(Fields(*beyond).at(kFieldStatus), "3") << *beyond;
-  // The repeat of it is no extra passing either: the two stored ones are counted.
+  // The repeat of it is no extra passing either, and is counted as its first answer counted:
+  // the arrival takes one passing.
   const std::string logBeforeRepeat = m_log.Text();
   const auto repeated = client->Ask("AddDozClock A 2 10:15:26.45\n");
   g_dMinDetectionDelta = interval;
   ASSERT_TRUE(repeated);
   EXPECT_EQ(Fields(*repeated).at(kFieldStatus), "0") << *repeated;
-  EXPECT_EQ(Fields(*repeated).at(kFieldPassings), "2") << *repeated;
+  EXPECT_EQ(Fields(*beyond).at(kFieldPassings), "1") << *beyond;
+  EXPECT_EQ(Fields(*repeated).at(kFieldPassings), "1") << *repeated;
   EXPECT_EQ(Fields(*repeated).at(kFieldTime), Fields(*beyond).at(kFieldTime)) << *repeated;
   EXPECT_EQ(m_log.Text().find("WARNING", logBeforeRepeat.size()), std::string::npos);
   CDocLocker lock("test");
   EXPECT_EQ(Runner(1).m_passings.size(), 2u);
+}
+
+// A resend after a lost connection is answered with the count the first answer gave: on an
+// intermediate detector that takes two passings, a third one stored is counted as two in its
+// first answer and in the repeat.
+TEST_F(DetectionServerTest, ARepeatIsAnsweredWithTheFirstAnswersCount) {
+  {
+    CDocLocker lock("test");
+    Race(0).GetDetector(0).m_wRole = CDozDetector::kRoleIntermediate;
+    Race(0).GetDetector(0).m_nMaxPassings = 2;
+  }
+  auto client = Connect();
+  const struct {
+    const char* line;
+    const char* passings;
+  } kCases[] = {
+      {"AddDozClock 31 3 10:20:00\n", "1"},
+      {"AddDozClock 31 3 10:25:00\n", "2"},
+      {"AddDozClock 31 3 10:30:00\n", "2"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    const auto first = client->Ask(c.line);
+    const auto again = client->Ask(c.line);
+    ASSERT_TRUE(first && again);
+    ASSERT_EQ(first->rfind("RES:", 0), 0u) << *first;
+    ASSERT_EQ(again->rfind("RES:", 0), 0u) << *again;
+    EXPECT_EQ(Fields(*again).at(kFieldStatus), "0") << *again;
+    EXPECT_EQ(Fields(*first).at(kFieldPassings), c.passings) << *first;
+    EXPECT_EQ(Fields(*again).at(kFieldPassings), c.passings) << *again;
+  }
+  CDocLocker lock("test");
+  EXPECT_EQ(Runner(2).m_passings.size(), 3u);
 }
 
 // A runner who changes race counts no passing on a detector the new race lacks: the start of
@@ -908,7 +943,8 @@ TEST_F(DetectionServerTest, ASteppedTimeOfDayClosesNobody) {
 // Strangers crowding the timing network never close a timing program: a quiet client that
 // sent a detection stays while 255 others, from eight addresses, connect and talk and one
 // more comes; one address holds at most its share, a newcomer from it closing its own longest
-// idle; and a newcomer for whom no place can be made is refused, logged once for its address.
+// idle; and an address holds a handful of timing programs, the newest taking the protection
+// of its longest quiet, so that its newcomers still find a place.
 TEST_F(DetectionServerTest, ATimingProgramIsNeverClosedToMakeRoom) {
   auto timing = Connect();
   const auto taken = timing->Ask("AddDozClock 31 1 10:00:00\n");
@@ -941,21 +977,25 @@ TEST_F(DetectionServerTest, ATimingProgramIsNeverClosedToMakeRoom) {
   EXPECT_TRUE(more.SeesEnd()) << "its own longest idle";
   EXPECT_TRUE(others.back()->Ask("Ping\n")) << "the other hosts keep theirs";
 
-  // Every connection of an address a timing program: its next one is refused, logged once.
+  // Every connection of an address gives a detection that stores a runner: a handful of them
+  // are timing programs, the newest; its next newcomer closes the first, whose protection
+  // went to a newer one.
   std::vector<std::unique_ptr<LinkClient>> programs;
   for (int i = 0; i < kMaxDetectionClientsPerAddress; ++i) {
     programs.push_back(std::make_unique<LinkClient>(m_port, "127.0.0.11"));
-    const auto answer = programs.back()->Ask("AddDozClock 31 3 10:00:0" + std::to_string(i % 10) +
-                                             "\n");
+    const auto answer =
+        programs.back()->Ask("AddDozClock 31 " + std::to_string(700 + i) + " 10:00:00\n");
     ASSERT_TRUE(answer) << i;
+    ASSERT_EQ(answer->rfind("RES:1 ", 0), 0u) << *answer;
   }
   for (int i = 0; i < 2; ++i) {
-    LinkClient refused(m_port, "127.0.0.11");
-    EXPECT_TRUE(refused.SeesEnd()) << i;
-    EXPECT_EQ(refused.Buffer(), "");
+    LinkClient newcomer(m_port, "127.0.0.11");
+    EXPECT_EQ(newcomer.Ask("Ping\n"), "NFO:20 ") << i;
+    EXPECT_TRUE(programs[static_cast<size_t>(i)]->SeesEnd()) << i;
   }
-  EXPECT_EQ(CountOf(m_log.Text(), "Connection from 127.0.0.11 refused"), 1u) << m_log.Text();
-  EXPECT_EQ(programs.front()->Ask("Ping\n"), "NFO:20 ");
+  EXPECT_EQ(m_log.Text().find("Connection from 127.0.0.11 refused"), std::string::npos);
+  for (size_t i = programs.size() - kMaxTimingProgramsPerAddress; i < programs.size(); ++i)
+    EXPECT_EQ(programs[i]->Ask("Ping\n"), "NFO:20 ") << i;
   EXPECT_EQ(timing->Ask("Ping\n"), "NFO:20 ");
 }
 
@@ -995,10 +1035,107 @@ TEST_F(DetectionServerTest, OnlyATakenDetectionMakesATimingProgram) {
   EXPECT_EQ(timing->Ask("Ping\n"), "NFO:20 ");
 }
 
-// The log stays readable whatever a host does: refusals from a thousand addresses write at
-// most a line for each of a few hundred of them.
-TEST_F(DetectionServerTest, RefusalLinesAreBoundedByAddressAndMinute) {
-  // Every place a timing program: each newcomer is refused.
+// Only a detection that stored or changed something protects its connection: eight hosts
+// filling every place with a repeat of one passing protect one connection, with numbers nobody
+// wears answered as such (the UrTime detectors on) none; with a runner created for each unknown
+// bib, each host holds a handful of timing programs. Either way the
+// timing program of the computer (connected, no detection sent yet) stays, and newcomers from
+// its address and from one that holds no connection get in.
+TEST_F(DetectionServerTest, ADetectionThatChangesNothingProtectsNothing) {
+  const struct {
+    const char* why;
+    std::function<std::string(int)> line;
+    bool urTime;
+  } kCases[] = {
+      {"the same passing over and over",
+       [](int) { return std::string("AddDozClock 31 2 10:00:00\n"); }, false},
+      {"numbers nobody wears, answered", [](int i) {
+         return "AddDozClock 31 " + std::to_string(5000 + i) + " 10:00:00\n";
+       }, true},
+      {"a runner created for each", [](int i) {
+         return "AddDozClock 31 " + std::to_string(1000 + i) + " 10:00:00\n";
+       }, false},
+  };
+  // The settings as they were, whatever the end of the test.
+  struct Restore {
+    bool create = g_bAutoCreateRunners;
+    bool urTime = g_bHaveUrTimeDetectors;
+    ~Restore() {
+      g_bAutoCreateRunners = create;
+      g_bHaveUrTimeDetectors = urTime;
+    }
+  } restore;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    g_bAutoCreateRunners = !c.urTime;
+    g_bHaveUrTimeDetectors = c.urTime;
+    auto timing = Connect();
+    ASSERT_EQ(timing->Ask("GetMode\n"), "NFO:24 DODORAVO");
+    std::vector<std::unique_ptr<LinkClient>> strangers;
+    for (int i = 0; i < kMaxDetectionClients; ++i) {
+      const std::string from = "127.0.0." + std::to_string(2 + i % 8);
+      strangers.push_back(std::make_unique<LinkClient>(m_port, from.c_str()));
+      const auto answer = strangers.back()->Ask(c.line(i));
+      ASSERT_TRUE(answer) << i;
+      ASSERT_EQ(answer->rfind("RES:1 ", 0), 0u) << *answer;
+    }
+    ASSERT_TRUE(WaitFor([] { return GetDetectionClientCount() == kMaxDetectionClients; }));
+    EXPECT_EQ(timing->Ask("Ping\n"), "NFO:20 ") << "the timing program stays";
+    for (const char* from : {"127.0.0.1", "127.0.0.10", "127.0.0.1", "127.0.0.11"}) {
+      SCOPED_TRACE(from);
+      LinkClient newcomer(m_port, from);
+      EXPECT_EQ(newcomer.Ask("Ping\n"), "NFO:20 ") << "a place made for it";
+    }
+    EXPECT_EQ(timing->Ask("Ping\n"), "NFO:20 ");
+    EXPECT_EQ(m_log.Text().find("refused:"), std::string::npos);
+    strangers.clear();
+    timing.reset();
+    ASSERT_TRUE(WaitFor([] { return GetDetectionClientCount() == 0; }));
+  }
+  CDocLocker lock("test");
+  EXPECT_EQ(m_doc.GetRunnerList().size(), 3u + kMaxDetectionClients)
+      << "the runners created, none for the numbers answered";
+}
+
+// Timing programs never fill every place: sixty hosts each giving a handful of connections a
+// detection that stores a runner ask for more protected places than there are to spare, so
+// newcomers close the connections that lost their protection, never a lone quiet one: the
+// computer's timing program before its first finisher, and strangers that never spoke, stay.
+TEST_F(DetectionServerTest, TimingProgramsNeverFillEveryPlace) {
+  auto timing = Connect();
+  ASSERT_EQ(timing->Ask("GetMode\n"), "NFO:24 DODORAVO");
+  constexpr int kHosts = 60;
+  std::vector<std::unique_ptr<LinkClient>> programs;
+  for (int i = 0; i < kHosts * kMaxTimingProgramsPerAddress; ++i) {
+    const std::string from = "127.0.7." + std::to_string(1 + i % kHosts);
+    programs.push_back(std::make_unique<LinkClient>(m_port, from.c_str()));
+    const auto answer =
+        programs.back()->Ask("AddDozClock 31 " + std::to_string(3000 + i) + " 10:00:00\n");
+    ASSERT_TRUE(answer) << i;
+    ASSERT_EQ(answer->rfind("RES:1 ", 0), 0u) << *answer;
+  }
+  std::vector<std::unique_ptr<LinkClient>> quiet;
+  while (GetDetectionClientCount() < kMaxDetectionClients) {
+    quiet.push_back(Connect("127.0.8." + std::to_string(1 + quiet.size())));
+  }
+  std::vector<std::unique_ptr<LinkClient>> newcomers;
+  for (int i = 0; i < 20; ++i) {
+    newcomers.push_back(
+        std::make_unique<LinkClient>(m_port, ("127.0.9." + std::to_string(1 + i)).c_str()));
+    ASSERT_EQ(newcomers.back()->Ask("Ping\n"), "NFO:20 ") << i;
+  }
+  EXPECT_EQ(timing->Ask("Ping\n"), "NFO:20 ") << "the computer's timing program stays";
+  for (size_t i = 0; i < quiet.size(); ++i)
+    EXPECT_EQ(quiet[i]->Ask("Ping\n"), "NFO:20 ") << "a lone stranger stays " << i;
+  size_t closed = 0;
+  for (const auto& program : programs) closed += !program->Ask("Ping\n").has_value();
+  EXPECT_EQ(closed, 20u) << "room made among the connections that lost their protection";
+}
+
+// The log stays readable whatever a host does: a thousand newcomers from a thousand addresses,
+// every place taken by connections that gave a detection, each get in and write at most a line
+// for each of a few hundred addresses; the room made for them is told once a second.
+TEST_F(DetectionServerTest, RoomLinesAreBoundedByAddressAndMinute) {
   std::vector<std::unique_ptr<LinkClient>> programs;
   for (int i = 0; i < kMaxDetectionClients; ++i) {
     const std::string from = "127.0.2." + std::to_string(1 + i % 8);
@@ -1007,16 +1144,21 @@ TEST_F(DetectionServerTest, RefusalLinesAreBoundedByAddressAndMinute) {
     ASSERT_TRUE(answer) << i;
     ASSERT_EQ(answer->rfind("RES:1 ", 0), 0u) << *answer;
   }
-  constexpr int kRefused = 1000;
-  for (int i = 0; i < kRefused; ++i) {
+  const size_t before = CountOf(m_log.Text(), "Connection of a detection system");
+  constexpr int kNewcomers = 1000;
+  for (int i = 0; i < kNewcomers; ++i) {
     const std::string from = "127.0." + std::to_string(3 + i / 250) + "." + std::to_string(1 + i % 250);
-    LinkClient refused(m_port, from.c_str());
-    ASSERT_TRUE(refused.SeesEnd()) << from;
+    LinkClient newcomer(m_port, from.c_str());
+    ASSERT_EQ(newcomer.Ask("Ping\n"), "NFO:20 ") << from;
   }
-  const size_t lines = CountOf(m_log.Text(), "refused: the 256 places are held by timing programs");
+  const std::string log = m_log.Text();
+  EXPECT_EQ(CountOf(log, "refused"), 0u);
+  EXPECT_EQ(CountOf(log, "256 detection systems connected: the longest idle closed to make room"),
+            1u) << log.substr(0, 3000);
+  const size_t lines = CountOf(log, "Connection of a detection system") - before;
   EXPECT_GE(lines, 1u);
-  EXPECT_LE(lines, 300u) << "for " << kRefused << " refusals";
-  EXPECT_EQ(programs.front()->Ask("Ping\n"), "NFO:20 ");
+  EXPECT_LE(lines, 300u) << "for " << kNewcomers << " newcomers";
+  EXPECT_EQ(programs.front()->Ask("Ping\n"), "NFO:20 ") << "the one that stored the passing";
 }
 
 // A host that connects and closes in a loop writes one line a minute for its connections and
@@ -1053,12 +1195,13 @@ TEST_F(DetectionServerTest, ConnectionLinesAreBoundedByAddressAndMinute) {
 
   // Timing programs of the looping address and of a quiet one, within the same minute, each
   // connecting twice (a timing program connecting again) and giving two detections each time.
-  int second = 0;
+  int minute = 0;
   for (const char* from : {"127.0.0.5", "127.0.0.7", "127.0.0.7"}) {
     auto timing = Connect(from);
     for (int bib = 1; bib <= 2; ++bib) {
-      const auto taken = timing->Ask("AddDozClock 31 " + std::to_string(bib) + " 10:00:" +
-                                     std::to_string(10 + second++) + "\n");
+      // Minutes apart: each one a passing stored.
+      const auto taken = timing->Ask("AddDozClock 31 " + std::to_string(bib) + " 10:" +
+                                     std::to_string(10 + minute++) + ":00\n");
       ASSERT_TRUE(taken) << from;
       ASSERT_EQ(taken->rfind("RES:1 ", 0), 0u) << *taken;
     }
@@ -1089,6 +1232,102 @@ TEST_F(DetectionServerTest, ConnectionLinesAreBoundedByAddressAndMinute) {
                            "Detection system disconnected (127.0.0.6) [2 connection lines not "
                            "written within a minute]"})
     EXPECT_EQ(CountOf(m_log.Text(), line), 1u) << line << "\n" << tail();
+}
+
+// A host that sends long lines of its own making, connection after connection, fills no log:
+// each line logged about its commands is cut to a few hundred bytes, its errors are written up
+// to a budget a minute for its address, then one line says the next ones are counted, and the
+// first written a minute on carries their count. Another address has its own budget.
+TEST_F(DetectionServerTest, ErrorLinesAreCutAndBudgetedByAddressAndMinute) {
+  constexpr int kConnections = 3;
+  constexpr int kLines = 150;
+  for (int c = 0; c < kConnections; ++c) {
+    LinkClient client(m_port, "127.0.0.5");
+    std::string lines;
+    for (int i = 0; i < kLines; ++i)
+      lines += "Junk" + std::to_string(c) + "-" + std::to_string(1000 + i) +
+               std::string(3990, 'y') + "\n";
+    ASSERT_TRUE(client.Send(lines));
+    for (int i = 0; i < kLines; ++i) {
+      const auto answer = client.ReadLine();
+      ASSERT_TRUE(answer) << c << " " << i;
+      ASSERT_EQ(answer->rfind("ERR:103 Junk", 0), 0u) << i;
+    }
+  }
+  LinkClient other(m_port, "127.0.0.6");
+  EXPECT_EQ(other.Ask("Other\n"), "ERR:103 Other");
+  const std::string log = m_log.Text();
+  EXPECT_EQ(CountOf(log, "Unknown command: Junk"),
+            static_cast<size_t>(kDetectionErrorLinesPerAddressMinute));
+  EXPECT_EQ(CountOf(log, "200 error lines from 127.0.0.5 within a minute: the next ones are "
+                         "counted"),
+            1u);
+  EXPECT_EQ(CountOf(log, "Unknown command: Other"), 1u);
+  size_t longest = 0;
+  for (size_t start = 0, end; (end = log.find('\n', start)) != std::string::npos; start = end + 1)
+    longest = std::max(longest, end - start);
+  EXPECT_LE(longest, kMaxLoggedDetectionMessage + 60) << "the time stamp and the size told";
+  EXPECT_NE(log.find("yyy... ["), std::string::npos) << "cut, its size told";
+
+  m_steady.Clock().Advance(std::chrono::minutes(1));
+  LinkClient later(m_port, "127.0.0.5");
+  EXPECT_EQ(later.Ask("Later\n"), "ERR:103 Later");
+  const std::string held =
+      std::to_string(kConnections * kLines - kDetectionErrorLinesPerAddressMinute);
+  EXPECT_NE(m_log.Text().find("Unknown command: Later [" + held +
+                              " error lines not written within a minute]"),
+            std::string::npos)
+      << m_log.Text().substr(m_log.Text().size() - 1000);
+}
+
+// Connections that each send a line longer than any command, in a loop from one host, are
+// closed, and the closing is written once a minute for the address.
+TEST_F(DetectionServerTest, OverlongLinesAreLoggedOnceAMinuteForTheirAddress) {
+  constexpr int kConnections = 300;
+  const std::string overlong(kMaxDetectionLine + 1000, 'z');
+  for (int i = 0; i < kConnections; ++i) {
+    LinkClient client(m_port, "127.0.0.5");
+    ASSERT_TRUE(client.Send(overlong));
+    ASSERT_TRUE(client.SeesEnd()) << i;
+  }
+  LinkClient other(m_port, "127.0.0.6");
+  ASSERT_TRUE(other.Send(overlong));
+  ASSERT_TRUE(other.SeesEnd());
+  const std::string log = m_log.Text();
+  EXPECT_EQ(CountOf(log, "Line of more than 4095 bytes from 127.0.0.5:"), 1u);
+  EXPECT_EQ(CountOf(log, "Line of more than 4095 bytes from 127.0.0.6:"), 1u);
+}
+
+// A host that connects in a loop, each connection with a detection that stores something, is a
+// timing program each time: its connections and their ends are written for the first few
+// within a minute, and the next one written after the minute carries the count.
+TEST_F(DetectionServerTest, ATimingProgramsLinesAreBoundedByAddressAndMinute) {
+  constexpr int kCycles = 40;
+  for (int i = 0; i < kCycles; ++i) {
+    auto client = Connect("127.0.0.5");
+    const auto taken = client->Ask("AddDozClock 31 " + std::to_string(2000 + i) + " 10:00:00\n");
+    ASSERT_TRUE(taken) << i;
+    ASSERT_EQ(taken->rfind("RES:1 ", 0), 0u) << *taken;
+    client.reset();
+    ASSERT_TRUE(WaitFor([] { return GetDetectionClientCount() == 0; })) << i;
+  }
+  const std::string log = m_log.Text();
+  const size_t limit = kTimingProgramLinesPerAddressMinute;
+  EXPECT_EQ(CountOf(log, "Detection system disconnected (127.0.0.5)"), limit) << log;
+  EXPECT_EQ(CountOf(log, "Connection of a detection system (127.0.0.5)") +
+                CountOf(log, "Connection of a timing program (127.0.0.5)"),
+            limit + 1)
+      << "the first one, told at once, and the next few at their detection";
+  m_steady.Clock().Advance(std::chrono::minutes(1));
+  auto last = Connect("127.0.0.5");
+  ASSERT_EQ(last->Ask("AddDozClock 31 2100 10:00:00\n").value_or("").rfind("RES:1 ", 0), 0u);
+  last.reset();
+  ASSERT_TRUE(WaitFor([] { return GetDetectionClientCount() == 0; }));
+  const std::string held = std::to_string(kCycles - limit);
+  EXPECT_EQ(CountOf(m_log.Text(), "Detection system disconnected (127.0.0.5) [" + held +
+                                      " timing program lines not written within a minute]"),
+            1u)
+      << m_log.Text().substr(m_log.Text().size() - 1500);
 }
 
 // The same faulty line sent over and over reaches the log once a second, with a count.

@@ -27,9 +27,11 @@ namespace {
 
 // Taken from the program before the change; taken again when a passing the competition held
 // already came to be answered with the runner's time instead of 00:00:00 (the 49 answers of
-// status 0 changed in their time field alone, nothing else).
+// status 0 changed in their time field alone, nothing else); and again when those answers came
+// to count the passings as the first answer does, capped at the detector's maximum (41 answers
+// of status 0 changed in their passings field alone, each to a smaller count).
 constexpr size_t kRecordedRunners = 463;
-constexpr uint64_t kRecordedDigest = 6733254804569996614ull;
+constexpr uint64_t kRecordedDigest = 12172611953358589951ull;
 
 CChrono RecordedSessionTime(int h, int m, int s, int ms = 0) {
   CChrono time;

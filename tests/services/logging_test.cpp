@@ -402,3 +402,40 @@ TEST_F(LogTree, FolderThatFailsToZipStays) {
   EXPECT_NE(m_window.posted.back().second.find("Erreur lors de l'archivage des logs de"),
             std::string::npos);
 }
+
+// The run log lies beside the competition files: past its limit its lines move to its older
+// part (the one before goes) and the log goes on in the same file, whose first line says where
+// the earlier lines are. Both parts stay within the limit, the latest lines are all kept, and
+// the move is said once for each time it happens.
+TEST_F(LogTree, AFullRunLogMovesItsLinesToItsOlderPart) {
+  g_bLangFR = false;
+  constexpr uint64_t kLimit = 16 * 1024;
+  SetRunLogSizeLimit(kLimit);
+  const std::string path = GetLogFileName();
+  const std::string older = GetRunLogOlderPart(path);
+  EXPECT_EQ(fs::path(older).filename().string(),
+            fs::path(path).stem().string() + ".1.txt");
+  constexpr int kLines = 200;  // about 100 KB: six moves
+  for (int i = 0; i < kLines; ++i)
+    LogMessage(0, "line %03d %s", "ligne %03d %s", i, std::string(480, 'x').c_str());
+  SetRunLogSizeLimit(kRunLogSizeLimit);
+  const std::string current = testkit::ReadFile(path);
+  const std::string before = testkit::ReadFile(older);
+  EXPECT_LE(current.size(), kLimit);
+  EXPECT_LE(before.size(), kLimit);
+  const std::vector<std::string> lines = Lines(current);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front(), "20-03-2024 14:05:09: Run log beyond 16 KB: its earlier lines are in " +
+                               fs::path(older).filename().string());
+  size_t told = 0;
+  for (const std::string& line : lines) told += line.find("Run log beyond") != std::string::npos;
+  EXPECT_EQ(told, 1u);
+  EXPECT_NE(current.find("line 199 "), std::string::npos);
+  // The older part ends where the current one begins: no line lost between them.
+  const std::vector<std::string> earlier = Lines(before);
+  ASSERT_GE(earlier.size(), 2u);
+  ASSERT_GE(lines.size(), 2u);
+  const int lastEarlier = std::stoi(earlier.back().substr(earlier.back().find("line ") + 5, 3));
+  const int firstCurrent = std::stoi(lines[1].substr(lines[1].find("line ") + 5, 3));
+  EXPECT_EQ(lastEarlier + 1, firstCurrent);
+}

@@ -47,6 +47,30 @@ class VantorixBeside : public Rimbo32Process {
     return ClickIn(window, shown->width * 1060 / 1237, shown->height * 319 / 580);
   }
 
+  // The timing program's settings: its direct connection to `port`, every trace in its log.
+  void WriteKestrumSettings(uint16_t port) {
+    testkit::WriteFile(m_data.Path() / "Taluvek/Vantorix/Vantorix.ini",
+                       "[DirectConnection]\r\nPort=" + std::to_string(port) +
+                           "\r\n[Settings]\r\nLogFileLevel=100\r\n");
+  }
+
+  // Vantorix started (`pid`), its direct-connection box clicked and the link made: its window
+  // once rimbo32 sent the detector list; empty (a failure added) when that does not come.
+  std::string StartConnectedVantorix(pid_t& pid) {
+    pid = StartProgram("Vantorix", "vantorix");
+    if (pid <= 0) {
+      ADD_FAILURE() << "Vantorix did not start";
+      return {};
+    }
+    const std::string window = WaitWindow(pid, "^Vantorix$");
+    if (window.empty() || !ClickConnectionBox(window) ||
+        !Eventually([&] { return KestrumLogged("$$$ Liste des détecteurs"); })) {
+      ADD_FAILURE() << KestrumLog();
+      return {};
+    }
+    return window;
+  }
+
   std::string KestrumLog() const {
     return testkit::ReadFile(m_data.Path() / "Taluvek/Vantorix/logfiles/Vantorix.log");
   }

@@ -29,13 +29,6 @@ namespace {
 
 class VantorixProcess : public VantorixBeside {
  protected:
-  // The timing program's settings: its direct connection to `port`, every trace in its log.
-  void WriteKestrumSettings(uint16_t port) {
-    testkit::WriteFile(m_data.Path() / "Taluvek/Vantorix/Vantorix.ini",
-                       "[DirectConnection]\r\nPort=" + std::to_string(port) +
-                           "\r\n[Settings]\r\nLogFileLevel=100\r\n");
-  }
-
   // A click of the left button at a point of the window given as fractions of its width and
   // height, the pointer moved there first.
   bool ClickAt(const std::string& window, double x, double y) {
@@ -504,12 +497,9 @@ TEST_F(VantorixProcess, StaysConnectedAcrossAQuietSpell) {
   }
   ASSERT_GT(rimbo, 0);
   ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); })) << AllLogs();
-  const pid_t timing = StartProgram("Vantorix", "vantorix");
-  ASSERT_GT(timing, 0);
-  const std::string window = WaitWindow(timing, "^Vantorix$");
+  pid_t timing = -1;
+  const std::string window = StartConnectedVantorix(timing);
   ASSERT_FALSE(window.empty());
-  ASSERT_TRUE(ClickConnectionBox(window));
-  ASSERT_TRUE(Eventually([&] { return KestrumLogged("$$$ Liste des détecteurs"); })) << KestrumLog();
   ASSERT_TRUE(PressKeys(window, "3 Return"));
   ASSERT_TRUE(Eventually([&] { return Accepted() == 1; })) << KestrumLog();
 

@@ -1,0 +1,162 @@
+// rimbo32's detection link under a stranger's attack on the timing network, as the real program
+// runs it: its port on loopback, strangers from other loopback addresses (127.0.0.2 ...), the
+// real Vantorix connected beside them.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/startup_tables.h"
+#include "vantorix_fixture.h"
+
+namespace rimbo_process_test {
+namespace {
+
+class DetectionLinkProcess : public VantorixBeside {
+ protected:
+  // rimbo32 on a competition of `runners` runners on detector 31, started at midnight.
+  pid_t StartOnRace(int32_t runners) {
+    const fs::path race = m_work.Path() / "race.zel";
+    InitStartupTables();
+    SaveRaceOnDetector31(race, "Course de la Vallée", 0, runners);
+    if (::testing::Test::HasFatalFailure()) return -1;
+    const pid_t rimbo = StartRimbo("rimbo", {race.string()});
+    if (rimbo > 0 && !Eventually([&] { return Listens(m_detectPort); })) return -1;
+    return rimbo;
+  }
+
+  // The size of rimbo32's run logs together.
+  uintmax_t LogBytes() const {
+    uintmax_t size = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(LogFolder(), ec))
+      if (entry.is_regular_file()) size += entry.file_size();
+    return size;
+  }
+};
+
+// 32 connections from each of eight addresses fill every place, each with a detection: the same
+// passing over and over, then a new bib each (a runner created for each). Neither makes a
+// timing program of more than a handful of them: the real Vantorix, connected before its first
+// finisher, keeps its link and its bibs are taken, and newcomers from the computer itself and
+// from an address holding no connection get in.
+TEST_F(DetectionLinkProcess, StrangersFillingThePlacesNeverCloseTheTimingProgram) {
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
+  WriteKestrumSettings(m_detectPort);
+  const pid_t rimbo = StartOnRace(600);
+  ASSERT_GT(rimbo, 0) << AllLogs();
+  pid_t timing = -1;
+  const std::string window = StartConnectedVantorix(timing);
+  ASSERT_FALSE(window.empty());
+
+  const struct {
+    const char* why;
+    std::string (*line)(int);
+    const char* bibKeys;
+  } kFloods[] = {
+      {"the same passing over and over",
+       [](int) { return std::string("AddDozClock(1 31 5 12:00:00.00)\n"); }, "3 Return"},
+      {"a new bib each",
+       [](int i) { return "AddDozClock(1 31 " + std::to_string(1000 + i) + " 12:00:00.00)\n"; },
+       "1 2 Return"},
+  };
+  size_t accepted = 0;
+  for (const auto& flood : kFloods) {
+    SCOPED_TRACE(flood.why);
+    std::vector<std::unique_ptr<DetectionClient>> strangers;
+    for (int i = 0; i < 256; ++i) {
+      const std::string from = "127.0.0." + std::to_string(2 + i % 8);
+      strangers.push_back(std::make_unique<DetectionClient>(m_detectPort, from.c_str()));
+      const auto answer = strangers.back()->Ask(flood.line(i));
+      ASSERT_TRUE(answer) << from << " " << i;
+      ASSERT_EQ(answer->rfind("RES:", 0), 0u) << *answer;
+    }
+    for (const char* from : {"127.0.0.1", "127.0.0.10", "127.0.0.1"}) {
+      DetectionClient newcomer(m_detectPort, from);
+      EXPECT_EQ(newcomer.Ask("Ping\n"), "NFO:20 ") << from;
+    }
+    ASSERT_TRUE(PressKeys(window, flood.bibKeys));
+    ++accepted;
+    EXPECT_TRUE(Eventually([&] { return Accepted() == accepted; })) << KestrumLog();
+  }
+  EXPECT_FALSE(KestrumLogged("Perte de connexion directe")) << KestrumLog();
+  EXPECT_EQ(Connections(), 1u) << "one connection all along";
+  ExpectEndOnRequest(timing);
+  ExpectEndOnRequest(rimbo);
+  EXPECT_EQ(LoggedCount("Connexion de 127.0.0."), 0u) << "nobody refused\n" << LogTail();
+}
+
+// A stranger that floods the link with lines of its own making writes a bounded log: unknown
+// commands of 4,000 bytes from one connection and from connections made one after another,
+// lines without end from hundreds of connections, and connections that each give a detection
+// that stores something, each written up to its budget for the address and the minute, cut to
+// a few hundred bytes.
+TEST_F(DetectionLinkProcess, AFloodingStrangerWritesABoundedLog) {
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
+  const pid_t rimbo = StartOnRace(20);
+  ASSERT_GT(rimbo, 0) << AllLogs();
+  {
+    DetectionClient probe(m_detectPort, "127.0.0.9");
+    ASSERT_EQ(probe.Ask("Ping\n"), "NFO:20 ");
+  }
+  ASSERT_TRUE(Eventually([&] { return Logged("(127.0.0.9)"); })) << LogTail();
+  const uintmax_t before = LogBytes();
+  const std::string filler(3990, 'y');
+  {
+    SCOPED_TRACE("2,000 unknown commands on one connection");
+    DetectionClient flood(m_detectPort, "127.0.0.2");
+    // A hundred at a time, their answers read: unread answers beyond 1 MB close a connection.
+    for (int block = 0; block < 20; ++block) {
+      std::string lines;
+      for (int i = 0; i < 100; ++i)
+        lines += "Inconnu" + std::to_string(10000 + block * 100 + i) + filler + "\n";
+      ASSERT_TRUE(flood.Send(lines));
+      ASSERT_TRUE(flood.ReadAnswers(100)) << block;
+    }
+  }
+  {
+    SCOPED_TRACE("500 connections one after another, an unknown command each");
+    for (int i = 0; i < 500; ++i) {
+      DetectionClient cycle(m_detectPort, "127.0.0.3");
+      ASSERT_TRUE(cycle.Ask("Cycle" + std::to_string(i) + filler + "\n")) << i;
+    }
+  }
+  {
+    SCOPED_TRACE("300 connections, 5,000 bytes without a line end each");
+    const std::string overlong(5000, 'z');
+    for (int i = 0; i < 300; ++i) {
+      DetectionClient cycle(m_detectPort, "127.0.0.4");
+      ASSERT_TRUE(cycle.Send(overlong));
+      ASSERT_TRUE(cycle.SeesEnd()) << i;
+    }
+  }
+  {
+    SCOPED_TRACE("200 connections, a runner created by each");
+    for (int i = 0; i < 200; ++i) {
+      DetectionClient cycle(m_detectPort, "127.0.0.5");
+      const auto answer = cycle.Ask("AddDozClock(1 31 " + std::to_string(1000 + i) +
+                                    " 12:00:00.00)\n");
+      ASSERT_TRUE(answer) << i;
+      ASSERT_EQ(answer->rfind("RES:", 0), 0u) << *answer;
+    }
+  }
+  // Every line is in the log once rimbo32 ended.
+  ExpectEndOnRequest(rimbo);
+  const uintmax_t grown = LogBytes() - before;
+  // Each budget holds for a minute: a slow run may see two.
+  const size_t minutes = 2;
+  EXPECT_LE(LoggedCount("Commande inconnue : Inconnu"), minutes * 200) << LogTail();
+  EXPECT_LE(LoggedCount("Commande inconnue : Cycle"), minutes * 200) << LogTail();
+  EXPECT_GE(LoggedCount("lignes d'erreur de 127.0.0.2 en une minute"), 1u) << LogTail();
+  EXPECT_LE(LoggedCount("Ligne de plus de 4095 octets reçue de 127.0.0.4"), minutes) << LogTail();
+  EXPECT_LE(LoggedCount("Système de détections déconnecté (127.0.0.5)"), minutes * 4)
+      << LogTail();
+  EXPECT_LE(LoggedCount("(127.0.0.5)"), minutes * 10) << LogTail();
+  EXPECT_LT(grown, 1024u * 1024u) << "bytes of log for the whole flood";
+  RecordProperty("log_bytes", static_cast<int>(grown));
+}
+
+}  // namespace
+}  // namespace rimbo_process_test
