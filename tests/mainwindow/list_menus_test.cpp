@@ -129,6 +129,17 @@ class ListMenuTest : public ::testing::Test {
     race.m_wDetectorCount = 2;
   }
 
+  // The 10 km with its start and arrival, started at 09:00 on the day of the test's clock.
+  CCourse& StartTenAtNine() {
+    CChrono midnight;
+    midnight.SetToStartOfToday();
+    CCourse& ten = *m_doc.GetCourseList()[0];
+    GiveStartAndArrival(ten);
+    ten.m_startTime = midnight + ListMenusTime(9, 0, 0);
+    for (int d : {0, 1}) ten.GetDetector(d).m_referenceTime = ListMenusTime(9, 0, 0);
+    return ten;
+  }
+
   CRimboView& Open() {
     m_frame = std::make_unique<CMainFrame>();
     EXPECT_TRUE(m_frame->Create());
@@ -400,12 +411,9 @@ TEST_F(ListMenuTest, NoChangesNothingAndTheBibResetWarnsAboutTimes) {
 // again once a race that takes it is chosen back.
 TEST_F(ListMenuTest, ARaceChosenForSeveralRunnersTimesThemInIt) {
   const testkit::ScopedClock clock(2026, 5, 12, 11, 0, 0);
+  CCourse& ten = StartTenAtNine();
   CChrono midnight;
   midnight.SetToStartOfToday();
-  CCourse& ten = *m_doc.GetCourseList()[0];
-  GiveStartAndArrival(ten);
-  ten.m_startTime = midnight + ListMenusTime(9, 0, 0);
-  for (int d : {0, 1}) ten.GetDetector(d).m_referenceTime = ListMenusTime(9, 0, 0);
   CCourse& half = *m_doc.GetCourseList()[1];
   half.GetDetector(0).m_strId = "A";
   half.GetDetector(0).m_wRole = CDozDetector::kRoleArrival;
@@ -510,12 +518,7 @@ TEST_F(ListMenuTest, EveryMarkSetsItsOwnFlagOnly) {
 // aside counts once the mark is cleared from the menu of the competition opened again.
 TEST_F(ListMenuTest, TheMarkAgainstDetectionsStaysThroughASaveAndAnOpen) {
   const testkit::ScopedClock clock(2026, 5, 12, 11, 0, 0);
-  CChrono midnight;
-  midnight.SetToStartOfToday();
-  CCourse& ten = *m_doc.GetCourseList()[0];
-  GiveStartAndArrival(ten);
-  ten.m_startTime = midnight + ListMenusTime(9, 0, 0);
-  for (int d : {0, 1}) ten.GetDetector(d).m_referenceTime = ListMenusTime(9, 0, 0);
+  StartTenAtNine();
   m_doc.m_strCompetitionName = "Foulées du Port";
   AddRunner(1);
   AddRunner(2);
