@@ -164,8 +164,6 @@ void CDlgCourse::SaveToCourse(CCourse& race) const {
   const int32_t count = m_work.GetDetectorCount();
   for (int i = 0; i < count; ++i) race.GetDetector(i) = m_work.GetDetector(i);
   race.m_wDetectorCount = static_cast<uint16_t>(count);
-  // The passings its former detectors refused are offered to the new ones.
-  if (m_bDetectorsModified) race.NoteDetectorsChanged();
   for (size_t i = 0; i < race.m_splits.size(); ++i) race.m_splits[i].Copy(m_work.m_splits[i]);
   race.m_pCategories =
       m_work.m_pCategories ? std::make_unique<CCategoryTable>(*m_work.m_pCategories) : nullptr;

@@ -108,7 +108,8 @@ class IObjectDialogs {
   virtual bool EditRunner(CRimboDoc& /*doc*/, CRunner* /*runner*/, CCourse* /*defaultRace*/) {
     return false;
   }
-  /// The race dialog; `detectorsChanged` tells whether its detectors were edited. True on OK.
+  /// The race dialog; `detectorsChanged` tells whether its detectors were edited: the document
+  /// then offers the race's runners the passings their former detectors refused. True on OK.
   virtual bool EditRace(CRimboDoc& /*doc*/, CCourse& /*race*/, bool& /*detectorsChanged*/) {
     return false;
   }

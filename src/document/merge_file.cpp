@@ -402,7 +402,7 @@ void MergeRun::ReplaceIdentity(CRunner& existing, const CRunner& other) {
   existing.m_nSpareFlag = other.m_nSpareFlag;
   if (existing.HasDetails() || other.HasDetails())
     existing.EditDetails().m_freeTexts = other.Details().m_freeTexts;
-  existing.m_keptBytes[0] = other.m_keptBytes[0];
+  existing.m_bRefusesDetections = other.m_bRefusesDetections;
   existing.m_pMarker = m_doc.AddMarker(m_doc.GetMarkerList(), other.GetMarkerName());
   existing.m_pSponsor = m_doc.AddSponsor(m_doc.GetSponsorList(), other.GetSponsorName());
   // A user field goes over only where both competitions define it under the same label.

@@ -479,6 +479,8 @@ void CRimboDoc::EditObject(CItem& object) {
       if (m_pDialogs == nullptr || !m_pDialogs->EditRace(*this, race, detectorsChanged)) return;
       CDocLocker lock("EditObject");
       if (detectorsChanged) {
+        // The passings its former detectors refused are offered to the new ones.
+        race.NoteDetectorsChanged();
         race.RecomputeRunnerResults(m_runners);
         race.m_dwChangeStamp = platform::TickCount();
         recompute = true;

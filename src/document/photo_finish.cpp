@@ -361,9 +361,9 @@ CCourse* CRimboDoc::FindOrAddLynxRace(const std::string& name, double distance,
   auto race = std::make_unique<CCourse>();
   race->m_strName = name;
   race->m_dDistance = distance;
-  // The heat's start is a time of day just past or just ahead: the one nearest to now.
+  // A result file names a heat already run: its start is the latest reading past.
   if (start != nullptr)
-    race->m_startTime = NearestClockReading(CClockReading::Now(), CTimeOfDay(*start)).Get();
+    race->m_startTime = PastClockReading(CClockReading::Now(), CTimeOfDay(*start)).Get();
   CCourse* added = race.get();
   m_courses.push_back(std::move(race));
   ++report.racesCreated;
@@ -493,7 +493,7 @@ bool CRimboDoc::ImportLynxResultFile(const std::string& path, LynxImportReport& 
     if (m_courses.size() != before || !hasStart) return race;
     // A race made from the event file has no start yet: the heat's start is its start. A race
     // started otherwise keeps its own start, and the timekeeper is told.
-    const CChrono fileStart = NearestClockReading(CClockReading::Now(), CTimeOfDay(start)).Get();
+    const CChrono fileStart = PastClockReading(CClockReading::Now(), CTimeOfDay(start)).Get();
     if (!race->HasStartTime()) {
       race->m_startTime = fileStart;
     } else if (race->m_startTime != fileStart) {

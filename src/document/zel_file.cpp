@@ -163,8 +163,8 @@ enum class Has : uint8_t {
   Nation,
   FurtherTexts,
   RunnerId,
-  FirstFurtherByte,
-  SecondFurtherByte,
+  SpareFlag,
+  QualifiedMark,
   StageRecords,
   // Blocks 14 to 17.
   ControlBib,
@@ -254,8 +254,8 @@ constexpr FeatureVersion kFeatureVersions[] = {
     {Has::Nation, 0xEF15},
     {Has::FurtherTexts, 0xEF23},
     {Has::RunnerId, 0xEF62},
-    {Has::FirstFurtherByte, 0xEF25},
-    {Has::SecondFurtherByte, 0xEF27},
+    {Has::SpareFlag, 0xEF25},
+    {Has::QualifiedMark, 0xEF27},
     {Has::StageRecords, 0xEF61},
     {Has::ControlBib, 0xEF0E},
     {Has::ReservedTimes, 0xEF0B},
@@ -481,7 +481,7 @@ void WriteRunner(Archive& ar, CRunner& runner) {
   runner.SerializeBase(ar, kVersion);
   ar << static_cast<uint16_t>(runner.m_wBirthMonth * 100 + runner.m_wBirthDay)
      << static_cast<uint16_t>(runner.m_bPublicationAllowed != 0 ? 0 : 1)
-     << static_cast<uint16_t>(AsByte(runner.m_nSpareFlag));
+     << static_cast<uint16_t>(AsByte(runner.m_bRefusesDetections));
   WriteReserved(ar, 7, 10, 0);
   ar << runner.GetUserFieldsText()
      << runner.m_manualPenalty.Format() + "\\" + runner.m_autoPenalty.Format();
@@ -520,7 +520,7 @@ void WriteRunner(Archive& ar, CRunner& runner) {
   WriteReserved(ar, 0, 0, 4);
   ar << AsByte(runner.m_bPaid) << AsByte(runner.m_bInvited) << runner.m_strNation;
   for (const std::string& text : details.m_freeTexts) ar << text;
-  ar << details.m_strRunnerId << runner.m_keptBytes[0] << runner.m_keptBytes[1];
+  ar << details.m_strRunnerId << runner.m_nSpareFlag << runner.m_bQualifiedMark;
   ar << kFileStageCount;
   // Read through the const table: a stage the runner has not is written empty, not stored.
   const auto& stages = runner.m_stageResults;
@@ -1304,12 +1304,12 @@ void ReadPenalty(std::string_view text, CChrono& penalty) {
 }
 
 void ZelReader::ReadRunnerSettings(CRunner& runner) {
-  uint16_t birth = 0, refuses = 0, flag = 0;
-  m_ar >> birth >> refuses >> flag;
+  uint16_t birth = 0, noPublication = 0, refusesDetections = 0;
+  m_ar >> birth >> noPublication >> refusesDetections;
   runner.m_wBirthMonth = birth / 100;
   runner.m_wBirthDay = birth % 100;
-  runner.m_bPublicationAllowed = refuses != 0 ? 0 : 1;
-  runner.m_nSpareFlag = flag != 0 ? 1 : 0;
+  runner.m_bPublicationAllowed = noPublication != 0 ? 0 : 1;
+  runner.m_bRefusesDetections = refusesDetections != 0 ? 1 : 0;
   SkipReserved(m_ar, 7, 10, 0);
   // Both texts go through the reader's own buffer: most runners' are longer than a string
   // holds without taking memory.
@@ -1513,9 +1513,10 @@ void ZelReader::ReadRunner(CRunner& runner) {
     }
   }
   if (m_has(Has::RunnerId)) read(&CRunnerDetails::m_strRunnerId);
-  runner.m_keptBytes = {};
-  if (m_has(Has::FirstFurtherByte)) m_ar >> runner.m_keptBytes[0];
-  if (m_has(Has::SecondFurtherByte)) m_ar >> runner.m_keptBytes[1];
+  runner.m_nSpareFlag = 0;
+  runner.m_bQualifiedMark = 0;
+  if (m_has(Has::SpareFlag)) m_ar >> runner.m_nSpareFlag;
+  if (m_has(Has::QualifiedMark)) m_ar >> runner.m_bQualifiedMark;
   if (m_has(Has::StageRecords)) ReadStageRecords(runner);
   runner.TrimTexts();
 }

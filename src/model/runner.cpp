@@ -263,7 +263,6 @@ void CRunner::CopyFrom(const CRunner& other, bool withoutStages,
   m_bPaid = other.m_bPaid;
   m_bInvited = other.m_bInvited;
   m_nSpareFlag = other.m_nSpareFlag;
-  m_keptBytes = other.m_keptBytes;
   m_bQualifiedMark = other.m_bQualifiedMark;
   m_bPublicationAllowed = other.m_bPublicationAllowed;
   m_bTeamSubstitute = other.m_bTeamSubstitute;

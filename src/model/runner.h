@@ -366,9 +366,6 @@ class CRunner : public CItem {
   uint16_t m_wGeneralRank = 0;
   uint16_t m_wCategoryRank = 0;
   uint16_t m_wSexRank = 0;
-  /// Two bytes of the competition file kept through save and load (no ranking field: they
-  /// fill the room before the race).
-  std::array<uint8_t, 2> m_keptBytes{};
   CCourse* m_pCourse = nullptr;
   CTeam* m_pTeam = nullptr;
   /// Clock reading of the finish as recorded.

@@ -118,7 +118,10 @@ CClockReading NearestClockReading(const CClockReading& now, const CTimeOfDay& ti
 }
 
 CClockReading PastClockReading(const CClockReading& now, const CTimeOfDay& time) {
-  constexpr int64_t kClockAheadMs = int64_t{3600} * 1000;
+  // A timing clock left on summer time runs an hour and its drift ahead on the morning the
+  // clocks go back; three hours leave room for a clock set an hour or two off, and still put
+  // an evening's time read the next morning on the evening before.
+  constexpr int64_t kClockAheadMs = int64_t{3} * 3600 * 1000;
   const int64_t latestMs = now.Get().GetSignedMilliseconds() + kClockAheadMs;
   for (const int days : {1, 0}) {
     const CChrono reading = ReadingDaysAfter(now, days, time);

@@ -51,11 +51,12 @@ CClockReading ClockReadingAtTimeOfDay(const CClockReading& day, const CTimeOfDay
 /// the day after now, within 12 h of it (the earlier one at exactly 12 h). A time of 24 h and
 /// more counts as its time in the day. The milliseconds and day count are kept.
 CClockReading NearestClockReading(const CClockReading& now, const CTimeOfDay& time);
-/// The latest clock reading at which the clocks show `time`, no later than an hour after `now`:
-/// a time of day that names a moment past (a detection) read when it is handled, on the same day
-/// or the day after, however long after (the hour leaves room for a timing program's clock ahead
-/// of this computer's). A time of 24 h and more counts as its time in the day. The milliseconds
-/// and day count are kept.
+/// The latest clock reading at which the clocks show `time`, no later than three hours after
+/// `now`: a time of day that names a moment past (a detection, a heat's start) read when it is
+/// handled, on the same day or the day after, however long after (the three hours leave room for
+/// a timing program's clock ahead of this computer's: one left on summer time with some drift on
+/// the morning the clocks go back, one set an hour or two off). A time of 24 h and more counts as
+/// its time in the day. The milliseconds and day count are kept.
 CClockReading PastClockReading(const CClockReading& now, const CTimeOfDay& time);
 /// The time of day of the clock reading `reading` as the clocks show it, counted from the local
 /// midnight of `day`'s date: a reading of the evening before is below zero, one of the next day

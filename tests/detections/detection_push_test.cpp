@@ -459,7 +459,8 @@ TEST_F(DetectionPushTest, AutomaticStartComesFromTheDetectionNotFromNow) {
 
 // In the users' zone the start a detection gives is the time its clocks showed, also when the
 // clocks changed between the detection and the moment it is handled: a night's detections
-// imported at noon on the day summer time begins or ends.
+// imported at noon on the day summer time begins or ends; and a live start from a timing box
+// whose clock is over an hour ahead, as one left on summer time is on the morning it ends.
 TEST_F(DetectionPushTest, AutomaticStartIsTheTimeTheClocksShowedInTheParisZone) {
   const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
   struct Case {
@@ -475,8 +476,9 @@ TEST_F(DetectionPushTest, AutomaticStartIsTheTimeTheClocksShowedInTheParisZone) 
        "01:30:00.25"},
       {"the night's reference, an arrival imported at noon", "A", true, Hms(4, 30, 0), 12,
        "01:00:00.00"},
-      {"a live start detection in the morning", "S", false, Hms(8, 0, 0, 120), 8,
-       "08:00:00.12"},
+      {"a live start detection in the morning", "S", false, Hms(8, 0, 0, 120), 8, "08:00:00.12"},
+      {"a box an hour and ten seconds ahead (left on summer time)", "S", false, Hms(10, 5, 10), 9,
+       "10:05:10.00"},
   };
   for (const testkit::ZoneDay& d : testkit::kParisZoneDays) {
     for (const Case& c : kCases) {

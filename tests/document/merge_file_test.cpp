@@ -189,6 +189,9 @@ TEST_F(MergeFileTest, InsertsUpdatesAndCountsEveryDecision) {
     CRunner& roux = AddRunner(o, {2, "ROUX", "Marie", "10 km", "BCB", MergeFileAt(10, 50)});
     roux.m_wSex = 1;
     roux.EditDetails().m_strAwards = "\"Gold\"";
+    roux.m_bRefusesDetections = 1;
+    roux.m_nSpareFlag = 1;
+    roux.m_bQualifiedMark = 1;
     AddRunner(o, {3, "DURAND", "Luc", "10 km", nullptr, MergeFileAt(10, 40)});
     CRunner& anne = AddRunner(o, {4, "LEROY", "Anne", "10 km", nullptr, std::nullopt});
     anne.EditDetails().m_strTown = "Lyon";
@@ -228,6 +231,9 @@ TEST_F(MergeFileTest, InsertsUpdatesAndCountsEveryDecision) {
   EXPECT_EQ(two->m_strLastName, "ROUX");
   EXPECT_EQ(two->m_wSex, 1);
   EXPECT_EQ(two->Details().m_strAwards, "Gold");
+  EXPECT_EQ(two->m_bRefusesDetections, 1);
+  EXPECT_EQ(two->m_nSpareFlag, 1);
+  EXPECT_EQ(two->m_bQualifiedMark, 1);
   EXPECT_EQ(two->m_pCourse, &tenKm);
   ASSERT_NE(two->m_pTeam, nullptr);
   EXPECT_EQ(two->m_pTeam->m_strName, "BCB");

@@ -517,6 +517,40 @@ TEST_F(ObjectOperationsTest, ATypedFinishTimeMovesTheArrivalPassing) {
   EXPECT_TRUE(runner.m_passings.empty());
 }
 
+// A race whose dialog says its detectors changed offers its runners the passings its former
+// detectors refused, whichever race dialog is installed: the document, told of the change,
+// moves what the passings aside were refused by. An edit that leaves the detectors as they were
+// keeps them aside.
+TEST_F(ObjectOperationsTest, ARaceWhoseDetectorsChangedTakesThePassingsTheOldOnesRefused) {
+  CCourse& ten = AddRace("10 km", "ARR");
+  CRunner& runner = AddRunner(&ten, 7);
+  runner.m_passings.push_back(std::make_unique<CIntermChrono>(ObjectOperationsAt(0, 41), "ARR", 7));
+  SetPassingAside(runner, std::make_unique<CIntermChrono>(ObjectOperationsAt(0, 20), "KM5", 7));
+  runner.RecomputeResults();
+  ASSERT_EQ(GetPassingsAside(runner).size(), 1u) << "no detector KM5 in the race";
+  ASSERT_EQ(runner.GetOfficialTime() - ten.m_startTime, ObjectOperationsAt(0, 41));
+
+  m_dialogs.raceDetectorsChanged = false;
+  m_dialogs.raceAnswer = [](CCourse& race) {
+    race.m_dDistance = 10.0;
+    return true;
+  };
+  m_doc.EditObject(ten);
+  EXPECT_EQ(GetPassingsAside(runner).size(), 1u) << "the detectors are as they were";
+  EXPECT_EQ(runner.CountDetections("KM5", false), 0);
+
+  m_dialogs.raceDetectorsChanged = true;
+  m_dialogs.raceAnswer = [](CCourse& race) {
+    AddDetector(race, "KM5", CDozDetector::kRoleIntermediate);
+    return true;
+  };
+  m_doc.EditObject(ten);
+  EXPECT_TRUE(GetPassingsAside(runner).empty()) << "the new detector takes the passing";
+  EXPECT_EQ(runner.CountDetections("KM5", false), 1);
+  EXPECT_EQ(runner.GetOfficialTime() - ten.m_startTime, ObjectOperationsAt(0, 41));
+  EXPECT_TRUE(m_doc.IsModified());
+}
+
 TEST_F(ObjectOperationsTest, CancelChangesNothing) {
   CCourse& race = AddRace("10 km");
   CRunner& runner = AddRunner(&race, 7);

@@ -340,31 +340,46 @@ TEST_F(PhotoFinishTest, RaceWithItsOwnStartKeepsItAndTheReportSaysSo) {
 // In the users' zone the heat's start is the time of day the timekeepers' clocks showed, also
 // when the clocks changed between the heat and its import: a heat of the night imported at noon
 // on the day summer time begins or ends, for a race the file makes and for one its event file
-// made.
+// made. A result file names a heat already run: an evening heat read the next morning, or the
+// night after, started the evening before, never in the hours ahead.
 TEST_F(PhotoFinishTest, HeatStartIsTheTimeTheClocksShowedInTheParisZone) {
   const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
   testkit::TempDir dir;
+  struct Case {
+    int importHour;  // at hh:05
+    const char* start;
+    int dayShift;  // the heat's day from the day of the import
+  };
+  const Case kCases[] = {
+      {12, "01:30:00", 0},  // the night's heat read at noon
+      {8, "20:00:00", -1},  // the evening heat read next morning
+      {1, "10:00:00", -1},  // yesterday's morning heat read in the night
+      {10, "10:30:00", 0},  // a photo-finish clock a little ahead of this computer's
+  };
   for (const testkit::ZoneDay& d : testkit::kParisZoneDays) {
     for (const bool withEvents : {false, true}) {
-      for (const auto& [hour, start] : {std::pair{12, "01:30:00"}, std::pair{1, "10:00:00"}}) {
+      for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(d.why) + (withEvents ? ", after the event file" : "") +
-                     ", imported at " + std::to_string(hour) + ":05, the heat at " + start);
-        m_clock.Clock().Set(testkit::LocalInstant(2026, d.month, d.day, hour, 5));
+                     ", imported at " + std::to_string(c.importHour) + ":05, the heat at " +
+                     c.start);
+        m_clock.Clock().Set(testkit::LocalInstant(2026, d.month, d.day, c.importHour, 5));
         CRimboDoc doc;
         LynxImportReport events;
         if (withEvents) {
           ASSERT_TRUE(doc.ImportLynxEventFile(Fixture("lynx-heat-pair.evt"), events));
         }
-        testkit::WriteFile(dir / "night.lif", "1,1,1,100m,,,,,,0.1," + std::string(start) +
+        testkit::WriteFile(dir / "night.lif", "1,1,1,100m,,,,,,0.1," + std::string(c.start) +
                                                   "\r\n1,12,1,DURAND,Luc,ASA,10.52\r\n");
         LynxImportReport results;
         ASSERT_TRUE(doc.ImportLynxResultFile((dir / "night.lif").string(), results));
         ASSERT_FALSE(doc.GetRaceList().empty());
         const CChrono& heatStart = doc.GetRaceList()[0]->m_startTime;
-        EXPECT_EQ(heatStart.FormatClockTime(), start);
+        EXPECT_EQ(heatStart.FormatClockTime(), c.start);
         char date[16];
-        std::snprintf(date, sizeof date, "2026%02d%02d", d.month, d.day);
+        std::snprintf(date, sizeof date, "2026%02d%02d", d.month, d.day + c.dayShift);
         EXPECT_EQ(heatStart.FormatDateYYYYMMDD(), date);
+        EXPECT_LE(heatStart.GetSecondsField(), CClockReading::Now().Get().GetSecondsField() + 3600)
+            << "a heat already run";
       }
     }
   }

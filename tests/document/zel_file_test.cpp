@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -197,7 +198,9 @@ TEST_F(ZelFileTest, HandBuiltFileReadsIntoEveryBlock) {
   EXPECT_EQ(jean.m_wSexRank, 0) << "the rank by sex is cleared on reading";
   EXPECT_EQ(jean.m_strNation, "BEL");
   EXPECT_EQ(jean.Details().m_freeTexts[2], "t3");
-  EXPECT_EQ(jean.m_keptBytes[0], 1);
+  EXPECT_EQ(jean.m_bRefusesDetections, 1);
+  EXPECT_EQ(jean.m_nSpareFlag, 1);
+  EXPECT_EQ(jean.m_bQualifiedMark, 0);
   EXPECT_EQ(jean.m_stageResults[0].m_nStages, 2);
   const CRunner& second = *doc.m_runners[1];
   EXPECT_EQ(second.m_pTeam, doc.m_teams[1].get());
@@ -302,7 +305,7 @@ void FillCompetition(CRimboDoc& doc) {
     runner->m_stageResults[3].m_time = Seconds(5000, 0);
     runner->m_stageResults[3].m_nStages = 2;
     runner->SetUserField(0, "XL");
-    runner->m_keptBytes[1] = 1;
+    runner->m_bQualifiedMark = 1;
     doc.m_runners.push_back(std::move(runner));
   }
   doc.m_pushedTimes.push_back(std::make_unique<CPushedTime>(Seconds(300, 5), 0));
@@ -369,6 +372,101 @@ TEST_F(ZelFileTest, PassingsKeptWithoutCountingReadAndSaveAsTheyWere) {
   ASSERT_TRUE(Read(again, saved, error)) << error;
   EXPECT_EQ(again.m_runners[0]->m_passings.size(), 2u);
   EXPECT_EQ(GetPassingsAside(*again.m_runners[0]).size(), 2u);
+}
+
+// A runner's refusal of detections, spare flag and qualified mark each have their own place in
+// the record: a file built from the record's table with each runner holding another mix of them
+// reads each one back where it was, and the save writes each where the table puts it.
+TEST_F(ZelFileTest, RunnerMarksAreReadAndWrittenEachAtItsOwnPlace) {
+  struct Case {
+    uint16_t refuses;
+    uint8_t spare;
+    uint8_t qualified;
+  };
+  const Case kCases[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, {1, 1, 1}};
+  zelfixture::Options options;
+  options.runners.clear();
+  for (size_t i = 0; i < std::size(kCases); ++i) {
+    zelfixture::RunnerSpec runner;
+    runner.bib = static_cast<int32_t>(i + 1);
+    runner.refusesDetections = kCases[i].refuses;
+    runner.spareFlag = kCases[i].spare;
+    runner.qualifiedMark = kCases[i].qualified;
+    options.runners.push_back(runner);
+  }
+  const auto expectMarks = [&](CRimboDoc& doc) {
+    for (size_t i = 0; i < std::size(kCases); ++i) {
+      SCOPED_TRACE(i);
+      const CRunner* runner = FindRunner(doc, static_cast<int32_t>(i + 1));
+      ASSERT_NE(runner, nullptr);
+      EXPECT_EQ(runner->m_bRefusesDetections, kCases[i].refuses);
+      EXPECT_EQ(runner->m_nSpareFlag, kCases[i].spare);
+      EXPECT_EQ(runner->m_bQualifiedMark, kCases[i].qualified);
+      EXPECT_EQ(runner->m_bPublicationAllowed, 0) << "the word before the refusal";
+    }
+  };
+  CRimboDoc doc;
+  std::string error;
+  ASSERT_TRUE(Read(doc, zelfixture::Build(options).bytes, error)) << error;
+  expectMarks(doc);
+
+  const std::string saved = BuildCompetitionBytes(doc);
+  const auto count = [&saved](const std::string& bytes) {
+    size_t found = 0;
+    for (size_t at = saved.find(bytes); at != std::string::npos; at = saved.find(bytes, at + 1))
+      ++found;
+    return found;
+  };
+  for (const uint16_t refuses : {0, 1}) {
+    const size_t expected = static_cast<size_t>(
+        std::count_if(std::begin(kCases), std::end(kCases),
+                      [refuses](const Case& c) { return c.refuses == refuses; }));
+    EXPECT_EQ(count(Bytes().U16(1225).U16(1).U16(refuses).R(7, 10, 0).Str()), expected)
+        << "birth date, publication, refusal: " << refuses;
+  }
+  for (const Case& c : kCases) {
+    const size_t expected = static_cast<size_t>(
+        std::count_if(std::begin(kCases), std::end(kCases), [&c](const Case& other) {
+          return other.spare == c.spare && other.qualified == c.qualified;
+        }));
+    EXPECT_EQ(count(Bytes().Text("RID").U8(c.spare).U8(c.qualified).I32(76).Str()), expected)
+        << "runner id, spare flag " << int{c.spare} << ", qualified mark " << int{c.qualified};
+  }
+  CRimboDoc again;
+  ASSERT_TRUE(Read(again, saved, error)) << error;
+  expectMarks(again);
+}
+
+// The marks through a save to a real file and an open of it by the document: a runner who
+// refuses detections still refuses them, the qualified mark and the spare flag are kept, each
+// on its own runner, and a runner without any holds none.
+TEST_F(ZelFileTest, RunnerMarksStayThroughASaveAndAnOpen) {
+  CRimboDoc doc;
+  FillCompetition(doc);
+  for (const auto& runner : doc.m_runners) {
+    runner->m_bRefusesDetections = 0;
+    runner->m_nSpareFlag = 0;
+    runner->m_bQualifiedMark = 0;
+  }
+  doc.m_runners[1]->m_bRefusesDetections = 1;
+  doc.m_runners[2]->m_bQualifiedMark = 1;
+  doc.m_runners[3]->m_nSpareFlag = 1;
+  const std::string path = (m_root.Path() / "marques.zel").string();
+  std::string error;
+  ASSERT_TRUE(WriteCompetitionFile(doc, path, error)) << error;
+  ASSERT_TRUE(doc.OnNewDocument());
+  ASSERT_TRUE(doc.OnOpenDocument(path));
+  ASSERT_EQ(doc.m_runners.size(), 5u);
+  const std::array<std::array<int, 3>, 5> kExpected = {
+      {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, 0}}};
+  for (size_t i = 0; i < kExpected.size(); ++i) {
+    SCOPED_TRACE(i);
+    const CRunner* runner = FindRunner(doc, 100 + static_cast<int32_t>(i));
+    ASSERT_NE(runner, nullptr);
+    EXPECT_EQ(runner->m_bRefusesDetections, kExpected[i][0]);
+    EXPECT_EQ(runner->m_nSpareFlag, kExpected[i][1]);
+    EXPECT_EQ(runner->m_bQualifiedMark, kExpected[i][2]);
+  }
 }
 
 // A save tells how far it is on the status line, the runners by their share written, then

@@ -131,12 +131,17 @@ struct RunnerSpec {
   int32_t passings = 1;
   /// Passings kept without counting: after the others, the detector's second text "<NotCounted>".
   int32_t notCounted = 0;
+  /// The word after the publication word: 1 when the runner refuses detections.
+  uint16_t refusesDetections = 1;
+  /// The two bytes after the runner identifier: the spare flag, then the qualified mark.
+  uint8_t spareFlag = 1;
+  uint8_t qualifiedMark = 0;
 };
 
 inline void Runner(Bytes& b, const RunnerSpec& r) {
   b.Text(r.last).Text(r.first).U16(1).I32(r.bib).U16(40 + 3).Text("LIC1").U16(1980);
   b.Text("1 rue").Text("").Text("75001").Text("Paris").Time(36000, 120);
-  b.U16(1225).U16(1).U16(1).R(7, 10, 0);
+  b.U16(1225).U16(1).U16(r.refusesDetections).R(7, 10, 0);
   b.Text("v1\xB5v2\xB5");
   b.Text("00:00:10.00\\00:00:05.00");
   b.R(0, 0, 8).Text("COMP").Text("ST").Text("FR").Text("0102");
@@ -149,7 +154,7 @@ inline void Runner(Bytes& b, const RunnerSpec& r) {
   b.U16(3).U16(2).U16(1);
   b.Text(r.club).Text(r.race).U8(1).Text(r.marker).Text(r.sponsor);
   b.Text("a@b.fr").Text("PASS").R(0, 0, 4).U8(1).U8(0).Text("BEL");
-  b.Text("t1").Text("t2").Text("t3").Text("RID").U8(1).U8(0);
+  b.Text("t1").Text("t2").Text("t3").Text("RID").U8(r.spareFlag).U8(r.qualifiedMark);
   b.I32(76);
   for (int i = 0; i < 76; ++i) b.Time(i == 0 ? 4000 : 0).I32(i == 0 ? 12 : 0).I32(i == 0 ? 2 : 0);
 }

@@ -274,8 +274,9 @@ void ExpectFixtureValues(const CRimboDoc& doc, uint16_t v) {
   EXPECT_EQ(jean.m_strNation, from(0xEF15) ? "ITA" : "");
   EXPECT_EQ(jean.Details().m_freeTexts[2], from(0xEF23) ? "t3" : "");
   EXPECT_EQ(jean.Details().m_strRunnerId, from(0xEF62) ? "RID" : "");
-  EXPECT_EQ(jean.m_keptBytes[0], from(0xEF25) ? 1 : 0);
-  EXPECT_EQ(jean.m_keptBytes[1], from(0xEF27) ? 1 : 0);
+  EXPECT_EQ(jean.m_bRefusesDetections, from(0xEF73) ? 1 : 0);
+  EXPECT_EQ(jean.m_nSpareFlag, from(0xEF25) ? 1 : 0);
+  EXPECT_EQ(jean.m_bQualifiedMark, from(0xEF27) ? 1 : 0);
   EXPECT_EQ(jean.m_stageResults[0].m_nStages, from(0xEF61) ? 2 : 0);
   EXPECT_EQ(doc.m_runners[1]->m_pTeam, doc.m_teams[1].get());
 

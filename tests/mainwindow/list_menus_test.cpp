@@ -32,6 +32,7 @@
 #include "model/category_table.h"
 #include "model/course.h"
 #include "model/doz_detector.h"
+#include "model/doz_result_item.h"
 #include "model/interm_chrono.h"
 #include "model/passings_aside.h"
 #include "model/reference_lists.h"
@@ -127,6 +128,17 @@ class ListMenuTest : public ::testing::Test {
     race.GetDetector(1).m_strId = "A";
     race.GetDetector(1).m_wRole = CDozDetector::kRoleArrival;
     race.m_wDetectorCount = 2;
+  }
+
+  // The 10 km with its start and arrival, started at 09:00 on the day of the test's clock.
+  CCourse& StartTenAtNine() {
+    CChrono midnight;
+    midnight.SetToStartOfToday();
+    CCourse& ten = *m_doc.GetCourseList()[0];
+    GiveStartAndArrival(ten);
+    ten.m_startTime = midnight + ListMenusTime(9, 0, 0);
+    for (int d : {0, 1}) ten.GetDetector(d).m_referenceTime = ListMenusTime(9, 0, 0);
+    return ten;
   }
 
   CRimboView& Open() {
@@ -424,12 +436,9 @@ TEST_F(ListMenuTest, TheBibResetGivesTheBibsUpInTheIndex) {
 // again once a race that takes it is chosen back.
 TEST_F(ListMenuTest, ARaceChosenForSeveralRunnersTimesThemInIt) {
   const testkit::ScopedClock clock(2026, 5, 12, 11, 0, 0);
+  CCourse& ten = StartTenAtNine();
   CChrono midnight;
   midnight.SetToStartOfToday();
-  CCourse& ten = *m_doc.GetCourseList()[0];
-  GiveStartAndArrival(ten);
-  ten.m_startTime = midnight + ListMenusTime(9, 0, 0);
-  for (int d : {0, 1}) ten.GetDetector(d).m_referenceTime = ListMenusTime(9, 0, 0);
   CCourse& half = *m_doc.GetCourseList()[1];
   half.GetDetector(0).m_strId = "A";
   half.GetDetector(0).m_wRole = CDozDetector::kRoleArrival;
@@ -527,6 +536,56 @@ TEST_F(ListMenuTest, EveryMarkSetsItsOwnFlagOnly) {
     for (size_t i = 0; i < std::size(flags); ++i)
       EXPECT_EQ(flags[i].read(runner), i == c.flag ? c.value : 1 - c.value) << "flag " << i;
   }
+}
+
+// The mark against detections set from the menu stays through a save and an open: the runner
+// still refuses detections, the other runner still takes them, and the passing the mark kept
+// aside counts once the mark is cleared from the menu of the competition opened again.
+TEST_F(ListMenuTest, TheMarkAgainstDetectionsStaysThroughASaveAndAnOpen) {
+  const testkit::ScopedClock clock(2026, 5, 12, 11, 0, 0);
+  StartTenAtNine();
+  m_doc.m_strCompetitionName = "Foulées du Port";
+  AddRunner(1);
+  AddRunner(2);
+  Open();
+  SelectBibs({1});
+  Choose(4008);
+  ASSERT_EQ(Runner(0).m_bRefusesDetections, 1);
+  const auto push = [this](int32_t bib, int seconds) {
+    CDozResultItem item;
+    item.m_nNumber = bib;
+    item.m_nStoredNumber = bib;
+    item.m_time = ListMenusTime(10, 0, seconds);
+    item.m_strDetectorId = "A";
+    std::string reply;
+    int32_t status = 0;
+    static_cast<void>(m_doc.PushDetection(item, reply, status));
+  };
+  push(1, 1);
+  push(2, 2);
+  ASSERT_TRUE(Runner(0).m_passings.empty());
+  ASSERT_EQ(GetPassingsAside(Runner(0)).size(), 1u);
+  ASSERT_EQ(Runner(1).m_passings.size(), 1u);
+
+  const std::string path = (m_root.Path() / "marques.zel").string();
+  ASSERT_TRUE(m_doc.OnSaveDocument(path));
+  ASSERT_TRUE(m_doc.OnOpenDocument(path));
+  CRunner* marked = m_doc.FindRunnerWithBib(1);
+  CRunner* other = m_doc.FindRunnerWithBib(2);
+  ASSERT_NE(marked, nullptr);
+  ASSERT_NE(other, nullptr);
+  EXPECT_EQ(marked->m_bRefusesDetections, 1) << "the mark is read back";
+  EXPECT_EQ(other->m_bRefusesDetections, 0);
+  EXPECT_TRUE(marked->m_passings.empty());
+  EXPECT_EQ(GetPassingsAside(*marked).size(), 1u);
+  EXPECT_EQ(other->GetRaceTimeText("--"), "01:00:02.00");
+
+  SelectBibs({1});
+  Choose(4007);
+  EXPECT_EQ(marked->m_bRefusesDetections, 0);
+  EXPECT_TRUE(GetPassingsAside(*marked).empty()) << "the mark cleared gives the passing back";
+  ASSERT_EQ(marked->m_passings.size(), 1u);
+  EXPECT_EQ(marked->GetRaceTimeText("--"), "01:00:01.00");
 }
 
 TEST_F(ListMenuTest, EveryLicenceTypeCanBeChosenTheFirstToo) {

@@ -205,19 +205,37 @@ TEST(NearestClockReading, TakesTheDayThatPutsTheTimeNearestToNow) {
 }
 
 // A time of day that names a moment past (a detection, a heat's start) is the latest reading at
-// that time, however late in the day it is handled; an hour ahead of now is still today's, for
-// a timing program whose clock runs ahead of this computer's.
-TEST(PastClockReading, TakesTheLatestReadingUpToAnHourAhead) {
+// that time, however late in the day it is handled; a few hours ahead of now is still today's,
+// for a timing program whose clock runs ahead of this computer's: one left on summer time with
+// some drift on the morning the clocks go back, one set an hour or two off.
+TEST(PastClockReading, TakesTheLatestReadingUpToAFewHoursAhead) {
   const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
   const ReadingCase kCases[] = {
       {0, 0, 5, TimeOfDay(23, 59, 58, 250), "23:59:58.25", -1, "detected before midnight"},
+      {1, 30, 0, TimeOfDay(22, 0, 0), "22:00:00.00", -1, "the evening's detections read at night"},
+      {8, 30, 0, TimeOfDay(20, 0, 0), "20:00:00.00", -1, "an evening's file read next morning"},
       {23, 1, 0, TimeOfDay(9, 1, 2, 340), "09:01:02.34", 0, "a morning's file read at night"},
       {12, 5, 0, TimeOfDay(1, 30, 0), "01:30:00.00", 0, "the night's detections read at noon"},
       {10, 0, 5, TimeOfDay(10, 30, 0), "10:30:00.00", 0, "a timing clock half an hour ahead"},
-      {10, 0, 0, TimeOfDay(11, 30, 0), "11:30:00.00", -1, "more than an hour ahead: yesterday's"},
+      {9, 0, 5, TimeOfDay(10, 0, 15), "10:00:15.00", 0, "a timing clock an hour ahead, drifting"},
+      {10, 0, 0, TimeOfDay(12, 59, 59), "12:59:59.00", 0, "a timing clock three hours ahead"},
+      {10, 0, 0, TimeOfDay(13, 0, 1), "13:00:01.00", -1,
+       "more than three hours ahead: yesterday's"},
       {0, 0, 5, TimeOfDay(24, 0, 3), "00:00:03.00", 0, "a timing program counting on past 24 h"},
   };
   ExpectReadings(PastClockReading, kCases);
+}
+
+// On the morning the clocks go back, a timing box still on summer time and a few seconds fast
+// shows 10:00:15 when this computer shows 09:00:05: its start detection is this morning's.
+TEST(PastClockReading, TakesTheMorningOfTheAutumnChangeForABoxLeftOnSummerTime) {
+  const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
+  const testkit::ScopedClock clock(2026, 10, 25, 9, 0, 5);
+  const CChrono reading =
+      PastClockReading(CClockReading::Now(), CTimeOfDay(TimeOfDay(10, 0, 15))).Get();
+  EXPECT_EQ(reading.FormatDateYYYYMMDD(), "20261025");
+  EXPECT_EQ(reading.FormatClockTimeFraction(), "10:00:15.00");
+  EXPECT_EQ(reading, UtcReading(10, 25, 9, 0) + TimeOfDay(0, 0, 15));
 }
 
 }  // namespace
