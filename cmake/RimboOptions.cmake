@@ -62,10 +62,12 @@ if(RIMBO_SANITIZE OR RIMBO_TSAN)
   string(REPLACE "-g" "-g1" CMAKE_C_FLAGS_RELWITHDEBINFO "${CMAKE_C_FLAGS_RELWITHDEBINFO}")
 endif()
 if(RIMBO_UNITY)
-  # The checked builds compile each target's sources a batch at a time: the headers (the
-  # standard library, gtest, the facade) are read and instrumented once a batch instead of once a
-  # file. The plain build keeps every program source on its own, which is what finds a missing
-  # include (the test programs' sources are batched in every build: RIMBO_UNITY_TESTS).
+  # CI's builds compile each target's sources a batch at a time: the headers (the standard
+  # library, gtest, the facade) are read and instrumented once a batch instead of once a file. A
+  # source missing an include compiles in its batch when a file before it gives it: CI compiles
+  # each program source of its plain build on its own once more, the syntax only
+  # (scripts/include_check.py). Without this option every program source is compiled on its own
+  # (the test programs' sources are batched in every build: RIMBO_UNITY_TESTS).
   # A source file with definitions of its own is compiled on its own (CMake leaves it out).
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${RIMBO_UNITY_BATCH})
