@@ -500,6 +500,8 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
   std::set<int32_t> m_hoverWatched;
   int32_t m_hovered = -1;
   bool m_showing = false;
+  // The window held the keyboard as it ended (a modal one hides once its loop returns).
+  bool m_endedWithKeyboard = false;
 };
 
 
@@ -1287,12 +1289,31 @@ void WxDialogPeerImpl::KeepInsideWorkArea() {
   if (rect != m_window->GetRect()) m_window->SetSize(rect);
 }
 
+// Whether a window of the program holds the keyboard.
+bool HoldsKeyboard(wxWindow* window) {
+  auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+  return top && top->IsShown() && top->IsActive();
+}
+
+// A window of the program closed or hidden while it held the keyboard gives it to the window
+// under it, its owner. A window manager would; without one (a timing computer in kiosk mode)
+// the keyboard is left to the screen's root, and the keys go wherever the pointer is.
+void GiveKeyboardToOwner(wxWindow* window) {
+  wxWindow* owner = window->GetParent() ? wxGetTopLevelParent(window->GetParent()) : nullptr;
+  auto* top = dynamic_cast<wxTopLevelWindow*>(owner);
+  if (!top || !top->IsShown() || HoldsKeyboard(top)) return;
+  // The toolkit presents it: raised and given the keyboard, with the control that had it.
+  top->Raise();
+}
+
 void WxDialogPeerImpl::RunModal() {
   if (Gone() || m_dlg.HasEnded()) return;
   KeepInsideWorkArea();
   m_showing = true;
+  m_endedWithKeyboard = false;
   m_window->ShowModal();
   m_showing = false;
+  if (!Gone() && m_endedWithKeyboard) GiveKeyboardToOwner(m_window.get());
 }
 
 // A modeless window owned by a modal one (the main window of a program that runs its main
@@ -1801,10 +1822,13 @@ void WxDialogPeerImpl::DefaultButtonChanged(int32_t id) {
 
 void WxDialogPeerImpl::Ended(int32_t code) {
   if (Gone()) return;
+  const bool keyboard = HoldsKeyboard(m_window.get());
   if (m_window->IsModal()) {
+    m_endedWithKeyboard = keyboard;
     m_window->EndModal(code);
   } else {
     m_window->Hide();
+    if (keyboard) GiveKeyboardToOwner(m_window.get());
   }
 }
 
@@ -1937,8 +1961,12 @@ void WxDialogPeerImpl::ShowWindow(bool show) {
     TakeOutOfModalGrab(m_window.get());
     return;
   }
+  const bool keyboard = !show && HoldsKeyboard(m_window.get());
   m_window->Show(show);
-  if (!show) return;
+  if (!show) {
+    if (keyboard) GiveKeyboardToOwner(m_window.get());
+    return;
+  }
   m_window->Raise();
   TakeOutOfModalGrab(m_window.get());
 }
