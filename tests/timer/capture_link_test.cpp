@@ -224,6 +224,58 @@ class CaptureLinkTest : public timer_test::KestrumTest {
     EXPECT_EQ(PendingBibs(main), left);
   }
 
+  // A server that keeps every detection line unanswered until told, the requests answered at
+  // once.
+  struct LateServer {
+    std::atomic<bool> silent{true};
+    ScriptedServer server{[this](const std::string& line) -> std::optional<std::string> {
+      if (!IsDetection(line)) return "NFO:20 ";
+      if (silent) return std::nullopt;
+      return TakenAnswer(line);
+    }};
+    std::vector<uint64_t> written;  // when each bib's line was written, on the window's clock
+    size_t answered = 0;
+    // Answers the `count` oldest lines kept.
+    void Answer(size_t count) {
+      silent = false;
+      server.AnswerKept(count);
+      silent = true;
+      answered += count;
+    }
+  };
+  // Plays `steps` steps of 500 ms on the window's clock, once connected: a bib every
+  // `bibEverySteps`, each line answered `answerDelayMs` after its writing or one answer every
+  // `answerEveryMs` (0: not so); `look` sees each step once played.
+  void PlayLateAnswers(CWinKestrumDlg& main, LateServer& late, int32_t steps,
+                       int32_t bibEverySteps, int32_t answerDelayMs, int32_t answerEveryMs,
+                       const std::function<void(int32_t step)>& look) {
+    const uint64_t start = m_ui.NowMs();
+    std::vector<uint64_t>& written = late.written;
+    for (int32_t step = 0; step < steps; ++step) {
+      const uint64_t now = m_ui.NowMs();
+      if (step % bibEverySteps == 0) {
+        EnterBib(main, std::to_string(10 + written.size()));
+        written.push_back(now);
+        ASSERT_TRUE(
+            WaitFor([&] { return late.server.Count("AddDozClock(") == int(written.size()); }));
+      }
+      size_t due = late.answered;
+      if (answerDelayMs > 0)
+        due = static_cast<size_t>(std::count_if(written.begin(), written.end(), [&](uint64_t at) {
+          return at + static_cast<uint64_t>(answerDelayMs) <= now;
+        }));
+      else if (answerEveryMs > 0)
+        due = std::min(written.size(), static_cast<size_t>((now - start) / answerEveryMs));
+      if (due > late.answered) {
+        late.Answer(due - late.answered);
+        ASSERT_TRUE(WaitFor([&] { return TakenRows(main).size() == late.answered; }));
+      }
+      m_ui.AdvanceTime(500ms);
+      TakeReports();
+      look(step);
+    }
+  }
+
   testkit::TempDir m_competition;
 };
 
@@ -417,62 +469,35 @@ TEST_F(CaptureLinkTest, AServerAnsweringLateButSteadilyShowsTheLinkNotAnswering)
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     vantorix::RecordedDetectionList().ClearRecordedDetections();
-    std::atomic<bool> silent{true};
-    ScriptedServer server([&](const std::string& line) -> std::optional<std::string> {
-      if (!IsDetection(line)) return "NFO:20 ";
-      if (silent) return std::nullopt;
-      return TakenAnswer(line);
-    });
-    WriteStartSettings(server.Port());
+    LateServer late;
+    WriteStartSettings(late.server.Port());
     CWinKestrumApp app;
     Run(app, [&](CWinKestrumDlg& main) {
       constexpr const char* kTrace = "$$$ Rimbo ne répond pas depuis 15 s";
       ASSERT_TRUE(Connect(main));
       m_ui.AdvanceTime(300ms);  // the requests of a connection leave, answered at once
-      const uint64_t start = m_ui.NowMs();
-      std::vector<uint64_t> written;
-      size_t answered = 0;
       int32_t lastAnswering = -1;  // the last step after which the link showed answering
-      for (int32_t step = 0; step < kSteps; ++step) {
-        const uint64_t now = m_ui.NowMs();
-        if (step % kBibEverySteps == 0) {
-          EnterBib(main, std::to_string(10 + written.size()));
-          written.push_back(now);
-          ASSERT_TRUE(WaitFor([&] { return server.Count("AddDozClock(") == int(written.size()); }));
-        }
-        size_t due = answered;
-        if (c.answerDelayMs > 0)
-          due = static_cast<size_t>(std::count_if(written.begin(), written.end(), [&](uint64_t at) {
-            return at + static_cast<uint64_t>(c.answerDelayMs) <= now;
-          }));
-        else
-          due = std::min(written.size(), static_cast<size_t>((now - start) / c.answerEveryMs));
-        if (due > answered) {
-          silent = false;
-          server.AnswerKept(due - answered);
-          silent = true;
-          answered = due;
-          ASSERT_TRUE(WaitFor([&] { return TakenRows(main).size() == answered; }));
-        }
-        m_ui.AdvanceTime(std::chrono::milliseconds(kStepMs));
-        TakeReports();
-        if (main.GetLinkImage() != D::kLinkNotAnsweringBitmap) lastAnswering = step;
-      }
-      ASSERT_GT(answered, 5u) << "the server answers all along";
+      PlayLateAnswers(main, late, kSteps, kBibEverySteps, c.answerDelayMs, c.answerEveryMs,
+                      [&](int32_t step) {
+                        if (main.GetLinkImage() != D::kLinkNotAnsweringBitmap)
+                          lastAnswering = step;
+                      });
+      const std::vector<uint64_t>& written = late.written;
+      ASSERT_GT(late.answered, 5u) << "the server answers all along";
       // Once the backlog is older than 15 s it stays so: shown for good within 30 s.
       EXPECT_LE((lastAnswering + 1) * kStepMs, 30000) << "shown for good within 30 s";
       EXPECT_EQ(main.GetLinkImage(), D::kLinkNotAnsweringBitmap);
       EXPECT_GE(CountTraces(main, kTrace), 1);
       const int32_t answeringAgain = CountTraces(main, "+ Rimbo répond à nouveau");
-      const size_t waiting = written.size() - answered;
+      const size_t waiting = written.size() - late.answered;
       EXPECT_EQ(main.GetItemText(D::IDC_COUNTER),
                 std::to_string(written.size()) + " enregistrées\n" + std::to_string(waiting) +
                     " sans réponse");
       EXPECT_TRUE(vantorix::IsTimingLinkConnected());
 
       // Every answer at last: the link answers again, nothing waits.
-      silent = false;
-      server.AnswerKept();
+      late.silent = false;
+      late.server.AnswerKept();
       ASSERT_TRUE(WaitFor([&] { return TakenRows(main).size() == written.size(); }));
       ASSERT_TRUE(WaitFor([&] { return main.GetLinkImage() == D::kLinkConnectedBitmap; }));
       EXPECT_EQ(main.GetItemText(D::IDC_COUNTER),
@@ -598,61 +623,35 @@ TEST_F(CaptureLinkTest, AnswersSteadilyLateKeepTheLinkNotAnsweringWithoutFlippin
   const Case kCases[] = {{"each answer 20 s late, a bib every 5 s", 20000, 10},
                          {"each answer 16 s late, a bib every 2 s", 16000, 4},
                          {"each answer 16 s late, a bib every 5 s", 16000, 10}};
-  constexpr int32_t kStepMs = 500;
   constexpr int32_t kSteps = 120;  // 60 s
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
     vantorix::RecordedDetectionList().ClearRecordedDetections();
-    std::atomic<bool> silent{true};
-    ScriptedServer server([&](const std::string& line) -> std::optional<std::string> {
-      if (!IsDetection(line)) return "NFO:20 ";
-      if (silent) return std::nullopt;
-      return TakenAnswer(line);
-    });
-    WriteStartSettings(server.Port());
+    LateServer late;
+    WriteStartSettings(late.server.Port());
     CWinKestrumApp app;
     Run(app, [&](CWinKestrumDlg& main) {
       constexpr const char* kNotAnswering = "$$$ Rimbo ne répond pas depuis 15 s";
       constexpr const char* kAgain = "+ Rimbo répond à nouveau";
       ASSERT_TRUE(Connect(main));
       m_ui.AdvanceTime(300ms);  // the requests of a connection leave, answered at once
-      std::vector<uint64_t> written;
-      size_t answered = 0;
       int32_t flips = 0;  // the light changed once shown not answering
       bool shown = false;
-      for (int32_t step = 0; step < kSteps; ++step) {
-        const uint64_t now = m_ui.NowMs();
-        if (step % c.bibEverySteps == 0) {
-          EnterBib(main, std::to_string(10 + written.size()));
-          written.push_back(now);
-          ASSERT_TRUE(WaitFor([&] { return server.Count("AddDozClock(") == int(written.size()); }));
-        }
-        const size_t due = static_cast<size_t>(std::count_if(
-            written.begin(), written.end(),
-            [&](uint64_t at) { return at + static_cast<uint64_t>(c.answerDelayMs) <= now; }));
-        if (due > answered) {
-          silent = false;
-          server.AnswerKept(due - answered);
-          silent = true;
-          answered = due;
-          ASSERT_TRUE(WaitFor([&] { return TakenRows(main).size() == answered; }));
-        }
-        m_ui.AdvanceTime(std::chrono::milliseconds(kStepMs));
-        TakeReports();
+      PlayLateAnswers(main, late, kSteps, c.bibEverySteps, c.answerDelayMs, 0, [&](int32_t) {
         const bool notAnswering = main.GetLinkImage() == D::kLinkNotAnsweringBitmap;
         if (shown && !notAnswering) ++flips;
         shown = shown || notAnswering;
-      }
-      ASSERT_GT(answered, 3u) << "the server answers all along";
+      });
+      ASSERT_GT(late.answered, 3u) << "the server answers all along";
       EXPECT_TRUE(shown);
       EXPECT_EQ(flips, 0) << "the light flipped";
       EXPECT_EQ(CountTraces(main, kNotAnswering), 1);
       EXPECT_EQ(CountTraces(main, kAgain), 0);
 
       // Every answer at last: the link answers again, said once.
-      silent = false;
-      server.AnswerKept();
-      ASSERT_TRUE(WaitFor([&] { return TakenRows(main).size() == written.size(); }));
+      late.silent = false;
+      late.server.AnswerKept();
+      ASSERT_TRUE(WaitFor([&] { return TakenRows(main).size() == late.written.size(); }));
       ASSERT_TRUE(WaitFor([&] { return main.GetLinkImage() == D::kLinkConnectedBitmap; }));
       m_ui.AdvanceTime(2s);
       TakeReports();
