@@ -18,12 +18,12 @@ ui::DialogTemplate LinkBarTemplate() {
   ui::DialogTemplate t;
   t.id = B::IDD;
   t.caption = LangText("Liaison Rimbo", "Rimbo link");
-  t.size = {250, 50};
+  t.size = {250, 58};
   // It appears by itself while the timekeeper types bibs: the keyboard stays with the bib.
   t.showWithoutActivating = true;
   t.toolWindow = true;
   t.closeBox = false;
-  // The longest text it shows: the two lines its room is made for.
+  // The longest text it shows: its room is made for it, the first line wrapped.
   t.controls = {
       {ControlKind::Static,
        B::IDC_TEXT,
@@ -34,13 +34,13 @@ ui::DialogTemplate LinkBarTemplate() {
        0,
        4,
        1,
-       {7, 4, 243, 26}},
+       {7, 4, 243, 34}},
       {ControlKind::PushButton, B::IDC_SEEN, "Vu", CS_HIDDEN | CS_FIXEDSIZE, 1, 0, 1, 1,
-       {7, 30, 67, 44}},
+       {7, 38, 67, 52}},
       {ControlKind::PushButton, B::IDC_YES, "Oui", CS_HIDDEN | CS_FIXEDSIZE, 1, 1, 1, 1,
-       {118, 30, 178, 44}},
+       {72, 38, 132, 52}},
       {ControlKind::PushButton, B::IDC_NO, "Non", CS_HIDDEN | CS_FIXEDSIZE, 1, 2, 1, 1,
-       {183, 30, 243, 44}},
+       {137, 38, 197, 52}},
       // Takes the room the text leaves beside the buttons.
       {ControlKind::Static, -1, "", CS_HIDDEN | CS_FIXEDSIZE, 1, 3, 1, 1, {0, 0, 0, 0}},
   };

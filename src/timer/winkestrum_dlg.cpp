@@ -657,6 +657,8 @@ void CWinKestrumDlg::AskResend() {
   if (!IsTimingLinkConnected() || m_capture.FindPendingDetection() < 0) return;
   // Asked on the bar: the keys typed meanwhile stay the bib's, only a click answers.
   m_bResendAsked = true;
+  LogLine(80, LangText("+ Détections stockées : envoi proposé sur la barre de liaison",
+                       "+ Stored detections: sending offered on the link bar"));
   UpdateLinkBar();
 }
 

@@ -47,16 +47,7 @@ class VantorixKeys : public VantorixBeside {
   }
 
   // The link's bar beside the direct connection's button, when Vantorix shows it.
-  std::string LinkBar() {
-    const std::vector<std::string> bars = Windows(m_timing, "^Liaison Rimbo$");
-    return bars.empty() ? std::string() : bars.front();
-  }
-
-  // A click on a button of the link's bar: "Oui" or "Vu" (their middles as shares of the
-  // bar's size, measured on its picture).
-  bool ClickBar(const std::string& bar, bool yes) {
-    return ClickShare(bar, yes ? 0.29 : 0.10, 0.76);
-  }
+  std::string LinkBar() { return VantorixBeside::LinkBar(m_timing); }
 
   // Bibs typed key by key, `keyMs` between two keys and `gapMs` after each Return, into
   // whatever holds the keyboard.
@@ -170,6 +161,7 @@ TEST_F(VantorixKeys, BibsTypedThroughAnAutomaticReconnectionAreAllRecorded) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.stored);
     const size_t connections = server.Connections();
+    const size_t asked = KestrumLogCount(kResendOffered) + 1;
     server.AnswerDetections(LinkStandIn::Answer::kHeld);
     ASSERT_TRUE(TypeBibs({c.stored}, c.keyMs, c.gapMs));
     typed.push_back(c.stored);
@@ -187,9 +179,11 @@ TEST_F(VantorixKeys, BibsTypedThroughAnAutomaticReconnectionAreAllRecorded) {
     // The question, on the bar: a click on "Oui" sends the stored ones (those typed while the
     // link was down too).
     std::string bar;
-    ASSERT_TRUE(Eventually([&] { return !(bar = LinkBar()).empty(); })) << KestrumLog();
+    ASSERT_TRUE(Eventually([&] {
+      return !(bar = LinkBar()).empty() && KestrumLogCount(kResendOffered) >= asked;
+    })) << KestrumLog();
     ASSERT_TRUE(SavePainted(bar, "vantorix-link-bar.png"));
-    ASSERT_TRUE(ClickBar(bar, true));
+    ASSERT_TRUE(ClickLinkBar(bar, true));
     EXPECT_TRUE(Eventually([&] {
       const std::vector<std::string> bibs = server.Bibs();
       return std::count(bibs.begin(), bibs.end(), c.stored) == 2;
@@ -226,8 +220,8 @@ TEST_F(VantorixKeys, AnswersOutOfOrderNeverMakeTheLinkLoop) {
     ASSERT_TRUE(Eventually([&] { return !(bar = LinkBar()).empty(); })) << KestrumLog();
     ASSERT_TRUE(Eventually([&] { return Connections() >= 2; })) << KestrumLog();
     // The question comes half a second after the connection.
-    std::this_thread::sleep_for(1500ms);
-    ASSERT_TRUE(ClickBar(bar, true));
+    ASSERT_TRUE(Eventually([&] { return KestrumLogCount(kResendOffered) >= 1; })) << KestrumLog();
+    ASSERT_TRUE(ClickLinkBar(bar, true));
     ASSERT_TRUE(Eventually([&] { return Accepted() >= 2; })) << KestrumLog();
     ASSERT_TRUE(PressKeys(window, "4 3 Return", kKeyMs));
     ASSERT_TRUE(Eventually([&] { return Accepted() >= 3; })) << KestrumLog();
@@ -247,8 +241,8 @@ TEST_F(VantorixKeys, AnswersOutOfOrderNeverMakeTheLinkLoop) {
     ASSERT_TRUE(Eventually([&] { return Connections() >= 3; })) << KestrumLog();
     std::string bar;
     ASSERT_TRUE(Eventually([&] { return !(bar = LinkBar()).empty(); })) << KestrumLog();
-    std::this_thread::sleep_for(1500ms);
-    ASSERT_TRUE(ClickBar(bar, true));
+    ASSERT_TRUE(Eventually([&] { return KestrumLogCount(kResendOffered) >= 2; })) << KestrumLog();
+    ASSERT_TRUE(ClickLinkBar(bar, true));
     const std::string notice = "rimbo32 répond dans le désordre : liaison arrêtée, 2 détections "
                                "gardées";
     ASSERT_TRUE(Eventually([&] { return KestrumLogged(notice); })) << KestrumLog();
@@ -263,7 +257,7 @@ TEST_F(VantorixKeys, AnswersOutOfOrderNeverMakeTheLinkLoop) {
     EXPECT_TRUE(Eventually([&] { return Holds(RecordedBibs(), "53"); }));
     EXPECT_EQ(LinkBar(), bar);
     ASSERT_TRUE(SavePainted(bar, "vantorix-link-stopped.png"));
-    ASSERT_TRUE(ClickBar(bar, false));  // "Vu"
+    ASSERT_TRUE(ClickLinkBar(bar, false));  // "Vu"
     std::this_thread::sleep_for(1s);
     EXPECT_EQ(LinkBar(), bar) << "the count of those kept stays";
   }
