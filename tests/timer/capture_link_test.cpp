@@ -135,6 +135,16 @@ std::string TakenAnswer(const std::string& line) {
 
 bool IsDetection(const std::string& line) { return line.rfind("AddDozClock(", 0) == 0; }
 
+// rimbo32 without a race until `open`: every detection refused as such (102), then taken.
+std::function<std::optional<std::string>(const std::string&)> NoRaceUntilOpen(
+    const std::atomic<bool>& open) {
+  return [&open](const std::string& line) -> std::optional<std::string> {
+    if (!IsDetection(line)) return "NFO:20 ";
+    if (!open) return "ERR:102 " + line;
+    return TakenAnswer(line);
+  };
+}
+
 class CaptureLinkTest : public timer_test::KestrumTest {
  protected:
   CaptureLinkTest() { vantorix::RecordedDetectionList().ClearRecordedDetections(); }
@@ -512,11 +522,7 @@ TEST_F(CaptureLinkTest, AServerAnsweringLateButSteadilyShowsTheLinkNotAnswering)
 // taken (the timekeeper opened the competition) the other follows at once. Each once.
 TEST_F(CaptureLinkTest, RefusedAsNoRaceTheOldestIsOfferedAgainUntilOneIsTaken) {
   std::atomic<bool> open{false};
-  ScriptedServer server([&](const std::string& line) -> std::optional<std::string> {
-    if (!IsDetection(line)) return "NFO:20 ";
-    if (!open) return "ERR:102 " + line;
-    return TakenAnswer(line);
-  });
+  ScriptedServer server(NoRaceUntilOpen(open));
   WriteStartSettings(server.Port());
   CWinKestrumApp app;
   Run(app, [&](CWinKestrumDlg& main) {
@@ -667,11 +673,7 @@ TEST_F(CaptureLinkTest, AnswersSteadilyLateKeepTheLinkNotAnsweringWithoutFlippin
 // a bib typed while the question is up is recorded. Once all are sent it goes.
 TEST_F(CaptureLinkTest, StoredDetectionsShowBesideTheLinkButtonWhateverHoldsThem) {
   std::atomic<bool> open{false};
-  ScriptedServer server([&](const std::string& line) -> std::optional<std::string> {
-    if (!IsDetection(line)) return "NFO:20 ";
-    if (!open) return "ERR:102 " + line;
-    return TakenAnswer(line);
-  });
+  ScriptedServer server(NoRaceUntilOpen(open));
   WriteStartSettings(server.Port());
   CWinKestrumApp app;
   Run(app, [&](CWinKestrumDlg& main) {
