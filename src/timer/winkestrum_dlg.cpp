@@ -663,6 +663,9 @@ void CWinKestrumDlg::AskResend() {
 }
 
 void CWinKestrumDlg::OnLinkBarClick(int32_t id) {
+  // A window manager gives the bar the keyboard with the click: hidden, it gives it back to
+  // this window, and shown again (UpdateLinkBar) it takes none.
+  if (m_pLinkBar) m_pLinkBar->ShowWindow(false);
   if (id == CDlgLinkBar::IDC_SEEN) {
     m_bOutOfOrderNotice = false;
     m_tips.SetToolText(*this, IDC_DIRECT_CONNECTION, "");
@@ -671,7 +674,10 @@ void CWinKestrumDlg::OnLinkBarClick(int32_t id) {
     RefreshCaptureControls();
     return;
   }
-  if (!std::exchange(m_bResendAsked, false)) return;
+  if (!std::exchange(m_bResendAsked, false)) {
+    RefreshCaptureControls();
+    return;
+  }
   if (id == CDlgLinkBar::IDC_YES) {
     if (IsTimingLinkConnected()) {
       ui::SetTimer(this, IDT_RESEND, 50, [this] { ResendNext(); });
