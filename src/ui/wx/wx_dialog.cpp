@@ -500,8 +500,6 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
   std::set<int32_t> m_hoverWatched;
   int32_t m_hovered = -1;
   bool m_showing = false;
-  // The window held the keyboard as it ended (a modal one hides once its loop returns).
-  bool m_endedWithKeyboard = false;
 };
 
 
@@ -1310,10 +1308,8 @@ void WxDialogPeerImpl::RunModal() {
   if (Gone() || m_dlg.HasEnded()) return;
   KeepInsideWorkArea();
   m_showing = true;
-  m_endedWithKeyboard = false;
   m_window->ShowModal();
   m_showing = false;
-  if (!Gone() && m_endedWithKeyboard) GiveKeyboardToOwner(m_window.get());
 }
 
 // A modeless window owned by a modal one (the main window of a program that runs its main
@@ -1822,11 +1818,10 @@ void WxDialogPeerImpl::DefaultButtonChanged(int32_t id) {
 
 void WxDialogPeerImpl::Ended(int32_t code) {
   if (Gone()) return;
-  const bool keyboard = HoldsKeyboard(m_window.get());
   if (m_window->IsModal()) {
-    m_endedWithKeyboard = keyboard;
     m_window->EndModal(code);
   } else {
+    const bool keyboard = HoldsKeyboard(m_window.get());
     m_window->Hide();
     if (keyboard) GiveKeyboardToOwner(m_window.get());
   }
