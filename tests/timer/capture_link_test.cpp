@@ -253,6 +253,18 @@ class CaptureLinkTest : public timer_test::KestrumTest {
       answered += count;
     }
   };
+  // The program run against `late`, connected, the requests of the connection answered; `play`
+  // sees the main window.
+  void RunConnectedTo(LateServer& late, const std::function<void(CWinKestrumDlg&)>& play) {
+    vantorix::RecordedDetectionList().ClearRecordedDetections();
+    WriteStartSettings(late.server.Port());
+    CWinKestrumApp app;
+    Run(app, [&](CWinKestrumDlg& main) {
+      ASSERT_TRUE(Connect(main));
+      m_ui.AdvanceTime(300ms);  // the requests of a connection leave, answered at once
+      play(main);
+    });
+  }
   // Plays `steps` steps of 500 ms on the window's clock, once connected: a bib every
   // `bibEverySteps`, each line answered `answerDelayMs` after its writing or one answer every
   // `answerEveryMs` (0: not so); `look` sees each step once played.
@@ -478,14 +490,9 @@ TEST_F(CaptureLinkTest, AServerAnsweringLateButSteadilyShowsTheLinkNotAnswering)
   constexpr int32_t kSteps = 200;        // 100 s
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
-    vantorix::RecordedDetectionList().ClearRecordedDetections();
     LateServer late;
-    WriteStartSettings(late.server.Port());
-    CWinKestrumApp app;
-    Run(app, [&](CWinKestrumDlg& main) {
+    RunConnectedTo(late, [&](CWinKestrumDlg& main) {
       constexpr const char* kTrace = "$$$ Rimbo ne répond pas depuis 15 s";
-      ASSERT_TRUE(Connect(main));
-      m_ui.AdvanceTime(300ms);  // the requests of a connection leave, answered at once
       int32_t lastAnswering = -1;  // the last step after which the link showed answering
       PlayLateAnswers(main, late, kSteps, kBibEverySteps, c.answerDelayMs, c.answerEveryMs,
                       [&](int32_t step) {
@@ -632,15 +639,10 @@ TEST_F(CaptureLinkTest, AnswersSteadilyLateKeepTheLinkNotAnsweringWithoutFlippin
   constexpr int32_t kSteps = 120;  // 60 s
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
-    vantorix::RecordedDetectionList().ClearRecordedDetections();
     LateServer late;
-    WriteStartSettings(late.server.Port());
-    CWinKestrumApp app;
-    Run(app, [&](CWinKestrumDlg& main) {
+    RunConnectedTo(late, [&](CWinKestrumDlg& main) {
       constexpr const char* kNotAnswering = "$$$ Rimbo ne répond pas depuis 15 s";
       constexpr const char* kAgain = "+ Rimbo répond à nouveau";
-      ASSERT_TRUE(Connect(main));
-      m_ui.AdvanceTime(300ms);  // the requests of a connection leave, answered at once
       int32_t flips = 0;  // the light changed once shown not answering
       bool shown = false;
       PlayLateAnswers(main, late, kSteps, c.bibEverySteps, c.answerDelayMs, 0, [&](int32_t) {
