@@ -1,8 +1,8 @@
 // The keyboard and the pointer of the timing program belong to the timekeeper: bibs typed key by
-// key while the link lives its own life (answers that refuse, the resend of the stored ones, a
-// connection made again by itself) reach rimbo32 as typed, the question to send the stored
-// detections waits for the bib being typed, and the replay window, once closed, leaves the main
-// window working. Vantorix runs as its own process on the test's display; rimbo32's detection
+// key while the link lives its own life (answers that refuse or come out of order, the resend of
+// the stored ones, a connection made again by itself) reach rimbo32 as typed, the question to
+// send the stored detections waits on the link's bar for a click and takes no key, and the
+// replay window, once closed, gives the main window the keyboard back. Vantorix runs as its own process on the test's display; rimbo32's detection
 // server is played by the test on loopback (link_stand_in.h), which answers as it is told.
 
 #include <gtest/gtest.h>
