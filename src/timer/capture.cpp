@@ -70,6 +70,13 @@ int32_t CCapture::FindPendingDetection() const {
   return -1;
 }
 
+int32_t CCapture::CountPendingDetections() const {
+  int32_t count = 0;
+  for (const Entry& entry : m_entries)
+    if (!entry.record->m_strBib.empty()) ++count;
+  return count;
+}
+
 std::optional<std::string> CCapture::CheckBibText(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
   while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);

@@ -64,6 +64,8 @@ class CCapture {
   int32_t FindUnassignedTime() const;
   /// The first entry with a bib (a detection not sent); -1 when none.
   int32_t FindPendingDetection() const;
+  /// The entries with a bib: detections stored and not sent.
+  int32_t CountPendingDetections() const;
 
   /// The bib as the edit gives it, checked: blanks around it dropped, a number from 1 to
   /// 2147483647 first, letters after it kept ("12abc"), at most kMaxBibText characters. A

@@ -295,6 +295,8 @@ void CDlgReplay::OnBrowse() {
 void CDlgReplay::OnCancel() {
   ShowWindow(false);
   EndDialog(ui::IDCANCEL);
+  // The keys typed next are a bib again, not a click on the button that opened the window.
+  m_main.OnReplayClosed();
 }
 
 }  // namespace vantorix

@@ -43,6 +43,12 @@ struct TimingLink {
   int fd = -1;
   std::deque<WrittenLine> written;
   uint64_t lastNumber = 0;  // of the last line written
+  // The detection lines waiting when the peer last answered out of order, kept over the
+  // connection made again. Until each is answered the lines go one at a time: each is written
+  // once the one before is answered, so that any answer is the answer to the one line waiting.
+  std::vector<std::string> suspect;
+  bool oneAtATime = false;
+  std::deque<WrittenLine> queued;  // taken to send, not yet written (one at a time)
 
   std::atomic<bool> running{false};
   std::atomic<bool> connected{false};
@@ -206,6 +212,12 @@ void PostUnanswered(std::vector<std::string> lines, bool forNow = false) {
   });
 }
 
+void PostStoppedOutOfOrder() {
+  ui::PostToUiThread([] {
+    if (g_pLinkWindow) g_pLinkWindow->OnLinkStoppedOutOfOrder();
+  });
+}
+
 void PostDetectionTaken() {
   ui::PostToUiThread([] {
     if (g_pLinkWindow) g_pLinkWindow->OnLinkDetectionTaken();
@@ -250,8 +262,61 @@ struct UnreadableReplies {
   int32_t skipped = 0;   // those not traced since
 };
 
-// How the reading of a connection ended.
-enum class ReadEnd { kClosed, kProtocolError };
+// How the reading of a connection ended: closed, the peer answered out of order (the
+// connection is made again, its lines then written one at a time), or it did so again while
+// they went one at a time (the link stops, nothing more is sent automatically).
+enum class ReadEnd { kClosed, kProtocolError, kStoppedOutOfOrder };
+
+// Writes `text` and CRLF whole on the connection, `link.mutex` held: the line joins the
+// written ones before its first byte leaves (the answer may come back at once). False when it
+// could not leave whole within kLinkSendDeadlineMs: the connection is then shut.
+bool WriteLineLocked(TimingLink& link, const std::string& text, bool detection) {
+  std::string line = text + "\r\n";
+  link.written.push_back({text, detection, ++link.lastNumber});
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kLinkSendDeadlineMs);
+  std::string_view rest(line);
+  bool failed = false;
+  while (!rest.empty()) {
+    std::error_code error;
+    const auto sent = platform::SendSome(link.fd, rest, error);
+    if (!sent) {
+      failed = true;
+      break;
+    }
+    rest.remove_prefix(*sent);
+    if (rest.empty()) break;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+                          deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) {
+      failed = true;
+      break;
+    }
+    std::vector<platform::PollEntry> wait{{link.fd, false, true}};
+    platform::WaitForEvents(wait, static_cast<int>(left), error);
+  }
+  if (failed) {
+    // Never answered: the server drops a line left unended when the connection ends.
+    link.written.pop_back();
+    platform::ShutdownSocket(link.fd);
+  }
+  return !failed;
+}
+
+// After an answer, `link.mutex` held: while the lines go one at a time, the next one taken to
+// send is written once none waits; once the lines the peer lost are answered, all of them, and
+// the lines go as they come again.
+void WriteQueuedLocked(TimingLink& link) {
+  while (!link.queued.empty() && (!link.oneAtATime || link.written.empty())) {
+    WrittenLine next = std::move(link.queued.front());
+    link.queued.pop_front();
+    if (!WriteLineLocked(link, next.text, next.detection)) {
+      // Back to the front: it comes back unsent with the others when the connection ends.
+      link.queued.push_front(std::move(next));
+      return;
+    }
+  }
+}
 
 void TellSkippedReplies(UnreadableReplies& unreadable) {
   if (unreadable.skipped == 0) return;
@@ -264,20 +329,23 @@ void TellSkippedReplies(UnreadableReplies& unreadable) {
 // retires the oldest written line, in sending order. Anything else leaves the written lines
 // waiting (a detection answered by garbage is offered again when the connection ends) and
 // is traced once a connection; those that follow are only counted. A detection answered by an
-// information line stays waiting too: the peer has lost the order of the answers, and the
-// connection is to be made again (false then).
-bool TakeReplyLine(std::string line, UnreadableReplies& unreadable, bool& protocolErrorTraced) {
+// information line, or by a result naming a later detection waiting, stays waiting too: the
+// peer has lost the order of the answers. The connection is made again and its lines then go
+// one at a time until the detections that were waiting are answered, each answer taken for the
+// one line waiting whatever it names; should the peer lose the order again meanwhile, the link
+// stops.
+ReadEnd TakeReplyLine(std::string line, UnreadableReplies& unreadable) {
   while (!line.empty() && line.back() == '\n') line.pop_back();
   while (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.empty()) return true;
+  if (line.empty()) return ReadEnd::kClosed;
   if (!IsDecodedReply(line)) {
     if (unreadable.shown) {
       ++unreadable.skipped;
-      return true;
+      return ReadEnd::kClosed;
     }
     unreadable.shown = true;
     PostLine(std::move(line));
-    return true;
+    return ReadEnd::kClosed;
   }
   TellSkippedReplies(unreadable);
   if (IsAnswer(line)) {
@@ -287,25 +355,38 @@ bool TakeReplyLine(std::string line, UnreadableReplies& unreadable, bool& protoc
       const bool information = !AnswersDetection(line);
       if (link.written.front().detection &&
           (information || AnswersALaterDetection(line, link.written))) {
-        lock.unlock();
-        if (!protocolErrorTraced) {
-          protocolErrorTraced = true;
-          PostLog("$$$ " + EscapeLinkText(line) +
-                  (information
-                       ? LangText(" : réponse d'information à une détection (erreur de "
-                                  "protocole), la détection reste à envoyer, reconnexion",
-                                  ": an information reply to a detection (protocol error), the "
-                                  "detection stays to send, reconnecting")
-                       : LangText(" : réponse à une autre détection que la plus ancienne "
-                                  "(erreur de protocole), la détection reste à envoyer, "
-                                  "reconnexion",
-                                  ": a reply to another detection than the oldest (protocol "
-                                  "error), the detection stays to send, reconnecting")));
+        const bool again = link.oneAtATime;
+        if (!again) {
+          link.suspect.clear();
+          for (const WrittenLine& waiting : link.written)
+            if (waiting.detection) link.suspect.push_back(waiting.text);
         }
-        return false;
+        lock.unlock();
+        std::string why =
+            information
+                ? LangText(" : réponse d'information à une détection (erreur de protocole)",
+                           ": an information reply to a detection (protocol error)")
+                : LangText(" : réponse à une autre détection que la plus ancienne (erreur de "
+                           "protocole)",
+                           ": a reply to another detection than the oldest (protocol error)");
+        why += again ? LangText(", de nouveau : liaison arrêtée, les détections restent à "
+                                "envoyer",
+                                ", again: link stopped, the detections stay to send")
+                     : LangText(", la détection reste à envoyer, reconnexion, une ligne à la "
+                                "fois",
+                                ", the detection stays to send, reconnecting, one line at a "
+                                "time");
+        PostLog("$$$ " + EscapeLinkText(line) + why);
+        return again ? ReadEnd::kStoppedOutOfOrder : ReadEnd::kProtocolError;
       }
       WrittenLine answered = std::move(link.written.front());
       link.written.pop_front();
+      if (link.oneAtATime) {
+        std::erase(link.suspect, answered.text);
+        // The lines the peer lost are answered: they go as they come again.
+        if (link.suspect.empty()) link.oneAtATime = false;
+      }
+      WriteQueuedLocked(link);
       lock.unlock();
       if (answered.detection) {
         if (IsNotStored(line))
@@ -316,12 +397,12 @@ bool TakeReplyLine(std::string line, UnreadableReplies& unreadable, bool& protoc
     }
   }
   PostLine(std::move(line));
-  return true;
+  return ReadEnd::kClosed;
 }
 
 // Reads reply lines until the connection ends, the link is closed or the peer answers a
 // detection out of order.
-ReadEnd ReceiveTimingLinkLines(int fd, bool& protocolErrorTraced) {
+ReadEnd ReceiveTimingLinkLines(int fd) {
   TimingLink& link = Link();
   std::vector<platform::PollEntry> entries{{fd, true}, {link.wake.Fd(), true}};
   std::string pending;
@@ -363,9 +444,9 @@ ReadEnd ReceiveTimingLinkLines(int fd, bool& protocolErrorTraced) {
         pending.clear();
       }
       if (lf == std::string_view::npos) break;
-      if (!dropping && !TakeReplyLine(std::move(pending), unreadable, protocolErrorTraced)) {
-        end = ReadEnd::kProtocolError;
-        break;
+      if (!dropping) {
+        end = TakeReplyLine(std::move(pending), unreadable);
+        if (end != ReadEnd::kClosed) break;
       }
       pending.clear();
       dropping = false;
@@ -379,7 +460,6 @@ ReadEnd ReceiveTimingLinkLines(int fd, bool& protocolErrorTraced) {
 void TimingLinkThread(std::string host, int32_t port, int32_t reconnectSeconds,
                       int32_t timeoutSeconds) {
   TimingLink& link = Link();
-  bool protocolErrorTraced = false;  // once for the link's run
   bool again = true;
   while (again && !link.stop) {
     again = false;
@@ -398,23 +478,32 @@ void TimingLinkThread(std::string host, int32_t port, int32_t reconnectSeconds,
       }
       link.fd = fd;
       link.written.clear();
+      link.queued.clear();
+      // Made again after the peer lost the order of its answers: one line at a time until the
+      // line it lost is answered.
+      link.oneAtATime = !link.suspect.empty();
       // Reports of an earlier connection that no window took never hold this one back.
       link.posted = std::make_shared<std::atomic<int32_t>>(0);
       link.drained.Clear();
     }
     link.connected = true;
     PostState(kLinkConnected);
-    const ReadEnd end = ReceiveTimingLinkLines(fd, protocolErrorTraced);
+    const ReadEnd end = ReceiveTimingLinkLines(fd);
     std::vector<std::string> unanswered;
     {
       std::lock_guard lock(link.mutex);
       link.fd = -1;
-      for (WrittenLine& line : link.written)
-        if (line.detection) unanswered.push_back(std::move(line.text));
+      for (std::deque<WrittenLine>* lines : {&link.written, &link.queued})
+        for (WrittenLine& line : *lines)
+          if (line.detection) unanswered.push_back(std::move(line.text));
       link.written.clear();
+      link.queued.clear();
+      link.oneAtATime = false;
+      if (end == ReadEnd::kStoppedOutOfOrder) link.suspect.clear();
     }
     ::close(fd);
     link.connected = false;
+    if (end == ReadEnd::kStoppedOutOfOrder && !link.stop) PostStoppedOutOfOrder();
     if (!unanswered.empty()) PostUnanswered(std::move(unanswered));
     again = end == ReadEnd::kProtocolError && !link.stop;
     PostState(kLinkEnded, again);
@@ -440,6 +529,10 @@ void StartTimingLinkThread(std::string host, int32_t port, int32_t reconnectSeco
     LogLine(0, "Erreur d'écriture de " + GetSettingsFile());
   link.stop = false;
   link.wake.Clear();
+  {
+    std::lock_guard lock(link.mutex);
+    link.suspect.clear();
+  }
   link.running = true;
   link.thread = std::thread(TimingLinkThread, std::move(host), port, reconnectSeconds, timeout);
 }
@@ -458,39 +551,13 @@ void CloseTimingLink() {
 
 bool SendTimingLinkLine(std::string_view text) {
   TimingLink& link = Link();
-  std::string line(text);
-  line += "\r\n";
   {
     std::lock_guard lock(link.mutex);
     if (link.fd < 0) return false;
-    // Before the first byte leaves: the answer may come back at once.
-    link.written.push_back({std::string(text), IsDetectionLine(text), ++link.lastNumber});
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kLinkSendDeadlineMs);
-    std::string_view rest(line);
-    bool failed = false;
-    while (!rest.empty()) {
-      std::error_code error;
-      const auto sent = platform::SendSome(link.fd, rest, error);
-      if (!sent) {
-        failed = true;
-        break;
-      }
-      rest.remove_prefix(*sent);
-      if (rest.empty()) break;
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-                            deadline - std::chrono::steady_clock::now()).count();
-      if (left <= 0) {
-        failed = true;
-        break;
-      }
-      std::vector<platform::PollEntry> wait{{link.fd, false, true}};
-      platform::WaitForEvents(wait, static_cast<int>(left), error);
-    }
-    if (failed) {
-      // Never answered: the server drops a line left unended when the connection ends.
-      link.written.pop_back();
-      platform::ShutdownSocket(link.fd);
+    if (link.oneAtATime && (!link.written.empty() || !link.queued.empty())) {
+      // Written once the lines before it are answered.
+      link.queued.push_back({std::string(text), IsDetectionLine(text), 0});
+    } else if (!WriteLineLocked(link, std::string(text), IsDetectionLine(text))) {
       return false;
     }
   }
@@ -538,9 +605,11 @@ uint64_t GetLastWrittenLine() {
 int32_t GetUnansweredDetectionCount() {
   TimingLink& link = Link();
   std::lock_guard lock(link.mutex);
-  return static_cast<int32_t>(
-      std::count_if(link.written.begin(), link.written.end(),
-                    [](const WrittenLine& line) { return line.detection; }));
+  const auto detections = [](const std::deque<WrittenLine>& lines) {
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const WrittenLine& line) { return line.detection; });
+  };
+  return static_cast<int32_t>(detections(link.written) + detections(link.queued));
 }
 
 }  // namespace vantorix

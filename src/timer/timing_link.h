@@ -19,7 +19,10 @@ namespace vantorix {
 inline constexpr int32_t kLinkAttemptStarts = 1;
 inline constexpr int32_t kLinkConnected = 2;
 /// An attempt failed or the connection ended. A detection answered by an information line
-/// ("NFO:") is a fault of the peer: traced once, the connection is ended and made again.
+/// ("NFO:"), or by a result naming a later detection waiting, is a fault of the peer (it lost
+/// the order of its answers): traced, the connection is ended and made again, and its lines
+/// then go one at a time, each once the one before is answered, until the detections that were
+/// waiting are answered. A second such fault meanwhile stops the link (OnLinkStoppedOutOfOrder).
 inline constexpr int32_t kLinkEnded = 3;
 
 /// A reply line longer than this (without its LF) is dropped; the link stays up.
@@ -61,6 +64,10 @@ class ITimingLinkWindow {
   /// A detection line was answered by the server as taken or judged ("RES:", or "ERR:" but
   /// 301 and 102); told before that answer.
   virtual void OnLinkDetectionTaken() {}
+  /// The peer answered out of order again on the connection made again for it: the link
+  /// stopped, and makes no connection by itself. Told before the lines it did not store
+  /// (OnLinkUnanswered) and the state kLinkEnded, which then tells no other attempt.
+  virtual void OnLinkStoppedOutOfOrder() {}
 };
 
 /// The window that receives the reports (null: none); user-interface thread only.
@@ -74,7 +81,9 @@ void StartTimingLinkThread(std::string host, int32_t port, int32_t reconnectSeco
 void CloseTimingLink();
 /// Sends `text` and CRLF, the whole line or nothing (user-interface thread). A line that left
 /// only in part closes the connection. False when there is no connection or the line could not
-/// leave within kLinkSendDeadlineMs.
+/// leave within kLinkSendDeadlineMs. While the lines go one at a time, one taken while another
+/// waits for its answer is written after it (true): should the connection end first, it comes
+/// back unanswered.
 bool SendTimingLinkLine(std::string_view text);
 
 /// Whether a connection is up.
@@ -91,7 +100,7 @@ int32_t GetTimingLinkSendCount();
 uint64_t GetOldestUnansweredLine();
 /// The number of the last line written (0 before the first).
 uint64_t GetLastWrittenLine();
-/// Detection lines written on the connection and not yet answered.
+/// Detection lines written on the connection, or taken to write, and not yet answered.
 int32_t GetUnansweredDetectionCount();
 
 }  // namespace vantorix

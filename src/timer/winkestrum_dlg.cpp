@@ -14,6 +14,7 @@
 #include "timer/dlg_replay.h"
 #include "timer/dlg_config.h"
 #include "timer/dlg_joystick.h"
+#include "timer/dlg_link_bar.h"
 #include "timer/timer_services.h"
 #include "timer/winkestrum_app.h"
 #include "timer/winkestrum_tips.h"
@@ -302,6 +303,8 @@ CWinKestrumDlg::CWinKestrumDlg(CWinKestrumApp& app) : CResizeDialog(KestrumTempl
 CWinKestrumDlg::~CWinKestrumDlg() {
   if (m_pReplay) m_pReplay->DestroyWindow();
   m_pReplay.reset();
+  if (m_pLinkBar) m_pLinkBar->DestroyWindow();
+  m_pLinkBar.reset();
   StopJoystick();
   ui::KillTimers(this);
   CloseTimingLink();
@@ -448,6 +451,12 @@ void CWinKestrumDlg::SetLinkImage(int32_t bitmap) {
 
 void CWinKestrumDlg::OnDirectConnection() {
   const bool checked = GetCheck(IDC_DIRECT_CONNECTION) != 0;
+  if (m_bOutOfOrderNotice) {
+    // The timekeeper acts on the link: the notice of its stop was seen.
+    m_bOutOfOrderNotice = false;
+    m_tips.SetToolText(*this, IDC_DIRECT_CONNECTION, "");
+    UpdateLinkBar();
+  }
   SetLinkImage(checked ? kLinkConnectedBitmap : kLinkOffBitmap);
   if (!checked) {
     CloseTimingLink();
@@ -528,12 +537,14 @@ int64_t CWinKestrumDlg::OldestUnansweredAge() {
 void CWinKestrumDlg::WatchAnswers() {
   ShowWaitingAnswers(IsTimingLinkConnected() ? GetUnansweredDetectionCount() : 0);
   // The oldest line waiting is judged from the moment it was written: a server that answers
-  // each line late, or slower than the lines come, shows as not answering too.
-  if (OldestUnansweredAge() < kLinkAnswerLimitMs) {
-    if (m_bNotAnswering) ShowLinkAnswering();
+  // each line late, or slower than the lines come, shows as not answering too. Once shown, it
+  // stays so until no line waits or the oldest is clearly younger than the limit.
+  const int64_t age = OldestUnansweredAge();
+  if (m_bNotAnswering) {
+    if (age < kLinkAnswerLimitMs - kAnsweringAgainMarginMs) ShowLinkAnswering();
     return;
   }
-  if (m_bNotAnswering) return;
+  if (age < kLinkAnswerLimitMs) return;
   // The connection stays: what was written waits for its answer, and comes back to send again
   // should the connection end.
   m_bNotAnswering = true;
@@ -571,7 +582,7 @@ void CWinKestrumDlg::OnLinkState(int32_t state, bool retrying) {
     case kLinkEnded:
       ui::KillTimer(this, IDT_REQUESTS);
       ui::KillTimer(this, IDT_RESEND_QUESTION);
-      m_bResendQuestionWaits = false;
+      m_bResendAsked = false;
       ui::KillTimer(this, IDT_RESEND);
       ui::KillTimer(this, IDT_REFUSED_RESEND);
       ui::KillTimer(this, IDT_ANSWER_WATCH);
@@ -583,7 +594,18 @@ void CWinKestrumDlg::OnLinkState(int32_t state, bool retrying) {
       ShowWaitingAnswers(0);
       SetLinkImage(kLinkOffBitmap);
       if (retrying) break;
-      if (GetCheck(IDC_DIRECT_CONNECTION) != 0) {
+      if (std::exchange(m_bStoppingOutOfOrder, false) &&
+          GetCheck(IDC_DIRECT_CONNECTION) != 0) {
+        // rimbo32 answered out of order again on the connection made again for it: nothing
+        // more goes by itself. The light and the bar tell it until the timekeeper saw it.
+        CheckButton(IDC_DIRECT_CONNECTION, 0);
+        static_cast<void>(PlayWaveResource(129));
+        m_bOutOfOrderNotice = true;
+        const std::string text = OutOfOrderNoticeText();
+        LogAlert(text, false);
+        SetLinkImage(kLinkNotAnsweringBitmap);
+        m_tips.SetToolText(*this, IDC_DIRECT_CONNECTION, text);
+      } else if (GetCheck(IDC_DIRECT_CONNECTION) != 0) {
         // The connection was lost: the timekeeper checks the box again.
         CheckButton(IDC_DIRECT_CONNECTION, 0);
         static_cast<void>(PlayWaveResource(129));
@@ -633,27 +655,93 @@ void CWinKestrumDlg::ResendOldestRefused() {
 
 void CWinKestrumDlg::AskResend() {
   if (!IsTimingLinkConnected() || m_capture.FindPendingDetection() < 0) return;
-  // The keys of a bib being typed are not the question's: it waits until that bib is recorded
-  // or cleared.
-  if (!GetItemText(IDC_BIB).empty()) {
-    if (!std::exchange(m_bResendQuestionWaits, true))
-      LogLine(80, LangText("+ Détections stockées : la question attend le dossard en cours de "
-                           "saisie",
-                           "+ Stored detections: the question waits for the bib being typed"));
+  // Asked on the bar: the keys typed meanwhile stay the bib's, only a click answers.
+  m_bResendAsked = true;
+  LogLine(80, LangText("+ Détections stockées : envoi proposé sur la barre de liaison",
+                       "+ Stored detections: sending offered on the link bar"));
+  UpdateLinkBar();
+}
+
+void CWinKestrumDlg::OnLinkBarClick(int32_t id) {
+  // A window manager gives the bar the keyboard with the click: hidden, it gives it back to
+  // this window, and shown again (UpdateLinkBar) it takes none.
+  if (m_pLinkBar) m_pLinkBar->ShowWindow(false);
+  if (id == CDlgLinkBar::IDC_SEEN) {
+    m_bOutOfOrderNotice = false;
+    m_tips.SetToolText(*this, IDC_DIRECT_CONNECTION, "");
+    if (m_nLinkImage == kLinkNotAnsweringBitmap && !IsTimingLinkConnected())
+      SetLinkImage(kLinkOffBitmap);
+    RefreshCaptureControls();
     return;
   }
-  m_bResendQuestionWaits = false;
-  if (KestrumMessageBox(LangText("Désirez vous envoyer maintenant les détections stockées ?",
-                              "Do you want to send now detections that have not been yet sent?"),
-                     kProgramName, ui::MB_YESNO | ui::MB_ICONQUESTION, this) != ui::IDYES)
-    return;
-  if (IsTimingLinkConnected()) {
-    ui::SetTimer(this, IDT_RESEND, 50, [this] { ResendNext(); });
+  if (!std::exchange(m_bResendAsked, false)) {
+    RefreshCaptureControls();
     return;
   }
-  static_cast<void>(KestrumMessageBox(
-      LangText("La connection a été refusée...", "Connection has been refused..."), kProgramName,
-      ui::MB_YESNO | ui::MB_ICONWARNING, this));
+  if (id == CDlgLinkBar::IDC_YES) {
+    if (IsTimingLinkConnected()) {
+      ui::SetTimer(this, IDT_RESEND, 50, [this] { ResendNext(); });
+    } else {
+      RefreshCaptureControls();
+      static_cast<void>(KestrumMessageBox(
+          LangText("La connection a été refusée...", "Connection has been refused..."),
+          kProgramName, ui::MB_YESNO | ui::MB_ICONWARNING, this));
+    }
+  }
+  RefreshCaptureControls();
+}
+
+std::string CWinKestrumDlg::OutOfOrderNoticeText() const {
+  const int32_t kept = m_capture.CountPendingDetections();
+  const char* plural = kept > 1 ? "s" : "";
+  return LangText("rimbo32 répond dans le désordre : liaison arrêtée, ",
+                  "rimbo32 answers out of order: link stopped, ") +
+         std::to_string(kept) + LangText(" détection", " detection") + plural +
+         LangText(" gardée", " kept") + (g_bLangFR ? plural : "");
+}
+
+void CWinKestrumDlg::UpdateLinkBar() {
+  const int32_t stored = m_capture.CountPendingDetections();
+  if (stored == 0) m_bResendAsked = false;
+  std::string text;
+  const auto line = [&text](const std::string& more) {
+    if (!text.empty()) text += "\n";
+    text += more;
+  };
+  if (m_bOutOfOrderNotice) {
+    line(OutOfOrderNoticeText());
+  } else if (stored > 0) {
+    const char* plural = stored > 1 ? "s" : "";
+    line(std::to_string(stored) +
+         (g_bLangFR ? std::string(" détection") + plural + " stockée" + plural + " non envoyée" +
+                          plural
+                    : std::string(" stored detection") + plural + " not sent"));
+  }
+  if (m_bResendAsked)
+    line(LangText("Désirez vous envoyer maintenant les détections stockées ?",
+                  "Do you want to send now detections that have not been yet sent?"));
+  if (text.empty()) {
+    if (m_pLinkBar && m_pLinkBar->IsWindowVisible()) m_pLinkBar->ShowWindow(false);
+    return;
+  }
+  const bool place = !m_pLinkBar || !m_pLinkBar->IsWindowVisible();
+  if (!m_pLinkBar) {
+    m_pLinkBar = std::make_unique<CDlgLinkBar>([this](int32_t id) { OnLinkBarClick(id); });
+    if (!m_pLinkBar->Create(this)) {
+      m_pLinkBar.reset();
+      return;
+    }
+  }
+  m_pLinkBar->Tell(text, m_bResendAsked, m_bOutOfOrderNotice);
+  if (!place) return;
+  // Beside the direct connection's button, on its left.
+  const platform::Rect button = GetControlRect(IDC_DIRECT_CONNECTION);
+  const platform::Point at = ClientToScreen({button.left, (button.top + button.bottom) / 2});
+  const platform::Rect bar = m_pLinkBar->GetWindowRect();
+  const int32_t left = at.x - bar.Width() - 4;
+  const int32_t top = at.y - bar.Height() / 2;
+  m_pLinkBar->MoveWindow({left, top, left + bar.Width(), top + bar.Height()});
+  m_pLinkBar->ShowWindow(true);
 }
 
 void CWinKestrumDlg::ResendNext() {
@@ -691,16 +779,9 @@ void CWinKestrumDlg::RefuseBib(const char* french, const char* english) {
   SetEditSel(IDC_BIB, 0, -1);
 }
 
-void CWinKestrumDlg::AskPutOffResend() {
-  // Once the key that emptied the bib has been handled.
-  if (m_bResendQuestionWaits)
-    ui::SetOneShotTimer(this, IDT_RESEND_QUESTION, 100, [this] { AskResend(); });
-}
-
 void CWinKestrumDlg::OnBibChanged() {
   // The record line stays short: the edit takes kMaxBibText characters.
   const std::string text = GetItemText(IDC_BIB);
-  if (text.empty()) AskPutOffResend();
   if (text.size() <= kMaxBibText) return;
   SetItemText(IDC_BIB, text.substr(0, kMaxBibText));
   SetEditSel(IDC_BIB, static_cast<int32_t>(kMaxBibText), static_cast<int32_t>(kMaxBibText));
@@ -780,7 +861,6 @@ void CWinKestrumDlg::RecordDetection(bool ctrl) {
   SetItemText(IDC_BIB, "");
   SetEditSel(IDC_BIB, 0, -1);
   RefreshCaptureControls();
-  AskPutOffResend();
 }
 
 void CWinKestrumDlg::RemoveTimeEntry() {
@@ -844,6 +924,7 @@ void CWinKestrumDlg::RefreshCaptureControls() {
   EnableItem(IDC_DELETE_TIME, c.m_bDeleteEnabled);
   SetFocusItem(IDC_BIB);
   SetItemText(1, c.m_strRecordCaption);
+  UpdateLinkBar();
 }
 
 void CWinKestrumDlg::AddSummaryRow(std::unique_ptr<CSummaryItem> item) {

@@ -20,6 +20,7 @@ namespace vantorix {
 
 class CWinKestrumApp;
 class CDlgReplay;
+class CDlgLinkBar;
 
 /// The main window of the timing program (dialog 102, "Vantorix"), run modally until the
 /// timekeeper leaves: the capture commands, the link, the summary and the traces.
@@ -58,6 +59,10 @@ class CWinKestrumDlg : public CResizeDialog,
   /// Looks every kAnswerWatchMs at the oldest line waiting for its answer.
   static constexpr uint32_t IDT_ANSWER_WATCH = 34151;
   static constexpr int32_t kAnswerWatchMs = 500;
+  /// Once shown as not answering, the link shows answering again when no line waits, or when
+  /// the oldest waiting is younger than the limit by this much: an answer that comes as late as
+  /// the limit, each time, never makes the light flip.
+  static constexpr int32_t kAnsweringAgainMarginMs = 5000;
   /// While detections refused for now wait (detections suspended, or the competition without
   /// a race yet), the oldest is sent again every kRefusedResendMs.
   static constexpr uint32_t IDT_REFUSED_RESEND = 34152;
@@ -87,6 +92,7 @@ class CWinKestrumDlg : public CResizeDialog,
   void OnLinkUnanswered(std::vector<std::string> lines) override;
   void OnLinkDetectionTaken() override;
   void OnLinkRefusedForNow() override { m_bRefusedForNow = true; }
+  void OnLinkStoppedOutOfOrder() override { m_bStoppingOutOfOrder = true; }
   /// The picture the direct connection's button shows (one of the k...Bitmap).
   int32_t GetLinkImage() const { return m_nLinkImage; }
 
@@ -113,8 +119,13 @@ class CWinKestrumDlg : public CResizeDialog,
 
   /// Checks the direct connection's box and connects, as a click that checks it does.
   void ActivateDirectConnection();
+  /// The replay window was closed: the bib edit has the keyboard again.
+  void OnReplayClosed() { RefreshCaptureControls(); }
   /// The replay window once 1018 opened it; null before.
   CDlgReplay* GetReplayWindow() const { return m_pReplay.get(); }
+  /// The link's bar beside the direct connection's button once it had something to tell;
+  /// null before.
+  CDlgLinkBar* GetLinkBar() const { return m_pLinkBar.get(); }
 
   /// The times list and the detections behind list 1003.
   const CCapture& GetCapture() const { return m_capture; }
@@ -173,10 +184,15 @@ class CWinKestrumDlg : public CResizeDialog,
   void ShowTimeEntry(int32_t index, bool inserted);
   /// List 1003 made again from the capture, `select` selected (-1: none).
   void ShowTimeEntries(int32_t select);
-  /// The question to send the stored detections; put off while a bib is being typed.
+  /// The question to send the stored detections, on the link's bar.
   void AskResend();
-  /// The question put off, asked now that the bib is empty.
-  void AskPutOffResend();
+  /// A click on a button of the link's bar.
+  void OnLinkBarClick(int32_t id);
+  /// The link's bar as the detections stored, the question and the notice of a stopped link
+  /// say: shown beside the direct connection's button, or hidden when it has nothing to tell.
+  void UpdateLinkBar();
+  /// The text of the notice of a link stopped for answers out of order.
+  std::string OutOfOrderNoticeText() const;
   void ResendNext();
   void ResendOldestRefused();
   /// Every kAnswerWatchMs while connected.
@@ -219,7 +235,11 @@ class CWinKestrumDlg : public CResizeDialog,
   std::deque<WrittenMark> m_writtenMarks;
   bool m_bNotAnswering = false;
   bool m_bRefusedForNow = false;  // the lines told next were refused for now (301, 102)
-  bool m_bResendQuestionWaits = false;  // put off while a bib was being typed
+  bool m_bResendAsked = false;  // the question to send the stored detections is on the bar
+  bool m_bStoppingOutOfOrder = false;  // the link told it stops, its end comes next
+  // The link stopped for answers out of order: told on the bar until the timekeeper saw it.
+  bool m_bOutOfOrderNotice = false;
+  std::unique_ptr<CDlgLinkBar> m_pLinkBar;
   class JoystickSink;
   std::unique_ptr<JoystickSink> m_pJoystickSink;
   std::unique_ptr<CJoystickPoller> m_pJoystick;  // last of the joystick: stopped first

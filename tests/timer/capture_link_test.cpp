@@ -24,6 +24,7 @@
 #include "platform/files.h"
 #include "platform/sockets.h"
 #include "timer/capture.h"
+#include "timer/dlg_link_bar.h"
 #include "timer/detection_host.h"
 #include "timer/kestrum_fixture.h"
 #include "timer/timing_link.h"
@@ -134,6 +135,16 @@ std::string TakenAnswer(const std::string& line) {
 
 bool IsDetection(const std::string& line) { return line.rfind("AddDozClock(", 0) == 0; }
 
+// rimbo32 without a race until `open`: every detection refused as such (102), then taken.
+std::function<std::optional<std::string>(const std::string&)> NoRaceUntilOpen(
+    const std::atomic<bool>& open) {
+  return [&open](const std::string& line) -> std::optional<std::string> {
+    if (!IsDetection(line)) return "NFO:20 ";
+    if (!open) return "ERR:102 " + line;
+    return TakenAnswer(line);
+  };
+}
+
 class CaptureLinkTest : public timer_test::KestrumTest {
  protected:
   CaptureLinkTest() { vantorix::RecordedDetectionList().ClearRecordedDetections(); }
@@ -190,15 +201,30 @@ class CaptureLinkTest : public timer_test::KestrumTest {
     }
     return false;
   }
-  // The box checked again, the question answered Yes after 500 ms, one detection per 50 ms.
+  // What the link's bar beside the direct connection's button tells; empty when hidden.
+  static std::string BarText(const CWinKestrumDlg& main) {
+    const vantorix::CDlgLinkBar* bar = main.GetLinkBar();
+    if (!bar || !bar->IsWindowVisible()) return {};
+    return bar->GetItemText(vantorix::CDlgLinkBar::IDC_TEXT);
+  }
+  // Whether the bar asks to send the stored detections, its answers offered.
+  static bool Asked(const CWinKestrumDlg& main) {
+    const vantorix::CDlgLinkBar* bar = main.GetLinkBar();
+    return BarText(main).find(kResendQuestion) != std::string::npos &&
+           bar->IsItemVisible(vantorix::CDlgLinkBar::IDC_YES) &&
+           bar->IsItemVisible(vantorix::CDlgLinkBar::IDC_NO);
+  }
+  // The box checked again, the question on the bar after 500 ms answered by a click on "Oui",
+  // one detection per 50 ms.
   void Resend(CWinKestrumDlg& main, const std::vector<std::string>& order) {
     ASSERT_TRUE(Connect(main));
-    m_ui.QueueAnswer(ui::IDYES, kResendQuestion);
     m_ui.AdvanceTime(499ms);
-    EXPECT_EQ(m_ui.Questions().size(), m_questions) << "not before 500 ms";
+    EXPECT_FALSE(Asked(main)) << "not before 500 ms";
     m_ui.AdvanceTime(1ms);
-    ASSERT_EQ(m_ui.Questions().size(), m_questions + 1);
-    m_questions = m_ui.Questions().size();
+    ASSERT_TRUE(Asked(main));
+    EXPECT_EQ(m_ui.Questions().size(), 0u) << "no box that keys answer";
+    ASSERT_TRUE(main.GetLinkBar()->UserClick(vantorix::CDlgLinkBar::IDC_YES));
+    EXPECT_FALSE(Asked(main));
     std::vector<std::string> left = order;
     while (!left.empty()) {
       EXPECT_EQ(PendingBibs(main), left);
@@ -208,8 +234,71 @@ class CaptureLinkTest : public timer_test::KestrumTest {
     EXPECT_EQ(PendingBibs(main), left);
   }
 
+  // A server that keeps every detection line unanswered until told, the requests answered at
+  // once.
+  struct LateServer {
+    std::atomic<bool> silent{true};
+    ScriptedServer server{[this](const std::string& line) -> std::optional<std::string> {
+      if (!IsDetection(line)) return "NFO:20 ";
+      if (silent) return std::nullopt;
+      return TakenAnswer(line);
+    }};
+    std::vector<uint64_t> written;  // when each bib's line was written, on the window's clock
+    size_t answered = 0;
+    // Answers the `count` oldest lines kept.
+    void Answer(size_t count) {
+      silent = false;
+      server.AnswerKept(count);
+      silent = true;
+      answered += count;
+    }
+  };
+  // The program run against `late`, connected, the requests of the connection answered; `play`
+  // sees the main window.
+  void RunConnectedTo(LateServer& late, const std::function<void(CWinKestrumDlg&)>& play) {
+    vantorix::RecordedDetectionList().ClearRecordedDetections();
+    WriteStartSettings(late.server.Port());
+    CWinKestrumApp app;
+    Run(app, [&](CWinKestrumDlg& main) {
+      ASSERT_TRUE(Connect(main));
+      m_ui.AdvanceTime(300ms);  // the requests of a connection leave, answered at once
+      play(main);
+    });
+  }
+  // Plays `steps` steps of 500 ms on the window's clock, once connected: a bib every
+  // `bibEverySteps`, each line answered `answerDelayMs` after its writing or one answer every
+  // `answerEveryMs` (0: not so); `look` sees each step once played.
+  void PlayLateAnswers(CWinKestrumDlg& main, LateServer& late, int32_t steps,
+                       int32_t bibEverySteps, int32_t answerDelayMs, int32_t answerEveryMs,
+                       const std::function<void(int32_t step)>& look) {
+    const uint64_t start = m_ui.NowMs();
+    std::vector<uint64_t>& written = late.written;
+    for (int32_t step = 0; step < steps; ++step) {
+      const uint64_t now = m_ui.NowMs();
+      if (step % bibEverySteps == 0) {
+        EnterBib(main, std::to_string(10 + written.size()));
+        written.push_back(now);
+        ASSERT_TRUE(
+            WaitFor([&] { return late.server.Count("AddDozClock(") == int(written.size()); }));
+      }
+      size_t due = late.answered;
+      if (answerDelayMs > 0)
+        due = static_cast<size_t>(std::count_if(written.begin(), written.end(), [&](uint64_t at) {
+          return at + static_cast<uint64_t>(answerDelayMs) <= now;
+        }));
+      else if (answerEveryMs > 0)
+        due = std::min(written.size(), static_cast<size_t>((now - start) / answerEveryMs));
+      if (due > late.answered) {
+        late.Answer(due - late.answered);
+        ASSERT_TRUE(WaitFor([&] { return TakenRows(main).size() == late.answered; }));
+      }
+      m_ui.AdvanceTime(500ms);
+      TakeReports();
+      look(step);
+    }
+  }
+
   testkit::TempDir m_competition;
-  size_t m_questions = 0;
 };
 
 TEST_F(CaptureLinkTest, DetectionsReachTheServerOnceAlsoWhenItWentAway) {
@@ -351,7 +440,7 @@ TEST_F(CaptureLinkTest, RefusedWhileSuspendedTheOldestIsOfferedAgainUntilResumed
     for (int offer = 1; offer <= 2; ++offer) {
       SCOPED_TRACE(offer);
       m_ui.AdvanceTime(4999ms);
-      ASSERT_TRUE(WaitFor([] { return true; }));
+      TakeReports();
       EXPECT_EQ(sentOf("7"), offer) << "not before five seconds";
       m_ui.AdvanceTime(1ms);
       ASSERT_TRUE(
@@ -401,63 +490,31 @@ TEST_F(CaptureLinkTest, AServerAnsweringLateButSteadilyShowsTheLinkNotAnswering)
   constexpr int32_t kSteps = 200;        // 100 s
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.why);
-    vantorix::RecordedDetectionList().ClearRecordedDetections();
-    std::atomic<bool> silent{true};
-    ScriptedServer server([&](const std::string& line) -> std::optional<std::string> {
-      if (!IsDetection(line)) return "NFO:20 ";
-      if (silent) return std::nullopt;
-      return TakenAnswer(line);
-    });
-    WriteStartSettings(server.Port());
-    CWinKestrumApp app;
-    Run(app, [&](CWinKestrumDlg& main) {
+    LateServer late;
+    RunConnectedTo(late, [&](CWinKestrumDlg& main) {
       constexpr const char* kTrace = "$$$ Rimbo ne répond pas depuis 15 s";
-      ASSERT_TRUE(Connect(main));
-      m_ui.AdvanceTime(300ms);  // the requests of a connection leave, answered at once
-      const uint64_t start = m_ui.NowMs();
-      std::vector<uint64_t> written;
-      size_t answered = 0;
       int32_t lastAnswering = -1;  // the last step after which the link showed answering
-      for (int32_t step = 0; step < kSteps; ++step) {
-        const uint64_t now = m_ui.NowMs();
-        if (step % kBibEverySteps == 0) {
-          EnterBib(main, std::to_string(10 + written.size()));
-          written.push_back(now);
-          ASSERT_TRUE(WaitFor([&] { return server.Count("AddDozClock(") == int(written.size()); }));
-        }
-        size_t due = answered;
-        if (c.answerDelayMs > 0)
-          due = static_cast<size_t>(std::count_if(written.begin(), written.end(), [&](uint64_t at) {
-            return at + static_cast<uint64_t>(c.answerDelayMs) <= now;
-          }));
-        else
-          due = std::min(written.size(), static_cast<size_t>((now - start) / c.answerEveryMs));
-        if (due > answered) {
-          silent = false;
-          server.AnswerKept(due - answered);
-          silent = true;
-          answered = due;
-          ASSERT_TRUE(WaitFor([&] { return TakenRows(main).size() == answered; }));
-        }
-        m_ui.AdvanceTime(std::chrono::milliseconds(kStepMs));
-        ASSERT_TRUE(WaitFor([] { return true; }));
-        if (main.GetLinkImage() != D::kLinkNotAnsweringBitmap) lastAnswering = step;
-      }
-      ASSERT_GT(answered, 5u) << "the server answers all along";
+      PlayLateAnswers(main, late, kSteps, kBibEverySteps, c.answerDelayMs, c.answerEveryMs,
+                      [&](int32_t step) {
+                        if (main.GetLinkImage() != D::kLinkNotAnsweringBitmap)
+                          lastAnswering = step;
+                      });
+      const std::vector<uint64_t>& written = late.written;
+      ASSERT_GT(late.answered, 5u) << "the server answers all along";
       // Once the backlog is older than 15 s it stays so: shown for good within 30 s.
       EXPECT_LE((lastAnswering + 1) * kStepMs, 30000) << "shown for good within 30 s";
       EXPECT_EQ(main.GetLinkImage(), D::kLinkNotAnsweringBitmap);
       EXPECT_GE(CountTraces(main, kTrace), 1);
       const int32_t answeringAgain = CountTraces(main, "+ Rimbo répond à nouveau");
-      const size_t waiting = written.size() - answered;
+      const size_t waiting = written.size() - late.answered;
       EXPECT_EQ(main.GetItemText(D::IDC_COUNTER),
                 std::to_string(written.size()) + " enregistrées\n" + std::to_string(waiting) +
                     " sans réponse");
       EXPECT_TRUE(vantorix::IsTimingLinkConnected());
 
       // Every answer at last: the link answers again, nothing waits.
-      silent = false;
-      server.AnswerKept();
+      late.silent = false;
+      late.server.AnswerKept();
       ASSERT_TRUE(WaitFor([&] { return TakenRows(main).size() == written.size(); }));
       ASSERT_TRUE(WaitFor([&] { return main.GetLinkImage() == D::kLinkConnectedBitmap; }));
       EXPECT_EQ(main.GetItemText(D::IDC_COUNTER),
@@ -472,11 +529,7 @@ TEST_F(CaptureLinkTest, AServerAnsweringLateButSteadilyShowsTheLinkNotAnswering)
 // taken (the timekeeper opened the competition) the other follows at once. Each once.
 TEST_F(CaptureLinkTest, RefusedAsNoRaceTheOldestIsOfferedAgainUntilOneIsTaken) {
   std::atomic<bool> open{false};
-  ScriptedServer server([&](const std::string& line) -> std::optional<std::string> {
-    if (!IsDetection(line)) return "NFO:20 ";
-    if (!open) return "ERR:102 " + line;
-    return TakenAnswer(line);
-  });
+  ScriptedServer server(NoRaceUntilOpen(open));
   WriteStartSettings(server.Port());
   CWinKestrumApp app;
   Run(app, [&](CWinKestrumDlg& main) {
@@ -486,7 +539,7 @@ TEST_F(CaptureLinkTest, RefusedAsNoRaceTheOldestIsOfferedAgainUntilOneIsTaken) {
     ASSERT_TRUE(WaitFor([&] { return PendingBibs(main).size() == 2; }));
     EXPECT_EQ(PendingBibs(main), (std::vector<std::string>{"4", "5"}));
     m_ui.AdvanceTime(4999ms);
-    ASSERT_TRUE(WaitFor([] { return true; }));
+    TakeReports();
     EXPECT_EQ(server.Count("AddDozClock(1\t31\t4\t"), 1) << "not before five seconds";
     m_ui.AdvanceTime(1ms);
     ASSERT_TRUE(WaitFor([&] { return server.Count("AddDozClock(1\t31\t4\t") == 2; }));
@@ -502,7 +555,7 @@ TEST_F(CaptureLinkTest, RefusedAsNoRaceTheOldestIsOfferedAgainUntilOneIsTaken) {
     EXPECT_EQ(TakenRows(main), (std::map<int32_t, int32_t>{{4, 1}, {5, 1}}));
     EXPECT_EQ(PendingBibs(main), std::vector<std::string>{});
     m_ui.AdvanceTime(20s);
-    ASSERT_TRUE(WaitFor([] { return true; }));
+    TakeReports();
     EXPECT_EQ(server.Count("AddDozClock(1\t31\t4\t"), 3);
     EXPECT_EQ(server.Count("AddDozClock(2\t31\t5\t"), 2) << "nothing sent once taken";
   });
@@ -529,7 +582,7 @@ TEST_F(CaptureLinkTest, ASilentServerShowsTheLinkNotAnswering) {
     EnterBib(main, "6");
     ASSERT_TRUE(WaitFor([&] { return server.Count("AddDozClock(") == 1; }));
     m_ui.AdvanceTime(14700ms);
-    ASSERT_TRUE(WaitFor([] { return true; }));
+    TakeReports();
     EXPECT_EQ(main.GetLinkImage(), D::kLinkConnectedBitmap) << "not before 15 s";
     EXPECT_EQ(CountTraces(main, kTrace), 0);
     m_ui.AdvanceTime(1000ms);
@@ -543,7 +596,7 @@ TEST_F(CaptureLinkTest, ASilentServerShowsTheLinkNotAnswering) {
     EXPECT_EQ(main.GetToolTips().GetText().paragraphs[0].Text(), "Rimbo ne répond pas");
     EXPECT_TRUE(main.UserHover(D::IDC_DIRECT_CONNECTION, false, {900, 500}));
     m_ui.AdvanceTime(60s);
-    ASSERT_TRUE(WaitFor([] { return true; }));
+    TakeReports();
     EXPECT_EQ(CountTraces(main, kTrace), 1) << "traced once";
     EXPECT_EQ(main.GetCheck(D::IDC_DIRECT_CONNECTION), 1);
     EXPECT_TRUE(vantorix::IsTimingLinkConnected());
@@ -568,6 +621,102 @@ TEST_F(CaptureLinkTest, ASilentServerShowsTheLinkNotAnswering) {
     ASSERT_TRUE(WaitFor([&] { return main.GetCheck(D::IDC_DIRECT_CONNECTION) == 0; }));
     EXPECT_EQ(main.GetLinkImage(), D::kLinkOffBitmap);
     EXPECT_EQ(PendingBibs(main), std::vector<std::string>{"8"});
+  });
+}
+
+// Answers that come steadily late (each as late as the limit or later, the next bib a few
+// seconds behind) keep the link shown as not answering: the light does not flip at each
+// answer, the trace tells it once, and once every answer came it says "answers again" once.
+TEST_F(CaptureLinkTest, AnswersSteadilyLateKeepTheLinkNotAnsweringWithoutFlipping) {
+  struct Case {
+    const char* why;
+    int32_t answerDelayMs;  // each line answered this long after its writing
+    int32_t bibEverySteps;  // a bib every so many steps of 500 ms
+  };
+  const Case kCases[] = {{"each answer 20 s late, a bib every 5 s", 20000, 10},
+                         {"each answer 16 s late, a bib every 2 s", 16000, 4},
+                         {"each answer 16 s late, a bib every 5 s", 16000, 10}};
+  constexpr int32_t kSteps = 120;  // 60 s
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    LateServer late;
+    RunConnectedTo(late, [&](CWinKestrumDlg& main) {
+      constexpr const char* kNotAnswering = "$$$ Rimbo ne répond pas depuis 15 s";
+      constexpr const char* kAgain = "+ Rimbo répond à nouveau";
+      int32_t flips = 0;  // the light changed once shown not answering
+      bool shown = false;
+      PlayLateAnswers(main, late, kSteps, c.bibEverySteps, c.answerDelayMs, 0, [&](int32_t) {
+        const bool notAnswering = main.GetLinkImage() == D::kLinkNotAnsweringBitmap;
+        if (shown && !notAnswering) ++flips;
+        shown = shown || notAnswering;
+      });
+      ASSERT_GT(late.answered, 3u) << "the server answers all along";
+      EXPECT_TRUE(shown);
+      EXPECT_EQ(flips, 0) << "the light flipped";
+      EXPECT_EQ(CountTraces(main, kNotAnswering), 1);
+      EXPECT_EQ(CountTraces(main, kAgain), 0);
+
+      // Every answer at last: the link answers again, said once.
+      late.silent = false;
+      late.server.AnswerKept();
+      ASSERT_TRUE(WaitFor([&] { return TakenRows(main).size() == late.written.size(); }));
+      ASSERT_TRUE(WaitFor([&] { return main.GetLinkImage() == D::kLinkConnectedBitmap; }));
+      m_ui.AdvanceTime(2s);
+      TakeReports();
+      EXPECT_EQ(CountTraces(main, kAgain), 1);
+      EXPECT_EQ(CountTraces(main, kNotAnswering), 1);
+    });
+  }
+}
+
+// The detections stored and not sent show on the link's bar beside the direct connection's
+// button whenever there are any, whatever holds them: the link down, the question to send them
+// not yet answered or answered No, the competition without a race (102). The bar takes no key:
+// a bib typed while the question is up is recorded. Once all are sent it goes.
+TEST_F(CaptureLinkTest, StoredDetectionsShowBesideTheLinkButtonWhateverHoldsThem) {
+  std::atomic<bool> open{false};
+  ScriptedServer server(NoRaceUntilOpen(open));
+  WriteStartSettings(server.Port());
+  CWinKestrumApp app;
+  Run(app, [&](CWinKestrumDlg& main) {
+    const std::string question = std::string("\n") + kResendQuestion;
+    EXPECT_EQ(BarText(main), "");
+    EnterBib(main, "4");
+    EXPECT_EQ(BarText(main), "1 détection stockée non envoyée") << "the link down";
+    EnterBib(main, "5");
+    EXPECT_EQ(BarText(main), "2 détections stockées non envoyées");
+    const platform::Rect bar = main.GetLinkBar()->GetWindowRect();
+    const platform::Rect button = main.GetControlRect(D::IDC_DIRECT_CONNECTION);
+    const platform::Point buttonLeft =
+        main.ClientToScreen({button.left, (button.top + button.bottom) / 2});
+    EXPECT_LE(bar.right, buttonLeft.x) << "left of the button";
+    EXPECT_GE(buttonLeft.y, bar.top) << "beside it";
+    EXPECT_LE(buttonLeft.y, bar.bottom) << "beside it";
+
+    ASSERT_TRUE(Connect(main));
+    m_ui.AdvanceTime(500ms);
+    EXPECT_EQ(BarText(main), "2 détections stockées non envoyées" + question);
+    // A bib typed while it asks is recorded and sent; refused for now (102), it is held too.
+    EnterBib(main, "6");
+    ASSERT_TRUE(WaitFor([&] { return PendingBibs(main).size() == 3; }));
+    EXPECT_EQ(BarText(main), "3 détections stockées non envoyées" + question);
+    ASSERT_TRUE(main.GetLinkBar()->UserClick(vantorix::CDlgLinkBar::IDC_NO));
+    EXPECT_EQ(BarText(main), "3 détections stockées non envoyées") << "still in sight";
+    EXPECT_EQ(m_ui.Questions().size(), 0u);
+
+    // rimbo32's competition opened: the oldest offered again is taken, the others follow.
+    open = true;
+    m_ui.AdvanceTime(5000ms);
+    ASSERT_TRUE(WaitFor([&] { return TakenRows(main).size() == 1; }));
+    for (size_t taken = 2; taken <= 3; ++taken) {
+      m_ui.AdvanceTime(50ms);
+      ASSERT_TRUE(WaitFor([&] { return TakenRows(main).size() == taken; }));
+    }
+    m_ui.AdvanceTime(50ms);
+    TakeReports();
+    EXPECT_EQ(PendingBibs(main), std::vector<std::string>{});
+    EXPECT_EQ(BarText(main), "") << "nothing stored: the bar goes";
+    EXPECT_EQ(TakenRows(main), (std::map<int32_t, int32_t>{{4, 1}, {5, 1}, {6, 1}}));
   });
 }
 

@@ -95,6 +95,9 @@ class KestrumTest : public ::testing::Test {
     return true;
   }
 
+  // Runs the calls posted so far: what the link thread reported by now reaches the window.
+  void TakeReports() { m_ui.RunPostedCalls(); }
+
   // Runs the program; `play` sees the main window, then the timekeeper leaves it.
   void Run(vantorix::CWinKestrumApp& app,
            const std::function<void(vantorix::CWinKestrumDlg&)>& play) {

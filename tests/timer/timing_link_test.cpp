@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -102,7 +103,9 @@ class Recorder : public ITimingLinkWindow, public timer_test::TraceList {
     unanswered.insert(unanswered.end(), back.begin(), back.end());
   }
   void OnLinkDetectionTaken() override { ++taken; }
+  void OnLinkStoppedOutOfOrder() override { ++stoppedOutOfOrder; }
   int taken = 0;
+  int stoppedOutOfOrder = 0;
   std::vector<std::string> received;
   std::vector<int32_t> states;
   std::vector<bool> endsRetrying;  // with each kLinkEnded: another attempt follows
@@ -470,7 +473,13 @@ TEST_F(TimingLinkTest, AFloodWaitsForTheWindow) {
   const size_t waiting = m_backend.PendingPostedCalls();
   EXPECT_GE(waiting, static_cast<size_t>(kMaxPostedLinkReports));
   EXPECT_LE(waiting, static_cast<size_t>(kMaxPostedLinkReports) + 4096 / 9 + 8);
-  EXPECT_EQ(m_backend.PendingPostedCalls(), waiting) << "the peer is held back, not read";
+  // The peer's bytes fill what the connection holds, then stand still while the link waits.
+  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(IsTimingLinkWaitingForWindow());
+  const int64_t held = bytes;
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(IsTimingLinkWaitingForWindow());
+  EXPECT_EQ(bytes, held) << "the peer is held back, not read";
   EXPECT_LT(bytes, 64LL * 1024 * 1024);
   // Once the window takes them, the link reads on.
   const size_t before = m_rec.received.size();
@@ -529,15 +538,23 @@ TEST_F(TimingLinkTest, EachConnectionCountsItsOwnReports) {
   CloseTimingLink();
 }
 
+// rimbo32's answer to a detection line, naming `bib` at `detector`.
+std::string ResultNaming(int bib, const std::string& detector) {
+  return "RES:1 07\\20261217-100000-" + std::to_string(bib) +
+         "\\1\\10.000\\FRA\\10 km\\1\\1\\1\\" + std::to_string(bib) +
+         "\\DURAND\\Anne\\F\\SE\\Senior\\Club\\00:42:10\\" + detector + "\\3\\\\\\";
+}
+
 // A detection is answered by a result or a refusal. A peer that answers bibs 41 to 43 with an
-// information line has lost the order of its answers: the trace tells it once, the detections
-// stay to send, and the link connects again.
+// information line has lost the order of its answers: the trace tells it, the detections stay
+// to send, and the link connects again; its lines then go one at a time, and the same fault
+// again stops the link.
 TEST_F(TimingLinkTest, AnInformationLineAnswersNoDetection) {
   const std::vector<std::string> sent = {TimingLinkDetection(1, 41), TimingLinkDetection(2, 42),
                                          TimingLinkDetection(3, 43)};
   Peer peer(3, [&](int fd, int index) {
     if (index == 2) {
-      ReadLines(fd, 1);  // until the link closes
+      ADD_FAILURE() << "a third connection";
       return;
     }
     const std::vector<std::string> lines = ReadLines(fd, index == 0 ? 4 : 1);
@@ -560,25 +577,79 @@ TEST_F(TimingLinkTest, AnInformationLineAnswersNoDetection) {
   }));
   ASSERT_FALSE(m_rec.endsRetrying.empty());
   EXPECT_TRUE(m_rec.endsRetrying.front()) << "the link tries again by itself";
+  // The same fault again on the connection made for it: the link stops, every detection
+  // kept, and connects no more by itself.
+  EXPECT_EQ(m_rec.stoppedOutOfOrder, 0);
   ASSERT_TRUE(SendTimingLinkLine(sent[0]));
   ASSERT_TRUE(WaitFor([&] { return m_rec.unanswered.size() == sent.size() + 1; }));
   EXPECT_EQ(m_rec.unanswered.back(), sent[0]);
-  ASSERT_TRUE(WaitFor([&] {
-    return std::count(m_rec.states.begin(), m_rec.states.end(), kLinkConnected) == 3;
-  }));
+  ASSERT_TRUE(WaitFor([&] { return m_rec.endsRetrying.size() == 2 && !IsTimingLinkRetrying(); }));
+  EXPECT_FALSE(m_rec.endsRetrying.back()) << "no other attempt";
+  EXPECT_EQ(m_rec.stoppedOutOfOrder, 1);
+  std::this_thread::sleep_for(1500ms);
+  m_backend.RunPostedCalls();
+  EXPECT_EQ(std::count(m_rec.states.begin(), m_rec.states.end(), kLinkConnected), 2);
   int traced = 0;
   for (const auto& line : m_rec.traces)
     if (line.find("réponse d'information à une détection") != std::string::npos) ++traced;
-  EXPECT_EQ(traced, 1) << "traced once";
+  EXPECT_EQ(traced, 2) << "each fault traced";
+  EXPECT_TRUE(HasTrace("de nouveau : liaison arrêtée"));
   EXPECT_EQ(m_rec.received, std::vector<std::string>{"NFO:20 "}) << "the Ping's answer";
   CloseTimingLink();
 }
 
-// rimbo32's answer to a detection line, naming `bib` at `detector`.
-std::string ResultNaming(int bib, const std::string& detector) {
-  return "RES:1 07\\20261217-100000-" + std::to_string(bib) +
-         "\\1\\10.000\\FRA\\10 km\\1\\1\\1\\" + std::to_string(bib) +
-         "\\DURAND\\Anne\\F\\SE\\Senior\\Club\\00:42:10\\" + detector + "\\3\\\\\\";
+// A peer that answers with another bib than the one sent (rimbo32's chip table, a relay member
+// answered with his team's bib: a typed 41 answered as runner 42 while a typed 42 waits) makes
+// the link connect again once; the lines then go one at a time, each written once the one
+// before is answered, so that each answer is taken whatever it names, and no connection follows.
+TEST_F(TimingLinkTest, AfterAnAnswerOutOfOrderTheLinesGoOneAtATime) {
+  const std::vector<std::string> sent = {TimingLinkDetection(1, 41), TimingLinkDetection(2, 42),
+                                         TimingLinkDetection(3, 43)};
+  std::atomic<bool> secondWritten{false};
+  Peer peer(3, [&](int fd, int index) {
+    if (index == 2) {
+      ADD_FAILURE() << "a third connection";
+      return;
+    }
+    if (index == 0) {
+      // Each answered with the next line's bib.
+      ReadLines(fd, sent.size());
+      SendText(fd, ResultNaming(42, "A") + "\r\n");
+      ReadLines(fd, 1);  // until the link closes
+      return;
+    }
+    for (int bib = 42; bib <= 44; ++bib) {
+      ASSERT_EQ(ReadLines(fd, 1).size(), 1u);
+      // Nothing more comes while this one waits for its answer.
+      pollfd more{fd, POLLIN, 0};
+      if (::poll(&more, 1, 300) > 0) secondWritten = true;
+      SendText(fd, ResultNaming(bib, "A") + "\r\n");
+    }
+    ReadLines(fd, 1);  // until the link closes
+  });
+  StartTimingLinkThread("127.0.0.1", peer.Port(), 0);
+  ASSERT_TRUE(WaitForState(kLinkConnected));
+  for (const auto& line : sent) ASSERT_TRUE(SendTimingLinkLine(line));
+  ASSERT_TRUE(WaitFor([&] { return m_rec.unanswered.size() == sent.size(); }));
+  EXPECT_EQ(m_rec.unanswered, sent);
+  ASSERT_TRUE(WaitFor([&] {
+    return std::count(m_rec.states.begin(), m_rec.states.end(), kLinkConnected) == 2 &&
+           IsTimingLinkConnected();
+  }));
+  // The window sends them again, at once: the link writes them one after the other.
+  for (const auto& line : sent) ASSERT_TRUE(SendTimingLinkLine(line));
+  ASSERT_TRUE(WaitFor([&] { return m_rec.taken == 3; }));
+  EXPECT_FALSE(secondWritten) << "a line written while the one before waited";
+  EXPECT_EQ(GetUnansweredDetectionCount(), 0);
+  EXPECT_EQ(m_rec.received.size(), 3u);
+  // Answered, the lines go as they come again: two written at once wait together.
+  ASSERT_TRUE(SendTimingLinkLine(TimingLinkDetection(4, 45)));
+  ASSERT_TRUE(SendTimingLinkLine(TimingLinkDetection(5, 46)));
+  EXPECT_EQ(GetUnansweredDetectionCount(), 2);
+  EXPECT_EQ(GetLastWrittenLine() - GetOldestUnansweredLine(), 1u) << "both written";
+  EXPECT_EQ(m_rec.stoppedOutOfOrder, 0);
+  EXPECT_EQ(std::count(m_rec.states.begin(), m_rec.states.end(), kLinkConnected), 2);
+  CloseTimingLink();
 }
 
 // A result retires the oldest detection only when it does not name a later one: a server that

@@ -1287,6 +1287,23 @@ void WxDialogPeerImpl::KeepInsideWorkArea() {
   if (rect != m_window->GetRect()) m_window->SetSize(rect);
 }
 
+// Whether a window of the program holds the keyboard.
+bool HoldsKeyboard(wxWindow* window) {
+  auto* top = dynamic_cast<wxTopLevelWindow*>(window);
+  return top && top->IsShown() && top->IsActive();
+}
+
+// A window of the program closed or hidden while it held the keyboard gives it to the window
+// under it, its owner. A window manager would; without one (a timing computer in kiosk mode)
+// the keyboard is left to the screen's root, and the keys go wherever the pointer is.
+void GiveKeyboardToOwner(wxWindow* window) {
+  wxWindow* owner = window->GetParent() ? wxGetTopLevelParent(window->GetParent()) : nullptr;
+  auto* top = dynamic_cast<wxTopLevelWindow*>(owner);
+  if (!top || !top->IsShown() || HoldsKeyboard(top)) return;
+  // The toolkit presents it: raised and given the keyboard, with the control that had it.
+  top->Raise();
+}
+
 void WxDialogPeerImpl::RunModal() {
   if (Gone() || m_dlg.HasEnded()) return;
   KeepInsideWorkArea();
@@ -1804,7 +1821,9 @@ void WxDialogPeerImpl::Ended(int32_t code) {
   if (m_window->IsModal()) {
     m_window->EndModal(code);
   } else {
+    const bool keyboard = HoldsKeyboard(m_window.get());
     m_window->Hide();
+    if (keyboard) GiveKeyboardToOwner(m_window.get());
   }
 }
 
@@ -1937,8 +1956,12 @@ void WxDialogPeerImpl::ShowWindow(bool show) {
     TakeOutOfModalGrab(m_window.get());
     return;
   }
+  const bool keyboard = !show && HoldsKeyboard(m_window.get());
   m_window->Show(show);
-  if (!show) return;
+  if (!show) {
+    if (keyboard) GiveKeyboardToOwner(m_window.get());
+    return;
+  }
   m_window->Raise();
   TakeOutOfModalGrab(m_window.get());
 }

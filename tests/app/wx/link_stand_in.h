@@ -24,6 +24,7 @@ class LinkStandIn {
     kNoRace,       // ERR:102, no competition open
     kInformation,  // an information line: the answers are out of order, Vantorix connects again
     kHeld,         // none until Release
+    kNextBib,      // a result line naming the next bib (a chip table's, a relay team's)
   };
 
   LinkStandIn() {
@@ -77,6 +78,12 @@ class LinkStandIn {
     switch (answer) {
       case Answer::kTaken: {
         const std::string bib = Field(line, 2);
+        return "RES:1 07\\20261217-100000-" + bib + "\\1\\10.000\\FRA\\10 km\\1\\1\\1\\" + bib +
+               "\\DURAND\\Anne\\F\\SE\\Senior\\Club\\00:42:10\\" + Field(line, 1) +
+               "\\3\\\\\\\r\n";
+      }
+      case Answer::kNextBib: {
+        const std::string bib = std::to_string(std::stoi(Field(line, 2)) + 1);
         return "RES:1 07\\20261217-100000-" + bib + "\\1\\10.000\\FRA\\10 km\\1\\1\\1\\" + bib +
                "\\DURAND\\Anne\\F\\SE\\Senior\\Club\\00:42:10\\" + Field(line, 1) +
                "\\3\\\\\\\r\n";

@@ -71,6 +71,31 @@ class VantorixBeside : public Rimbo32Process {
     return window;
   }
 
+  // The link's bar of the Vantorix `timing`, beside its direct connection's button, raised over
+  // the windows opened since (rimbo32's, started again); empty when it shows none.
+  std::string LinkBar(pid_t timing) {
+    const std::vector<std::string> bars = Windows(timing, "^Liaison Rimbo$");
+    if (bars.empty()) return {};
+    RunTool({"xdotool", "windowraise", bars.front()}, m_work / "raise.out", m_work / "raise.err");
+    return bars.front();
+  }
+  // A click on a button of the link's bar: "Oui" or "Vu" (their middles measured on a picture
+  // of the bar, taken as shares of its size).
+  bool ClickLinkBar(const std::string& bar, bool yes) {
+    const std::optional<Picture> shown = WaitPainted(bar);
+    return shown && ClickIn(bar, static_cast<int>(shown->width * (yes ? 0.29 : 0.10)),
+                            static_cast<int>(shown->height * 0.80));
+  }
+  // Once the link's bar of `timing` offers to send the stored detections (the `asked`th time
+  // the log tells it), a click on its "Oui"; false when it never did.
+  bool AnswerResendYes(pid_t timing, size_t asked = 1) {
+    if (!Eventually([&] { return KestrumLogCount(kResendOffered) >= asked; })) return false;
+    std::string bar;
+    return Eventually([&] { return !(bar = LinkBar(timing)).empty(); }) &&
+           ClickLinkBar(bar, true);
+  }
+  static constexpr const char* kResendOffered = "+ Détections stockées : envoi proposé";
+
   std::string KestrumLog() const {
     return testkit::ReadFile(m_data.Path() / "Taluvek/Vantorix/logfiles/Vantorix.log");
   }

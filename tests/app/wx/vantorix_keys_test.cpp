@@ -1,8 +1,8 @@
 // The keyboard and the pointer of the timing program belong to the timekeeper: bibs typed key by
-// key while the link lives its own life (answers that refuse, the resend of the stored ones, a
-// connection made again by itself) reach rimbo32 as typed, the question to send the stored
-// detections waits for the bib being typed, and the replay window, once closed, leaves the main
-// window working. Vantorix runs as its own process on the test's display; rimbo32's detection
+// key while the link lives its own life (answers that refuse or come out of order, the resend of
+// the stored ones, a connection made again by itself) reach rimbo32 as typed, the question to
+// send the stored detections waits on the link's bar for a click and takes no key, and the
+// replay window, once closed, gives the main window the keyboard back. Vantorix runs as its own process on the test's display; rimbo32's detection
 // server is played by the test on loopback (link_stand_in.h), which answers as it is told.
 
 #include <gtest/gtest.h>
@@ -39,11 +39,26 @@ class VantorixKeys : public VantorixBeside {
     return window;
   }
 
-  // The question to send the stored detections, when Vantorix shows it.
-  std::string ResendQuestion(const std::string& window) {
+  // A modal box Vantorix shows over its window (one that takes keys), when it shows one.
+  std::string ModalBox(const std::string& window) {
     for (const std::string& w : Windows(m_timing, "^Vantorix$"))
       if (w != window && IsModalBox(w)) return w;
     return {};
+  }
+
+  // The link's bar beside the direct connection's button, when Vantorix shows it.
+  std::string LinkBar() { return VantorixBeside::LinkBar(m_timing); }
+
+  // Bibs typed key by key, `keyMs` between two keys and `gapMs` after each Return, into
+  // whatever holds the keyboard.
+  bool TypeBibs(const std::vector<std::string>& bibs, int keyMs, int gapMs) {
+    for (const std::string& bib : bibs) {
+      std::string keys;
+      for (const char digit : bib) keys += std::string(1, digit) + " ";
+      if (!TypeKeys(keys + "Return", keyMs)) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(gapMs));
+    }
+    return true;
   }
 
   // The bibs of the detections Vantorix recorded, as its run detection file keeps them.
@@ -122,48 +137,138 @@ TEST_F(VantorixKeys, BibsTypedThroughRefusalsAndResendsAreTheBibsSent) {
 }
 
 // The connection made again by itself (the answers came out of order) with a detection to
-// send again: the bib being typed keeps its digits through it, and the question to send the
-// stored detections waits until that bib is recorded, then Return answers it.
-TEST_F(VantorixKeys, TheResendQuestionWaitsForTheBibBeingTyped) {
+// send again, while the timekeeper types the bibs of a bunch finish key by key: every bib typed
+// is recorded, none taken by the question to send the stored detections. The question waits on
+// the link's bar, which takes no key; a click on its "Oui" sends the stored one again.
+TEST_F(VantorixKeys, BibsTypedThroughAnAutomaticReconnectionAreAllRecorded) {
   RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   LinkStandIn server;
   const std::string window = StartConnected(server);
   ASSERT_FALSE(window.empty());
-  server.AnswerDetections(LinkStandIn::Answer::kHeld);
-  ASSERT_TRUE(PressKeys(window, "8 Return", kKeyMs));
-  ASSERT_TRUE(Eventually([&] { return Holds(server.Bibs(), "8"); })) << KestrumLog();
-  ASSERT_TRUE(TypeKeys("2 4", kKeyMs));
-  server.AnswerDetections(LinkStandIn::Answer::kTaken);
-  server.Release(LinkStandIn::Answer::kInformation);
-  ASSERT_TRUE(Eventually([&] { return Connections() >= 2 && server.Connections() >= 2; }))
-      << KestrumLog();
-  // The question comes, or is put off for the bib being typed.
-  const std::string putOff = "+ Détections stockées : la question attend le dossard en cours";
-  std::string early;
-  ASSERT_TRUE(Eventually([&] {
-    early = ResendQuestion(window);
-    return !early.empty() || KestrumLogged(putOff);
-  })) << KestrumLog();
-  EXPECT_TRUE(early.empty()) << "the question came while 24 of 246 was typed";
-  ASSERT_TRUE(TypeKeys("6 Return", kKeyMs));
-  EXPECT_TRUE(Eventually([&] { return Holds(server.Bibs(), "246"); })) << KestrumLog();
-  // Now that the bib is recorded, the question; Return sends bib 8 again.
-  std::string question;
-  ASSERT_TRUE(Eventually([&] { return !(question = ResendQuestion(window)).empty(); }))
-      << KestrumLog();
-  ASSERT_TRUE(PressKeys(question, "Return"));
-  EXPECT_TRUE(Eventually([&] {
-    const std::vector<std::string> bibs = server.Bibs();
-    return std::count(bibs.begin(), bibs.end(), "8") >= 2;
-  })) << KestrumLog();
-  for (const std::string& bib : server.Bibs()) EXPECT_TRUE(bib == "8" || bib == "246") << bib;
-  EXPECT_EQ(RecordedBibs(), (std::vector<std::string>{"8", "246"}));
+  ASSERT_TRUE(Focus(window));
+  struct Case {
+    int keyMs;
+    int gapMs;
+    const char* stored;
+    std::vector<std::string> bibs;
+  };
+  const Case kCases[] = {
+      {200, 300, "501", {"502", "503", "504", "505", "506", "507", "508", "509"}},
+      {250, 300, "701", {"702", "703", "704", "705", "706", "707", "708", "709"}},
+      {150, 500, "801", {"802", "803", "804", "805", "806", "807", "808", "809"}},
+  };
+  std::vector<std::string> typed;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.stored);
+    const size_t connections = server.Connections();
+    const size_t asked = KestrumLogCount(kResendOffered) + 1;
+    server.AnswerDetections(LinkStandIn::Answer::kHeld);
+    ASSERT_TRUE(TypeBibs({c.stored}, c.keyMs, c.gapMs));
+    typed.push_back(c.stored);
+    ASSERT_TRUE(Eventually([&] { return Holds(server.Bibs(), c.stored); })) << KestrumLog();
+    // The answer out of order: Vantorix connects again by itself a second later, and asks
+    // half a second after that, while the bibs are being typed.
+    server.AnswerDetections(LinkStandIn::Answer::kTaken);
+    server.Release(LinkStandIn::Answer::kInformation);
+    ASSERT_TRUE(TypeBibs(c.bibs, c.keyMs, c.gapMs));
+    typed.insert(typed.end(), c.bibs.begin(), c.bibs.end());
+    EXPECT_GT(server.Connections(), connections) << "connected again while the bibs were typed";
+    EXPECT_TRUE(ModalBox(window).empty()) << "a box that keys answer";
+    EXPECT_TRUE(Eventually([&] { return RecordedBibs().size() >= typed.size(); }));
+    EXPECT_EQ(RecordedBibs(), typed) << "every bib typed is recorded";
+    // The question, on the bar: a click on "Oui" sends the stored ones (those typed while the
+    // link was down too).
+    std::string bar;
+    ASSERT_TRUE(Eventually([&] {
+      return !(bar = LinkBar()).empty() && KestrumLogCount(kResendOffered) >= asked;
+    })) << KestrumLog();
+    ASSERT_TRUE(SavePainted(bar, "vantorix-link-bar.png"));
+    ASSERT_TRUE(ClickLinkBar(bar, true));
+    EXPECT_TRUE(Eventually([&] {
+      const std::vector<std::string> bibs = server.Bibs();
+      return std::count(bibs.begin(), bibs.end(), c.stored) == 2;
+    })) << KestrumLog();
+    for (const std::string& bib : c.bibs)
+      EXPECT_TRUE(Eventually([&] { return Holds(server.Bibs(), bib); })) << bib;
+    EXPECT_TRUE(Eventually([&] { return LinkBar().empty(); })) << "nothing stored: the bar goes";
+    ASSERT_TRUE(Focus(window));
+  }
+  for (const std::string& bib : server.Bibs())
+    EXPECT_TRUE(std::find(typed.begin(), typed.end(), bib) != typed.end()) << bib;
+  ExpectEndOnRequest(m_timing);
+}
+
+// rimbo32 answering each detection with the next one's bib (a chip table, a relay member
+// answered with his team's bib) makes Vantorix connect again once; its lines then go one at a
+// time, each answer taken whatever it names: no other connection, each detection sent twice at
+// most. A peer that answers out of order again on the connection made for it stops the link:
+// the bar tells it and stays until seen, every detection kept, and nothing connects by itself.
+TEST_F(VantorixKeys, AnswersOutOfOrderNeverMakeTheLinkLoop) {
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
+  LinkStandIn server;
+  const std::string window = StartConnected(server);
+  ASSERT_FALSE(window.empty());
+  {
+    SCOPED_TRACE("a typed 41 answered as runner 42 while the typed 42 waits");
+    server.AnswerDetections(LinkStandIn::Answer::kHeld);
+    ASSERT_TRUE(PressKeys(window, "4 1 Return", kKeyMs));
+    ASSERT_TRUE(TypeKeys("4 2 Return", kKeyMs));
+    ASSERT_TRUE(Eventually([&] { return server.Bibs().size() == 2; })) << KestrumLog();
+    server.AnswerDetections(LinkStandIn::Answer::kNextBib);
+    server.Release(LinkStandIn::Answer::kNextBib);
+    std::string bar;
+    ASSERT_TRUE(Eventually([&] { return !(bar = LinkBar()).empty(); })) << KestrumLog();
+    ASSERT_TRUE(Eventually([&] { return Connections() >= 2; })) << KestrumLog();
+    // The question comes half a second after the connection.
+    ASSERT_TRUE(Eventually([&] { return KestrumLogCount(kResendOffered) >= 1; })) << KestrumLog();
+    ASSERT_TRUE(ClickLinkBar(bar, true));
+    ASSERT_TRUE(Eventually([&] { return Accepted() >= 2; })) << KestrumLog();
+    ASSERT_TRUE(PressKeys(window, "4 3 Return", kKeyMs));
+    ASSERT_TRUE(Eventually([&] { return Accepted() >= 3; })) << KestrumLog();
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(server.Connections(), 2u);
+    EXPECT_EQ(server.Bibs(), (std::vector<std::string>{"41", "42", "41", "42", "43"}));
+    EXPECT_TRUE(Eventually([&] { return LinkBar().empty(); }));
+  }
+  {
+    SCOPED_TRACE("answered out of order again on the connection made for it");
+    server.AnswerDetections(LinkStandIn::Answer::kHeld);
+    ASSERT_TRUE(PressKeys(window, "5 1 Return", kKeyMs));
+    ASSERT_TRUE(TypeKeys("5 2 Return", kKeyMs));
+    ASSERT_TRUE(Eventually([&] { return server.Bibs().size() == 7; })) << KestrumLog();
+    server.AnswerDetections(LinkStandIn::Answer::kInformation);
+    server.Release(LinkStandIn::Answer::kInformation);
+    ASSERT_TRUE(Eventually([&] { return Connections() >= 3; })) << KestrumLog();
+    std::string bar;
+    ASSERT_TRUE(Eventually([&] { return !(bar = LinkBar()).empty(); })) << KestrumLog();
+    ASSERT_TRUE(Eventually([&] { return KestrumLogCount(kResendOffered) >= 2; })) << KestrumLog();
+    ASSERT_TRUE(ClickLinkBar(bar, true));
+    const std::string notice = "rimbo32 répond dans le désordre : liaison arrêtée, 2 détections "
+                               "gardées";
+    ASSERT_TRUE(Eventually([&] { return KestrumLogged(notice); })) << KestrumLog();
+    std::this_thread::sleep_for(3s);
+    EXPECT_EQ(server.Connections(), 3u) << "nothing connects by itself";
+    const std::vector<std::string> sent = server.Bibs();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "51"), 2);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "52"), 1) << "one at a time";
+    // The notice stays in sight, and takes no key: a bib typed is recorded.
+    EXPECT_EQ(LinkBar(), bar);
+    ASSERT_TRUE(PressKeys(window, "5 3 Return", kKeyMs));
+    EXPECT_TRUE(Eventually([&] { return Holds(RecordedBibs(), "53"); }));
+    EXPECT_EQ(LinkBar(), bar);
+    ASSERT_TRUE(SavePainted(bar, "vantorix-link-stopped.png"));
+    ASSERT_TRUE(ClickLinkBar(bar, false));  // "Vu"
+    std::this_thread::sleep_for(1s);
+    EXPECT_EQ(LinkBar(), bar) << "the count of those kept stays";
+  }
+  EXPECT_EQ(RecordedBibs(), (std::vector<std::string>{"41", "42", "43", "51", "52", "53"}));
   ExpectEndOnRequest(m_timing);
 }
 
 // The replay window is modeless. Shown, then closed by "Fermer" or by Escape, also while a
-// replay plays on, it leaves the main window as it was: a bib typed there is recorded and sent,
-// and a click on "Configuration..." opens its window.
+// replay plays on, it gives the keyboard back to the main window, window manager or not: a bib
+// typed next is recorded and sent (never a Return that opens the replay again), and a click on
+// "Configuration..." opens its window.
 TEST_F(VantorixKeys, TheReplayWindowClosedLeavesTheMainWindowWorking) {
   RIMBO_SKIP_KEYS_UNDER_SANITIZER();
   LinkStandIn server;
@@ -220,11 +325,12 @@ TEST_F(VantorixKeys, TheReplayWindowClosedLeavesTheMainWindowWorking) {
       ASSERT_TRUE(ClickShare(replay, 0.88, 0.95));
       ASSERT_TRUE(Eventually([&] { return !Showing(replay); }, 20s));
     }
-    // A click in the bib field (the button clicked last holds the keyboard), then the bib.
-    ASSERT_TRUE(ClickShare(window, 98.0 / 1237, 38.0 / 580));
-    ASSERT_TRUE(PressKeys(window, c.keys));
+    // The bib typed at once into whatever holds the keyboard: on a display without a window
+    // manager nobody but the program gives it back to the main window.
+    ASSERT_TRUE(TypeKeys(c.keys, kKeyMs));
     EXPECT_TRUE(Eventually([&] { return Holds(RecordedBibs(), c.bib); }, 20s))
         << "the bib typed in the main window";
+    EXPECT_FALSE(Showing(replay)) << "opened again";
     EXPECT_TRUE(Eventually([&] { return Holds(server.Bibs(), c.bib); }, 20s)) << KestrumLog();
     std::string config;
     for (int attempt = 0; attempt < 3 && config.empty(); ++attempt) {

@@ -43,25 +43,32 @@ class VantorixProcess : public VantorixBeside {
   }
 
   // The box clicked again until the link is made a second time (the balloon that told the loss
-  // may still stand over it: a click that did not connect is tried again); the question to send
-  // the stored detections, found among the windows of `timing`.
-  std::string ConnectAgainForTheQuestion(pid_t timing, const std::string& window) {
+  // may still stand over it: a click that did not connect is tried again); then the offer to send
+  // the stored detections on the link's bar of `timing`, answered by a click on its "Oui" (the
+  // bar's picture saved as `picture`).
+  bool ConnectAgainAndSendTheStored(pid_t timing, const std::string& window,
+                                    const std::string& picture = {}) {
+    const size_t asked = KestrumLogCount(kResendOffered);
     if (!Eventually([&] {
           if (Connections() >= 2) return true;
           static_cast<void>(ClickConnectionBox(window));
           return Eventually([&] { return Connections() >= 2; }, 3s);
         })) {
       ADD_FAILURE() << KestrumLog();
-      return {};
+      return false;
     }
-    std::string question;
+    std::string bar;
     if (!Eventually([&] {
-          for (const std::string& w : Windows(timing, "^Vantorix$"))
-            if (w != window && IsModalBox(w)) question = w;
-          return !question.empty();
-        }))
-      ADD_FAILURE() << "the question to send the stored detections";
-    return question;
+          bar = LinkBar(timing);
+          return !bar.empty() && KestrumLogCount(kResendOffered) > asked;
+        })) {
+      ADD_FAILURE() << "the offer to send the stored detections";
+      return false;
+    }
+    if (!picture.empty()) {
+      EXPECT_TRUE(SavePainted(bar, picture));
+    }
+    return ClickLinkBar(bar, true);
   }
 
   // Where a window stands among the top-level windows, from the bottom; -1 when not there.
@@ -349,14 +356,11 @@ TEST_F(VantorixProcess, BibsReachRimbo32AcrossALostConnection) {
     }));
   }
   {
-    SCOPED_TRACE("rimbo32 again on its copy; the box clicked; Return sends the stored one");
+    SCOPED_TRACE("rimbo32 again on its copy; the box clicked; Oui sends the stored one");
     rimbo = StartRimbo("rimbo-again", {copy.string()});
     ASSERT_GT(rimbo, 0);
     ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); })) << AllLogs();
-    const std::string question = ConnectAgainForTheQuestion(timing, window);
-    ASSERT_FALSE(question.empty());
-    EXPECT_TRUE(SavePainted(question, "vantorix-resend-question.png"));
-    ASSERT_TRUE(PressKeys(question, "Return"));
+    ASSERT_TRUE(ConnectAgainAndSendTheStored(timing, window, "vantorix-resend-question.png"));
     ASSERT_TRUE(Eventually([&] { return Accepted() == 3; })) << KestrumLog();
   }
   {
@@ -439,9 +443,7 @@ TEST_F(VantorixProcess, BibsSentBeforeTheCompetitionIsOpenReachTheirRunnersOnce)
     main = MainWindowWithoutSplash(again);
     ASSERT_FALSE(main.empty()) << testkit::ReadFile(m_work / "rimbo-again.err");
     ASSERT_TRUE(Eventually([&] { return Listens(m_detectPort); })) << AllLogs();
-    const std::string question = ConnectAgainForTheQuestion(timing, window);
-    ASSERT_FALSE(question.empty());
-    ASSERT_TRUE(PressKeys(question, "Return"));
+    ASSERT_TRUE(ConnectAgainAndSendTheStored(timing, window));
     ASSERT_TRUE(Eventually([&] { return KestrumLogCount(">>> ERR:102 ") >= 3; }))
         << "both refused, and the oldest offered again" << KestrumLog();
     EXPECT_EQ(Accepted(), 1u);

@@ -21,6 +21,7 @@
 #include "kestrum_display_fixture.h"
 #include "screen_drawings.h"
 #include "timer/dlg_config.h"
+#include "timer/dlg_link_bar.h"
 #include "timer/doz_result.h"
 #include "platform/files.h"
 #include "platform/sockets.h"
@@ -333,10 +334,15 @@ TEST_F(KestrumWindowOnDisplay, TheWindowRestsOnceABibIsRecorded) {
     ASSERT_TRUE(user.Char(WXK_RETURN));
     ASSERT_TRUE(ui::wx::ProcessEventsUntil(
         [&] { return vantorix::RecordedDetectionList().CountRecordedDetections() == 1; }, 5s));
-    // A second in which the window draws what the key changed, and nothing more.
+    // A second in which the window draws what the key changed, and nothing more. Without a
+    // link the bib is stored: the link's bar beside the connection's button says so, drawn in
+    // a window of its own.
     const auto until = std::chrono::steady_clock::now() + 1s;
     ui::wx::ProcessEventsUntil([&] { return std::chrono::steady_clock::now() > until; }, 2s);
-    EXPECT_LE(drawings.Take(area, caret), 3) << "drawings of the window after the key";
+    ASSERT_NE(main.GetLinkBar(), nullptr);
+    ASSERT_TRUE(main.GetLinkBar()->IsWindowVisible());
+    const platform::Rect bar = ScreenRectOf(ui::wx::WxWindowOf(main.GetLinkBar()));
+    EXPECT_LE(drawings.Take(area, {caret, bar}), 3) << "drawings of the window after the key";
   });
   ASSERT_TRUE(ui::wx::DisableAnimations());
 }

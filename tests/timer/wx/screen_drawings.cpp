@@ -29,7 +29,7 @@ ScreenDrawings::~ScreenDrawings() {
   if (m_display != nullptr) XCloseDisplay(Of(m_display));
 }
 
-int ScreenDrawings::Take(const platform::Rect& area, const platform::Rect& ignored) {
+int ScreenDrawings::Take(const platform::Rect& area, const std::vector<platform::Rect>& ignored) {
   if (m_display == nullptr) return 0;
   Display* display = Of(m_display);
   // Every drawing the server made before this call is among the events read below.
@@ -43,8 +43,10 @@ int ScreenDrawings::Take(const platform::Rect& area, const platform::Rect& ignor
     const platform::Rect drawn{r.x, r.y, r.x + r.width, r.y + r.height};
     const bool touches = drawn.left < area.right && area.left < drawn.right &&
                          drawn.top < area.bottom && area.top < drawn.bottom;
-    const bool inside = drawn.left >= ignored.left && drawn.right <= ignored.right &&
-                        drawn.top >= ignored.top && drawn.bottom <= ignored.bottom;
+    bool inside = false;
+    for (const platform::Rect& rect : ignored)
+      inside = inside || (drawn.left >= rect.left && drawn.right <= rect.right &&
+                          drawn.top >= rect.top && drawn.bottom <= rect.bottom);
     if (touches && !inside) ++count;
   }
   return count;

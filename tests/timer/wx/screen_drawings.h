@@ -4,6 +4,8 @@
 // the display (the damage extension): what a window draws again, whoever asked for it, the
 // toolkit's animations as well.
 
+#include <vector>
+
 #include "platform/geometry.h"
 
 namespace timer_display_test {
@@ -19,7 +21,11 @@ class ScreenDrawings {
   bool IsOpen() const { return m_display != nullptr; }
   /// The drawings made since the last call (or the watch began) that touch `area` and are not
   /// wholly inside `ignored` (screen pixels).
-  int Take(const platform::Rect& area, const platform::Rect& ignored);
+  int Take(const platform::Rect& area, const platform::Rect& ignored) {
+    return Take(area, std::vector<platform::Rect>{ignored});
+  }
+  /// The same, a drawing wholly inside any of `ignored` left out.
+  int Take(const platform::Rect& area, const std::vector<platform::Rect>& ignored);
 
  private:
   void* m_display = nullptr;
