@@ -292,6 +292,8 @@ struct DetectionClient {
   bool m_bSending = false;
   std::string m_strSending;
   size_t m_nSent = 0;
+  // Since when its answers wait and the socket took none of them, on the steady clock.
+  std::optional<std::chrono::steady_clock::time_point> m_unreadSince;
 };
 
 namespace {
@@ -366,8 +368,9 @@ class CDetectionServer : public CServerLoop {
   // Under the client-list lock: gives the right back, and closes the socket of a client that
   // was disconnected meanwhile.
   static void EndSendLocked(DetectionClient& client, size_t sent);
-  // Under the client-list lock: whether answers wait to leave.
+  // Under the client-list lock: whether answers wait to leave, and how many bytes.
   static bool HasUnsentLocked(const DetectionClient& client);
+  static size_t UnsentBytesLocked(const DetectionClient& client);
   void Disconnect(DetectionClient* client, bool tell);
   // Under the client-list lock: forgets a client that left and has no command left.
   void EraseIfDone(const DetectionClient* client);
@@ -459,6 +462,7 @@ void CDetectionServer::EraseIfDone(const DetectionClient* client) {
 bool CDetectionServer::MayReadLocked(const DetectionClient& client) const {
   if (m_bStopReading) return false;
   if (client.m_nPending >= kMaxQueuedPerDetectionClient) return false;
+  if (UnsentBytesLocked(client) >= kMaxDetectionUnreadAnswers) return false;
   return m_nPendingTotal < kMaxQueuedTotal || client.m_nPending < kSteadyClientQueue;
 }
 
@@ -548,9 +552,8 @@ void CDetectionServer::Send(const DetectionClient* client, const std::string& re
     for (const auto& c : m_clients) {
       if (c.get() != client) continue;
       if (!c->m_bConnected || c->m_bCloseAsked) break;
-      if (c->m_strOut.size() + c->m_strSending.size() - c->m_nSent + reply.size() + 2 >
-          kMaxDetectionReplyBytes) {
-        // The client reads none of its answers: the network thread ends the connection.
+      if (UnsentBytesLocked(*c) + reply.size() + 2 > kMaxDetectionReplyBytes) {
+        // Beyond what its queued commands can give: the network thread ends the connection.
         c->m_bCloseAsked = true;
         wake = true;
         break;
@@ -573,9 +576,12 @@ void CDetectionServer::Send(const DetectionClient* client, const std::string& re
     size_t sent = 0;
     const bool sentOk = SendTaken(*sender, sent);
     std::scoped_lock lock(m_clientsLock);
+    const bool held = UnsentBytesLocked(*sender) >= kMaxDetectionUnreadAnswers;
     EndSendLocked(*sender, sent);
     if (!sentOk && sender->m_bConnected) sender->m_bCloseAsked = true;
-    wake = !sentOk || (sender->m_bConnected && HasUnsentLocked(*sender));
+    // A client held back for its unread answers is read again once they drained.
+    wake = !sentOk || (sender->m_bConnected && HasUnsentLocked(*sender)) ||
+           (held && UnsentBytesLocked(*sender) < kMaxDetectionUnreadAnswers);
   }
   if (wake) Wake();
 }
@@ -605,6 +611,10 @@ bool CDetectionServer::SendTaken(DetectionClient& client, size_t& sent) {
 void CDetectionServer::EndSendLocked(DetectionClient& client, size_t sent) {
   client.m_nSent += sent;
   client.m_bSending = false;
+  if (!HasUnsentLocked(client))
+    client.m_unreadSince.reset();
+  else if (sent > 0 || !client.m_unreadSince)
+    client.m_unreadSince = platform::GetMonotonicClock().Now();
   if (client.m_bConnected) return;
   client.m_socket = platform::UniqueFd();
   client.m_strOut.clear();
@@ -614,6 +624,10 @@ void CDetectionServer::EndSendLocked(DetectionClient& client, size_t sent) {
 
 bool CDetectionServer::HasUnsentLocked(const DetectionClient& client) {
   return client.m_nSent < client.m_strSending.size() || !client.m_strOut.empty();
+}
+
+size_t CDetectionServer::UnsentBytesLocked(const DetectionClient& client) {
+  return client.m_strOut.size() + (client.m_strSending.size() - client.m_nSent);
 }
 
 void CDetectionServer::Release(const DetectionClient* client) {
@@ -931,6 +945,7 @@ int CDetectionServer::Watch(std::vector<platform::PollEntry>& entries) {
   const auto now = platform::GetMonotonicClock().Now();
   const std::chrono::milliseconds lineLimit(g_unfinishedLineLimitMs.load());
   int unfinishedClosed = 0;
+  int unreadClosed = 0;
   {
     std::scoped_lock lock(m_clientsLock);
     for (const auto& client : m_clients) {
@@ -944,6 +959,13 @@ int CDetectionServer::Watch(std::vector<platform::PollEntry>& entries) {
       // A quiet client stays, however long: only a line begun and never ended is a fault.
       if (client->m_unfinishedSince && now - *client->m_unfinishedSince >= lineLimit) {
         ++unfinishedClosed;
+        ended.push_back(client.get());
+        continue;
+      }
+      // A client that reads slowly stays; one whose socket takes nothing for as long goes.
+      if (!client->m_bSending && client->m_unreadSince &&
+          now - *client->m_unreadSince >= lineLimit) {
+        ++unreadClosed;
         ended.push_back(client.get());
         continue;
       }
@@ -963,6 +985,11 @@ int CDetectionServer::Watch(std::vector<platform::PollEntry>& entries) {
                "%s %d detection systems closed: a line unfinished for %d s",
                "%s %d systèmes de détections fermés : une ligne inachevée depuis %d s", kServersPrefix,
                unfinishedClosed, static_cast<int>(lineLimit.count() / 1000));
+  if (unreadClosed > 0)
+    LogMessage(LOG_WINDOW | LOG_WARNING,
+               "%s %d detection systems closed: their answers unread for %d s",
+               "%s %d systèmes de détections fermés : leurs réponses non lues depuis %d s",
+               kServersPrefix, unreadClosed, static_cast<int>(lineLimit.count() / 1000));
   for (DetectionClient* client : ended) Disconnect(client, true);
   m_bCutNow = cutNow;
   // Lines held back from a client that may be read again are queued without waiting; the

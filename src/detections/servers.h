@@ -22,8 +22,13 @@ struct DetectionCommand;
 
 /// Longest command line, without its LF; a longer one ends its connection.
 constexpr size_t kMaxDetectionLine = 4095;
-/// Answers that a client leaves unread beyond this size end its connection.
-constexpr size_t kMaxDetectionReplyBytes = 1024 * 1024;
+/// While a client leaves this much of its answers unread, its socket is not read (TCP then
+/// holds the sender back): a client that reads late or slowly loses nothing. A client whose
+/// answers the socket took none of for kDetectionUnfinishedLineLimit is closed.
+constexpr size_t kMaxDetectionUnreadAnswers = 1024 * 1024;
+/// Answers waiting beyond this size end the connection at once. Reading stops at the size
+/// above, so only the answers of the commands queued then come on top: far below it.
+constexpr size_t kMaxDetectionReplyBytes = 16 * 1024 * 1024;
 /// A client with this many commands queued is not read until they run (TCP holds it back);
 /// nothing it sent is lost.
 constexpr int32_t kMaxQueuedPerDetectionClient = 1000;
@@ -60,7 +65,8 @@ constexpr int32_t kDetectionErrorLinesPerAddressMinute = 200;
 constexpr int32_t kTimingProgramLinesPerAddressMinute = 4;
 /// A line logged about a connection's command is cut to this many bytes, its size told.
 constexpr size_t kMaxLoggedDetectionMessage = 300;
-/// A client whose line stays unfinished this long (a trickle of bytes without LF) is closed.
+/// A client whose line stays unfinished this long (a trickle of bytes without LF), or whose
+/// answers wait this long without the socket taking any of them, is closed.
 constexpr std::chrono::milliseconds kDetectionUnfinishedLineLimit = std::chrono::seconds(60);
 /// Changes the limit above (tests); it holds for the clients already connected too. The
 /// server times its clients on the installed steady clock (platform::GetMonotonicClock).

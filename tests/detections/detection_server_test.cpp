@@ -852,6 +852,74 @@ TEST_F(DetectionServerTest, AFloodingClientWaitsItsTurn) {
   EXPECT_EQ(steady->Ask("Ping\n"), "NFO:20 ");
 }
 
+// Sends `count` lines of the longest size (`word`: five letters at most) from a thread of its
+// own, each answered with one as long, while the competition is held: the server reads the
+// client's fill of commands before it runs any, then the lock goes and they run with nothing
+// read, their answers three times what a client may leave unread.
+std::jthread SendFillOfLongLines(LinkClient& client, int count, const char* word) {
+  std::optional<std::jthread> sender;
+  {
+    CDocLocker lock("test");
+    sender.emplace([&client, count, word] {
+      std::string lines;
+      for (int i = 0; i < count; ++i) {
+        char head[32];
+        std::snprintf(head, sizeof head, "%s%05d", word, i);
+        lines += head + std::string(kMaxDetectionLine - 10, 'x') + "\n";
+      }
+      (void)client.Send(lines);  // fails once the server ended the connection
+    });
+    EXPECT_TRUE(WaitFor(
+        [] { return GetQueuedDetectionCommandCount() == kMaxQueuedPerDetectionClient - 1; }));
+  }
+  EXPECT_TRUE(WaitFor([] { return GetQueuedDetectionCommandCount() == 0; }));
+  EXPECT_GE(kMaxQueuedPerDetectionClient * kMaxDetectionLine, 3 * kMaxDetectionUnreadAnswers);
+  return std::move(*sender);
+}
+
+// A client that sends a burst and reads its answers late (its reading thread held up) is held
+// back by TCP once its unread answers reach their bound, never closed for them: every command
+// is answered, in order.
+TEST_F(DetectionServerTest, AClientThatReadsItsAnswersLateLosesNone) {
+  constexpr int kLines = 1500;
+  auto client = Connect();
+  std::jthread sender = SendFillOfLongLines(*client, kLines, "Late");
+  for (int i = 0; i < kLines; ++i) {
+    char head[32];
+    std::snprintf(head, sizeof head, "ERR:103 Late%05d", i);
+    const auto line = client->ReadLine();
+    ASSERT_TRUE(line) << i;
+    ASSERT_EQ(line->rfind(head, 0), 0u) << i;
+  }
+  sender.join();
+  EXPECT_EQ(client->Ask("Ping\n"), "NFO:20 ");
+  EXPECT_EQ(m_log.Text().find("closed"), std::string::npos) << m_log.Text();
+}
+
+// A client whose socket takes none of its answers for the limit is closed, and logged; until
+// then it stays, and another client is served all along.
+TEST_F(DetectionServerTest, AClientThatReadsNoneOfItsAnswersIsClosedAfterTheLimit) {
+  auto stalled = Connect();
+  auto other = Connect();
+  std::jthread sender = SendFillOfLongLines(*stalled, 1100, "Stuck");
+  // The answers stop moving once the buffers between the two are full.
+  ASSERT_TRUE(stalled->WaitUntilSettled());
+  m_steady.Clock().Advance(kDetectionUnfinishedLineLimit - 1s);
+  // The second line is read after the server looked at its clients on the clock moved on.
+  EXPECT_EQ(other->Ask("Ping\n"), "NFO:20 ");
+  EXPECT_EQ(other->Ask("Ping\n"), "NFO:20 ");
+  EXPECT_EQ(GetDetectionClientCount(), 2);
+  m_steady.Clock().Advance(1s);
+  // Counted gone before the stalled client reads: a read would move its answers again.
+  EXPECT_TRUE(WaitFor([] { return GetDetectionClientCount() == 1; }));
+  EXPECT_TRUE(stalled->SeesEnd());
+  EXPECT_EQ(CountOf(m_log.Text(), "1 detection systems closed: their answers unread for 60 s"),
+            1u)
+      << m_log.Text();
+  EXPECT_EQ(other->Ask("Ping\n"), "NFO:20 ");
+  sender.join();
+}
+
 // With every place taken by idle connections (from eight hosts, each its share), a new client
 // is answered: the longest idle connection makes room, one that never sent a line before one
 // that did; the others go on, and the line is logged once a second.

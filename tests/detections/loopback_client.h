@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <chrono>
@@ -60,6 +61,26 @@ class LoopbackClient {
   bool Send(std::string_view bytes) {
     std::error_code error;
     return platform::SendAll(m_fd->Get(), bytes, error);
+  }
+  /// Sends what the socket takes now, without waiting; the bytes taken.
+  size_t SendWithoutWaiting(std::string_view bytes) {
+    const ssize_t taken =
+        ::send(m_fd->Get(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    return taken > 0 ? static_cast<size_t>(taken) : 0;
+  }
+  /// Waits until the bytes received and not yet read stay the same for 100 ms (within the
+  /// limit): what the server sent has all arrived.
+  bool WaitUntilSettled(std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int last = -1;
+    while (std::chrono::steady_clock::now() < deadline) {
+      int waiting = 0;
+      if (::ioctl(m_fd->Get(), FIONREAD, &waiting) != 0) return false;
+      if (waiting == last) return true;
+      last = waiting;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
   }
   /// The next line without its CRLF; nothing at the end of the stream or after the limit.
   std::optional<std::string> ReadLine(std::chrono::milliseconds limit = std::chrono::seconds(20)) {

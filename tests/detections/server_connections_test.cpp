@@ -19,6 +19,7 @@
 #include "detections/result_server.h"
 #include "detections/servers.h"
 #include "document/rimbo_doc.h"
+#include "platform/monotonic_clock.h"
 #include "services/globals.h"
 #include "services/logging.h"
 #include "testkit/testkit.h"
@@ -45,8 +46,12 @@ struct ServerUnderTest {
   bool keepsSenders;
   // The peer gets the `n`th line meant for it (an answer, a broadcast).
   bool (*served)(Peer& peer, int n);
-  // Gives a peer that never reads a batch of work that ends up queued for it.
-  void (*feed)(Peer& slow);
+  // Gives a peer that never reads a batch of work that ends up queued for it; false once none
+  // of it is taken.
+  bool (*feed)(Peer& slow);
+  // A peer that never reads is held back and closed once the socket took none of what waits
+  // for it for this long (on the steady clock); zero: closed once what waits passes its bound.
+  std::chrono::milliseconds unreadLimit;
 };
 
 bool AnswersPing(Peer& peer, int /*n*/) { return peer.Ask("Ping\n") == "NFO:20 "; }
@@ -61,25 +66,27 @@ bool ReceivesBroadcast(Peer& peer, int n) {
   }
 }
 
-// Each of these lines is answered with a line as long.
-void SendLongLines(Peer& slow) {
+// Each of these lines is answered with a line as long. The peer sends what its socket takes:
+// once the server stops reading it, nothing.
+bool SendLongLines(Peer& slow) {
   std::string lines;
   for (int i = 0; i < 200; ++i) lines += std::string(4000, 'w') + "\n";
-  (void)slow.Send(lines);  // fails once the server closed the connection
+  return slow.SendWithoutWaiting(lines) > 0;
 }
 
-void BroadcastLongLines(Peer& /*slow*/) {
+bool BroadcastLongLines(Peer& /*slow*/) {
   for (int i = 0; i < 200; ++i) BroadcastToResultMonitors(std::string(4000, 'r'));
+  return true;
 }
 
 const ServerUnderTest kDetectionServer = {
     "DetectionServer",         StartDetectionServer,  StopDetectionServer, GetDetectionServerPort,
     GetDetectionClientCount,   kMaxDetectionClients,  true,                true,
-    AnswersPing,               SendLongLines};
+    AnswersPing,               SendLongLines,         kDetectionUnfinishedLineLimit};
 const ServerUnderTest kResultServer = {
     "ResultServer",         StartResultServer,  StopResultServer, GetResultServerPort,
     GetResultMonitorCount,  kMaxResultMonitors, false,            false,
-    ReceivesBroadcast,      BroadcastLongLines};
+    ReceivesBroadcast,      BroadcastLongLines, std::chrono::milliseconds(0)};
 
 class ServerConnectionsTest : public ::testing::TestWithParam<ServerUnderTest> {
  protected:
@@ -136,14 +143,28 @@ TEST_P(ServerConnectionsTest, AFloodingPeerKeepsNobodyWaiting) {
   EXPECT_TRUE(Served(*steady));
 }
 
-// A peer that never reads is closed once what waits for it passes its bound; another peer is
-// served all along.
+// A peer that never reads is closed, once what waits for it passes its bound or once it stood
+// unread for the limit; another peer is served all along.
 TEST_P(ServerConnectionsTest, APeerThatNeverReadsIsClosedAndTheOtherIsServed) {
+  platform::ScopedMonotonicClock steady;
   auto slow = Connect();
   auto other = Connect();
   for (int batch = 0; batch < 1000 && Server().count() == 2; ++batch) {
-    Server().feed(*slow);
+    const bool taken = Server().feed(*slow);
     ASSERT_TRUE(Served(*other)) << batch;
+    // Nothing more arrives for the slow peer and the server takes none of its lines: held back.
+    if (!taken && slow->WaitUntilSettled() && !Server().feed(*slow)) break;
+  }
+  if (Server().unreadLimit.count() > 0) {
+    // Held back, not closed, however long the other is served; closed once the socket took
+    // nothing for the limit.
+    EXPECT_EQ(Server().count(), 2);
+    steady.Clock().Advance(Server().unreadLimit / 2);
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(Served(*other));
+    EXPECT_EQ(Server().count(), 2);
+    steady.Clock().Advance(Server().unreadLimit / 2);
+    // Counted gone before the slow peer reads: a read would move what waits for it again.
+    EXPECT_TRUE(WaitFor([&] { return Server().count() == 1; }));
   }
   EXPECT_TRUE(slow->SeesEnd());
   EXPECT_TRUE(WaitFor([&] { return Server().count() == 1; }));
