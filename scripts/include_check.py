@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Compiles every program source taken into a batch (a unity source) on its own once more, the
 syntax only, so that a source missing an include fails although the files before it in its batch
-included what it needs.
+included what it needs. The first source of a batch has nothing before it: the build checked it.
 
 Usage: include_check.py <build folder> [jobs]
 
@@ -72,7 +72,8 @@ def main():
         compiler, options = words[0], words[1:]
         # Warnings are the build's business; only what does not compile fails here.
         options = [w for w in options if not w.startswith("-W")] + ["-w", "-fsyntax-only"]
-        for source in sources:
+        # The first source of a batch is compiled with nothing before it by the build itself.
+        for source in sources[1:]:
             checks.append((source, [compiler] + options))
 
     def check(item):

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The include check over a scratch build folder: a batch of three program sources compiles as one,
 # but its second source uses what only the first one takes in; the check names that source alone,
-# and leaves a test program's batch with the same fault alone (never compiled on its own).
+# and leaves a test program's batch with the same fault alone (never compiled on its own); the
+# first source of a batch is not compiled again (the batch compiled it with nothing before it).
 set -uo pipefail
 top="$(cd "$(dirname "$0")/../.." && pwd)"
 scratch="$(mktemp -d)"
@@ -36,7 +37,7 @@ echo "$out"
 [ "$status" = 1 ] || fail "exit status $status, expected 1"
 grep -q "tree/src/model/second.cpp does not compile on its own" <<<"$out" || fail "second.cpp not named"
 grep -q "first.cpp does not\|third.cpp does not\|second_test.cpp" <<<"$out" && fail "a source named wrongly"
-grep -q "include check: 3 program sources compiled on their own, 1 failed" <<<"$out" ||
+grep -q "include check: 2 program sources compiled on their own, 1 failed" <<<"$out" ||
   fail "the count line"
 # With the include it misses, every source passes.
 printf '#include <vector>\nint Second() { std::vector<int> v{2}; return v[0]; }\n' >tree/src/model/second.cpp
