@@ -54,11 +54,13 @@ if(RIMBO_TSAN)
   target_link_options(rimbo_options INTERFACE -fsanitize=thread)
 endif()
 if(RIMBO_SANITIZE OR RIMBO_TSAN)
-  # The checked builds keep line tables for the sanitizers' reports and optimise lightly: they
-  # compile in far less time, and the checks see the same code.
-  string(REPLACE "-O2" "-O1" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+  # The checked builds keep line tables for the sanitizers' reports and optimise only as far as
+  # debugging allows (-Og): they compile in far less time, and the checks see the same code. A
+  # batch of program sources address-checked took 40.7 s of processor time at -O1, 26.7 s at
+  # -Og and 24.2 s at -O0; the address-checked tests took no longer at -Og than at -O1.
+  string(REPLACE "-O2" "-Og" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
   string(REPLACE "-g" "-g1" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
-  string(REPLACE "-O2" "-O1" CMAKE_C_FLAGS_RELWITHDEBINFO "${CMAKE_C_FLAGS_RELWITHDEBINFO}")
+  string(REPLACE "-O2" "-Og" CMAKE_C_FLAGS_RELWITHDEBINFO "${CMAKE_C_FLAGS_RELWITHDEBINFO}")
   string(REPLACE "-g" "-g1" CMAKE_C_FLAGS_RELWITHDEBINFO "${CMAKE_C_FLAGS_RELWITHDEBINFO}")
 endif()
 if(RIMBO_UNITY)

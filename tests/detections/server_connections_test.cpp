@@ -123,6 +123,8 @@ class ServerConnectionsTest : public ::testing::TestWithParam<ServerUnderTest> {
   CRimboDoc m_doc;
   uint16_t m_port = 0;
   int m_nServed = 0;
+  // The steady clock a test installs, for the servers' threads until they stop (TearDown).
+  std::optional<platform::ScopedMonotonicClock> m_steady;
 };
 
 // A peer that sends without pause is held back or closed; another peer is served all along.
@@ -146,7 +148,7 @@ TEST_P(ServerConnectionsTest, AFloodingPeerKeepsNobodyWaiting) {
 // A peer that never reads is closed, once what waits for it passes its bound or once it stood
 // unread for the limit; another peer is served all along.
 TEST_P(ServerConnectionsTest, APeerThatNeverReadsIsClosedAndTheOtherIsServed) {
-  platform::ScopedMonotonicClock steady;
+  m_steady.emplace();
   auto slow = Connect();
   auto other = Connect();
   for (int batch = 0; batch < 1000 && Server().count() == 2; ++batch) {
@@ -159,10 +161,10 @@ TEST_P(ServerConnectionsTest, APeerThatNeverReadsIsClosedAndTheOtherIsServed) {
     // Held back, not closed, however long the other is served; closed once the socket took
     // nothing for the limit.
     EXPECT_EQ(Server().count(), 2);
-    steady.Clock().Advance(Server().unreadLimit / 2);
+    m_steady->Clock().Advance(Server().unreadLimit / 2);
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(Served(*other));
     EXPECT_EQ(Server().count(), 2);
-    steady.Clock().Advance(Server().unreadLimit / 2);
+    m_steady->Clock().Advance(Server().unreadLimit / 2);
     // Counted gone before the slow peer reads: a read would move what waits for it again.
     EXPECT_TRUE(WaitFor([&] { return Server().count() == 1; }));
   }
