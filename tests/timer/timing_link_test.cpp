@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <thread>
@@ -86,6 +87,10 @@ std::vector<std::string> ReadLines(int fd, size_t count) {
   }
   return lines;
 }
+
+// Reads whatever comes until the link closes the connection: a peer that returned after a
+// line would close it itself, under the lines the link still writes.
+void ReadUntilClosed(int fd) { ReadLines(fd, std::numeric_limits<size_t>::max()); }
 
 void SendText(int fd, const std::string& text) {
   std::error_code error;
@@ -428,7 +433,7 @@ TEST_F(TimingLinkTest, OnlyADecodedReplyAnswersADetection) {
     // Near misses of the decoder's forms, then the one real answer, then more garbage.
     SendText(fd, garbage + "ERR:\r\nNFO:x 5\r\nRES:1\\07\\a\\3\r\ntk04\\1\\2\r\nPong\r\n" +
                      "ERR:202 AddDozClock(1<tab>A<tab>1<tab>1<tab>10:00:00.00)\r\n" + garbage);
-    ReadLines(fd, 1);  // until the link closes
+    ReadUntilClosed(fd);
   });
   StartTimingLinkThread("127.0.0.1", peer.Port(), 10);
   ASSERT_TRUE(WaitForState(kLinkConnected));
@@ -561,7 +566,7 @@ TEST_F(TimingLinkTest, AnInformationLineAnswersNoDetection) {
     std::string answers = index == 0 ? "NFO:20 \r\n" : "";  // the Ping, first
     for (size_t i = index == 0 ? 1 : 0; i < lines.size(); ++i) answers += "NFO:20 \r\n";
     SendText(fd, answers);
-    ReadLines(fd, 1);  // until the link closes
+    ReadUntilClosed(fd);
   });
   StartTimingLinkThread("127.0.0.1", peer.Port(), 0);
   ASSERT_TRUE(WaitForState(kLinkConnected));
@@ -615,7 +620,7 @@ TEST_F(TimingLinkTest, AfterAnAnswerOutOfOrderTheLinesGoOneAtATime) {
       // Each answered with the next line's bib.
       ReadLines(fd, sent.size());
       SendText(fd, ResultNaming(42, "A") + "\r\n");
-      ReadLines(fd, 1);  // until the link closes
+      ReadUntilClosed(fd);
       return;
     }
     for (int bib = 42; bib <= 44; ++bib) {
@@ -625,7 +630,7 @@ TEST_F(TimingLinkTest, AfterAnAnswerOutOfOrderTheLinesGoOneAtATime) {
       if (::poll(&more, 1, 300) > 0) secondWritten = true;
       SendText(fd, ResultNaming(bib, "A") + "\r\n");
     }
-    ReadLines(fd, 1);  // until the link closes
+    ReadUntilClosed(fd);
   });
   StartTimingLinkThread("127.0.0.1", peer.Port(), 0);
   ASSERT_TRUE(WaitForState(kLinkConnected));
@@ -684,7 +689,7 @@ TEST_F(TimingLinkTest, AResultNamingALaterDetectionRetiresNothing) {
         ReadLines(fd, sent.size());
         SendText(fd, c.answer + "\r\n");
       }
-      ReadLines(fd, 1);  // until the link closes
+      ReadUntilClosed(fd);
     });
     StartTimingLinkThread("127.0.0.1", peer.Port(), 0);
     ASSERT_TRUE(WaitForState(kLinkConnected));
