@@ -47,8 +47,7 @@ class FirstNamesTest : public ::testing::Test {
     LoadFirstNames();
   }
   std::string ReadBack() {
-    std::ifstream in(m_dir / "fstnames.txt", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return testkit::ReadFile(m_dir / "fstnames.txt");
   }
 
   const bool m_bWasFrench = g_bLangFR;

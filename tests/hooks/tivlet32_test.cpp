@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "testkit/testkit.h"
 
 // The library is loaded as a client loads it: by its path, its names looked up one by one.
 
@@ -47,8 +47,7 @@ F Lookup(void* library, const char* name) {
 // The names the file exports: the defined symbols of its dynamic symbol table, as the loader
 // sees them (what `nm -D --defined-only` lists).
 std::set<std::string> DefinedDynamicSymbols(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+  const std::string bytes = testkit::ReadFile(path);
   std::set<std::string> names;
   Elf64_Ehdr header{};
   if (bytes.size() < sizeof header) return names;

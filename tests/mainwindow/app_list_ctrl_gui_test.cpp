@@ -3,7 +3,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "mainwindow/app_list_ctrl.h"
 #include "model/chrono.h"
 #include "model/runner.h"
+#include "testkit/testkit.h"
 #include "ui/frame.h"
 #include "ui/services.h"
 #include "ui/wx/wx_backend.h"
@@ -110,9 +110,7 @@ TEST(AppListWindow, TwoThousandRunnersSortedByTimeWithHeaderCheckAndPictures) {
   const std::string picture =
       (std::filesystem::current_path() / "app_list_2000_runners.png").string();
   EXPECT_TRUE(ui::wx::SaveWindowPicture(frame, picture));
-  std::ifstream in(picture, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_GT(bytes.size(), 1000u);
+  EXPECT_GT(testkit::ReadFile(picture).size(), 1000u);
   EXPECT_TRUE(frame.UserClose());
 }
 

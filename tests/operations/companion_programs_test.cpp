@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -87,8 +86,7 @@ class CompanionProgramsTest : public ::testing::Test {
     const fs::path path = m_folder / (std::string(name) + ".started");
     EXPECT_TRUE(
         detection_test::WaitFor([&] { return fs::exists(path) && fs::file_size(path) > 0; }));
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return testkit::ReadFile(path);
   }
   bool Started(const char* name) const {
     return fs::exists(m_folder / (std::string(name) + ".started"));

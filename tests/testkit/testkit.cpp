@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <sstream>
 #include <system_error>
@@ -145,8 +144,15 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 std::string ReadFile(const std::filesystem::path& path) {
+  // In blocks, not a character at a time through stream iterators: this code is compiled
+  // unoptimised, and in the checked builds every character read so was checked on its own (a
+  // test that read a competition file 400 times spent most of its 50 s there).
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes;
+  std::string block(64 * 1024, '\0');
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
+    bytes.append(block.data(), static_cast<size_t>(in.gcount()));
+  return bytes;
 }
 
 namespace {

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -15,6 +14,7 @@
 
 #include "demo_dialog.h"
 #include "services/monitors.h"
+#include "testkit/testkit.h"
 #include "ui/document_window.h"
 #include "ui/frame.h"
 #include "ui/services.h"
@@ -49,8 +49,7 @@ std::string PicturePath(const char* name) {
 
 // A picture that shows something: a PNG of more than one colour.
 void ExpectPicture(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = testkit::ReadFile(path);
   ASSERT_GT(bytes.size(), 1000u) << path;
   EXPECT_EQ(bytes.substr(1, 3), "PNG");
 }

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "demo_printout.h"
+#include "testkit/testkit.h"
 #include "ui/preview_window.h"
 #include "ui/wx/wx_backend.h"
 
@@ -19,8 +19,7 @@ std::string PreviewPicture(const char* name) {
 }
 
 void ExpectPng(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string bytes = testkit::ReadFile(path);
   ASSERT_GT(bytes.size(), 1000u) << path;
   EXPECT_EQ(bytes.substr(1, 3), "PNG");
 }
