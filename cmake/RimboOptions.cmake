@@ -41,9 +41,16 @@ if(RIMBO_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     message(FATAL_ERROR "RIMBO_FUZZ needs clang (CXX=clang++): libFuzzer comes with it")
   endif()
-  target_compile_options(rimbo_options INTERFACE
-    -fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow -fno-omit-frame-pointer
-    -fno-sanitize-recover=all)
+  if(RIMBO_FUZZ_CHECKERS)
+    target_compile_options(rimbo_options INTERFACE
+      -fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow -fno-omit-frame-pointer
+      -fno-sanitize-recover=all)
+  else()
+    # Built only to be compiled (scripts/fuzz.sh --build-only, CI): clang compiles and warns on
+    # every file as for a run, without the checkers' instrumentation, which was about three fifths
+    # of an unoptimised batch's compile time. The checkers' runtimes are linked as for a run.
+    target_compile_options(rimbo_options INTERFACE -fsanitize=fuzzer-no-link)
+  endif()
   target_link_options(rimbo_options INTERFACE -fsanitize=address,undefined,float-cast-overflow)
 endif()
 if(RIMBO_TSAN)
