@@ -119,13 +119,17 @@ function(rimbo_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   rimbo_test_code_options(${name})
   if(RIMBO_UNITY_TESTS)
-    # A test program's own sources are compiled 16 at a time as one, in every build: GoogleTest's
-    # and the facade's headers are read once a batch instead of once a file: about a third of the
-    # compile time they took on their own. The plain build still compiles the program code they
-    # test a file at a time, which is what finds a missing include where it matters;
+    # A test program's own sources are compiled RIMBO_UNITY_TEST_BATCH at a time as one (16), in
+    # every build: GoogleTest's and the facade's headers are read once a batch instead of once a
+    # file: about a third of the compile time they took on their own. CI's checked builds compile
+    # each test program as one batch (64): the templates its files share (the test framework's
+    # checks, the containers of the program's types) are then made and instrumented once, not
+    # once a batch; address-checked, the operations tests took 57 s of processor time as one
+    # batch against 80 s as three. The plain build of the README still compiles the program code
+    # they test a file at a time, which is what finds a missing include where it matters;
     # -DRIMBO_UNITY_TESTS=OFF compiles each test source on its own too.
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON
-                                              UNITY_BUILD_BATCH_SIZE ${RIMBO_UNITY_BATCH})
+                                              UNITY_BUILD_BATCH_SIZE ${RIMBO_UNITY_TEST_BATCH})
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} rimbo_testkit rimbo_rule_breach_failure
                                         GTest::gtest GTest::gmock
