@@ -144,14 +144,22 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 std::string ReadFile(const std::filesystem::path& path) {
-  // In blocks, not a character at a time through stream iterators: this code is compiled
-  // unoptimised, and in the checked builds every character read so was checked on its own (a
-  // test that read a competition file 400 times spent most of its 50 s there).
+  // Read whole into a string of the file's size, not a character at a time through stream
+  // iterators: this code is compiled unoptimised, and in the checked builds every character read
+  // so was checked on its own (a test that read a competition file 400 times spent most of its
+  // 50 s there). What the size did not tell (a file that grew, a pipe) comes after, in blocks.
   std::ifstream in(path, std::ios::binary);
   std::string bytes;
-  std::string block(64 * 1024, '\0');
-  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
-    bytes.append(block.data(), static_cast<size_t>(in.gcount()));
+  std::error_code error;
+  const auto size = std::filesystem::file_size(path, error);
+  if (in && !error && size > 0) {
+    bytes.resize(static_cast<size_t>(size));
+    in.read(bytes.data(), static_cast<std::streamsize>(size));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+  }
+  char block[4096];
+  while (in.read(block, sizeof block) || in.gcount() > 0)
+    bytes.append(block, static_cast<size_t>(in.gcount()));
   return bytes;
 }
 
