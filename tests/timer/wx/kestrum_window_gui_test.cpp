@@ -175,7 +175,10 @@ TEST_F(KestrumWindowOnDisplay, AFrozenServerShowsTheLinkNotAnswering) {
   Run([&](CWinKestrumDlg& main) {
     ASSERT_TRUE(ClickControl(main, D::IDC_DIRECT_CONNECTION, false));
     ASSERT_TRUE(ui::wx::ProcessEventsUntil([] { return vantorix::IsTimingLinkConnected(); }, 10s));
-    EXPECT_EQ(main.GetLinkImage(), D::kLinkConnectedBitmap);
+    // The window hears of the connection through its queue, a moment after the link has it.
+    EXPECT_TRUE(ui::wx::ProcessEventsUntil(
+        [&] { return main.GetLinkImage() == D::kLinkConnectedBitmap; }, 5s))
+        << "the button shows picture " << main.GetLinkImage();
     main.SetFocusItem(D::IDC_BIB);
     Settle();
     wxUIActionSimulator user;
