@@ -8,9 +8,10 @@
 #
 # "scripts/fuzz.sh --build-only [cmake options]" only builds the targets ($RIMBO_JOBS compiles
 # at once, default all the cores): CI's check that they still compile. Since they are not run,
-# they are compiled unoptimised, without debug information and without the checkers'
-# instrumentation (RIMBO_FUZZ_CHECKERS=OFF), in a fifth of the time (clang's warnings depend on
-# neither); a later run of this script builds them optimised and instrumented again.
+# they are compiled unoptimised and without debug information (half the time), and without the
+# checkers' instrumentation (RIMBO_FUZZ_CHECKERS=OFF: 192 s of processor time instead of 298 s);
+# clang's warnings depend on neither. A later run of this script builds them optimised and
+# instrumented again.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build_only=0
@@ -34,8 +35,8 @@ checkers=ON
 if [ "$build_only" = 1 ]; then optimise="-O0 -DNDEBUG" checkers=OFF; fi
 CC=clang CXX=clang++ cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="$optimise" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$optimise" \
-  -DRIMBO_FUZZ=ON -DRIMBO_FUZZ_CHECKERS=$checkers -DRIMBO_GUI=OFF -DRIMBO_TESTS=OFF -DRIMBO_BENCH=OFF \
-  "${cmake_flags[@]}" >/dev/null
+  -DRIMBO_FUZZ=ON -DRIMBO_FUZZ_CHECKERS=$checkers -DRIMBO_GUI=OFF -DRIMBO_TESTS=OFF \
+  -DRIMBO_BENCH=OFF "${cmake_flags[@]}" >/dev/null
 bash "$top/scripts/unity_paths.sh" "$build"
 cmake --build "$build" --target fuzz_targets --parallel "${RIMBO_JOBS:-$(nproc)}"
 if [ "$build_only" = 1 ]; then exit 0; fi
