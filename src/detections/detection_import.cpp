@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,11 @@
 #include "model/course.h"
 #include "model/doz_result_item.h"
 #include "platform/files.h"
+#include "services/doc_locker.h"
+#include "services/file_operations.h"
 #include "services/globals.h"
 #include "services/logging.h"
 #include "services/res_strings.h"
-#include "services/doc_locker.h"
-#include "services/file_operations.h"
 #include "services/settings.h"
 #include "services/window_helpers.h"
 #include "ui/ui_types.h"
@@ -162,6 +163,10 @@ int32_t CRimboDoc::ImportDetectionFile(const std::string& path, bool quiet) {
   };
   std::vector<Box> boxes;
   int32_t result = 0;
+  // The file's passings are of its last change: a race the file starts is started on that
+  // day, however much later the file is imported.
+  if (const std::optional<platform::DirEntry> status = platform::GetFileStatus(path))
+    context.m_nFileModified = status->writeTime;
   // The file is read with no lock held: a slow disk or a large file never holds detections up.
   std::string bytes;
   std::string refusal;

@@ -225,9 +225,13 @@ int32_t CRimboDoc::AcceptDetectionCounted(
         // never from the moment the detection is handled: a detection file imported an hour
         // later starts the race where the live detection would have. The moment it is handled
         // only tells the day of the detection, a moment past: a start detected at 23:59:58 and
-        // handled at 00:00:05 starts the race in the evening. The reference counts on the day
+        // handled at 00:00:05 starts the race in the evening. A file's detections are of its
+        // last change, not of the moment it is imported: the evening's file imported the next
+        // evening starts the race on the evening it was run. The reference counts on the day
         // the detection's times count from (the day before for a time of 24 h and more).
-        const CClockReading seen = PastClockReading(CClockReading::Now(), CTimeOfDay(item.m_time));
+        const CClockReading handled =
+            FileClockReading(context.m_nFileModified, CClockReading::Now());
+        const CClockReading seen = PastClockReading(handled, CTimeOfDay(item.m_time));
         CChrono halfDay;
         halfDay.SetTime(12, 0, 0, 0);
         const CClockReading day(seen.Get() - item.m_time + halfDay);

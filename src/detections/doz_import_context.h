@@ -11,6 +11,10 @@ class CDozImportContext {
   /// Nonzero for a detection that arrives alone (detection link, dialogs): lines go to the log
   /// window and texts to the status bar; zero for a file import (lines go to the import log).
   int32_t m_bDirect = 0;
+  /// The last change of the imported file (seconds since 1970): the moment its passings' times
+  /// of day are read from, as a live detection's are from now. 0 for a live detection, or a
+  /// file whose time is not known.
+  int64_t m_nFileModified = 0;
   int32_t m_nProcessed = 0;
   int32_t m_nDiscarded = 0;
   int32_t m_nNewTimes = 0;

@@ -105,10 +105,12 @@ struct LynxLine {
 };
 
 // Reads the lines that give fields: comments left out, overlong lines reported.
-bool ReadLynxFile(const std::string& path, std::vector<LynxLine>& lines,
-                  LynxImportReport& report) {
+bool ReadLynxFile(const std::string& path, std::vector<LynxLine>& lines, LynxImportReport& report,
+                  int64_t* modified = nullptr) {
+  const std::optional<platform::DirEntry> status = platform::GetFileStatus(path);
   const std::optional<std::string> bytes = platform::ReadWholeFile(path);
   if (!bytes || platform::IsFolder(path)) return false;
+  if (modified != nullptr && status) *modified = status->writeTime;
   // A file saved as UTF-8 with its byte-order mark: the mark is no part of the first field,
   // and the names are read in the program's code page.
   const bool utf8 = bytes->starts_with("\xEF\xBB\xBF");
@@ -361,9 +363,7 @@ CCourse* CRimboDoc::FindOrAddLynxRace(const std::string& name, double distance,
   auto race = std::make_unique<CCourse>();
   race->m_strName = name;
   race->m_dDistance = distance;
-  // A result file names a heat already run: its start is the latest reading past.
-  if (start != nullptr)
-    race->m_startTime = PastClockReading(CClockReading::Now(), CTimeOfDay(*start)).Get();
+  if (start != nullptr) race->m_startTime = *start;
   CCourse* added = race.get();
   m_courses.push_back(std::move(race));
   ++report.racesCreated;
@@ -457,7 +457,8 @@ bool CRimboDoc::ImportLynxEventFile(const std::string& path, LynxImportReport& r
 
 bool CRimboDoc::ImportLynxResultFile(const std::string& path, LynxImportReport& report) {
   std::vector<LynxLine> lines;
-  if (!ReadLynxFile(path, lines, report)) return false;
+  int64_t modified = 0;
+  if (!ReadLynxFile(path, lines, report, &modified)) return false;
   CDocLocker lock("ImportLynxResultFile");
   if (lines.empty()) return true;
   // The runners of the heat are timed in place, the others added: a change of many runners.
@@ -475,6 +476,13 @@ bool CRimboDoc::ImportLynxResultFile(const std::string& path, LynxImportReport& 
   GetFieldText(startText, header.fields, 10);
   CChrono start;
   const bool hasStart = !startText.empty() && ParseLynxTimeOfDay(startText, start);
+  // A result file names a heat already run: its start is the latest reading past the file's
+  // last change, so that a heat of the evening read the next day keeps its evening.
+  const CChrono fileStart =
+      hasStart
+          ? PastClockReading(FileClockReading(modified, CClockReading::Now()), CTimeOfDay(start))
+                .Get()
+          : CChrono();
   const double distance = GetFieldDouble(header.fields, 9, 0);
   // The race is found or made by the first line that imports something: a file without one
   // usable line leaves the competition as it was.
@@ -482,7 +490,7 @@ bool CRimboDoc::ImportLynxResultFile(const std::string& path, LynxImportReport& 
   const auto eventRace = [&]() {
     if (race != nullptr) return race;
     const size_t before = m_courses.size();
-    race = FindOrAddLynxRace(raceName, distance, hasStart ? &start : nullptr, report);
+    race = FindOrAddLynxRace(raceName, distance, hasStart ? &fileStart : nullptr, report);
     if (!hasStart && !race->HasStartTime()) {
       report.problems.push_back(FormatString(
           LangText("Race %s has no start and the file gives none: its times count from midnight",
@@ -493,7 +501,6 @@ bool CRimboDoc::ImportLynxResultFile(const std::string& path, LynxImportReport& 
     if (m_courses.size() != before || !hasStart) return race;
     // A race made from the event file has no start yet: the heat's start is its start. A race
     // started otherwise keeps its own start, and the timekeeper is told.
-    const CChrono fileStart = PastClockReading(CClockReading::Now(), CTimeOfDay(start)).Get();
     if (!race->HasStartTime()) {
       race->m_startTime = fileStart;
     } else if (race->m_startTime != fileStart) {

@@ -330,7 +330,8 @@ class CRimboDoc : public CCompetitionContents, public ICompetitionOptions {
   /// result lines (matched by names and bib, else created; a line of a bib alone matches in
   /// that race only) and their times. False when it cannot be opened.
   bool ImportLynxResultFile(const std::string& path, LynxImportReport& report);
-  /// The race of that name, else a new one; `start` (a time of day) for a new race only.
+  /// The race of that name, else a new one; `start` (a clock reading, date and time) for a new
+  /// race only.
   CCourse* FindOrAddLynxRace(const std::string& name, double distance, const CChrono* start,
                              LynxImportReport& report);
   /// The club of that name, else a new one through AddClub; null (reported) when refused.

@@ -369,6 +369,17 @@ class PartFile {
 
   bool Opened() const { return m_fd >= 0; }
   int* Fd() { return &m_fd; }
+  /// Gives the file the server's time of the remote file, where the server told it (MDTM, an
+  /// SFTP server's attributes): a detection file keeps the day it was written on, which the
+  /// day of its passings comes from; else the file keeps the time it was fetched.
+  void KeepServerTime(CURL* transfer) {
+    curl_off_t told = -1;
+    if (m_fd < 0 || curl_easy_getinfo(transfer, CURLINFO_FILETIME_T, &told) != CURLE_OK ||
+        told <= 0)
+      return;
+    const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(told), 0}};
+    static_cast<void>(::futimens(m_fd, times));
+  }
   std::string Error() const { return std::strerror(m_errno); }
   /// Flushes the file and puts it in place of the target.
   bool Commit() {
@@ -912,6 +923,8 @@ int CFtpJob::Download() {
     return EndJob(*this, 1);
   }
   SetFtp(t, m_strUser, m_strPassword, m_bGetInPassiveMode != 0);
+  // The file's time is asked (MDTM); a server that refuses it still sends the file.
+  curl_easy_setopt(t.Get(), CURLOPT_FILETIME, 1L);
   BoundUnsizedDownload(t, *this);
   DownloadSink sink = MakeDownloadSink(*this, part.Fd());
   curl_easy_setopt(t.Get(), CURLOPT_WRITEFUNCTION, &WriteLocal);
@@ -930,6 +943,7 @@ int CFtpJob::Download() {
   if (code == CURLE_FILESIZE_EXCEEDED) sink.tooLarge = true;
   const std::string local = LocalDownloadFailure(sink, m_strLocalFile, m_strSite);
   if (code == CURLE_OK) {
+    part.KeepServerTime(t.Get());
     if (!part.Commit()) Fail(CannotWrite(m_strLocalFile, part.Error()));
   } else if (!local.empty()) {
     Fail(local);
@@ -1036,6 +1050,7 @@ int CFtpJob::SftpDownload() {
          std::strerror(errno));
     return EndJob(*this, 6);
   }
+  curl_easy_setopt(s.t.Get(), CURLOPT_FILETIME, 1L);
   BoundUnsizedDownload(s.t, *this);
   DownloadSink sink = MakeDownloadSink(*this, part.Fd());
   curl_easy_setopt(s.t.Get(), CURLOPT_WRITEFUNCTION, &WriteLocal);
@@ -1060,9 +1075,11 @@ int CFtpJob::SftpDownload() {
         error = "Can't download file Site " + m_strSite + " LocalFile " + m_strLocalFile + " : " + why;
     }
     Fail(error);
-  } else if (!part.Commit()) {
-    Fail("Can't download file Site " + m_strSite + " LocalFile " + m_strLocalFile + " : " +
-         part.Error());
+  } else {
+    part.KeepServerTime(s.t.Get());
+    if (!part.Commit())
+      Fail("Can't download file Site " + m_strSite + " LocalFile " + m_strLocalFile + " : " +
+           part.Error());
   }
   part.Discard();
   return EndJob(*this, 6);

@@ -130,6 +130,11 @@ CClockReading PastClockReading(const CClockReading& now, const CTimeOfDay& time)
   return CClockReading(ReadingDaysAfter(now, -1, time));
 }
 
+CClockReading FileClockReading(int64_t modified, const CClockReading& now) {
+  if (modified <= 0 || modified > int64_t{now.Get().GetSecondsField()}) return now;
+  return CClockReading(FromWholeSeconds(modified));
+}
+
 CTimeOfDay TimeOfDayFromMidnightOf(const CClockReading& reading, const CClockReading& day) {
   const platform::LocalTime date = LocalAt(day.Get().GetSecondsField());
   const int64_t midnight = LocalMidnight(date);

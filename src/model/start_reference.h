@@ -58,6 +58,12 @@ CClockReading NearestClockReading(const CClockReading& now, const CTimeOfDay& ti
 /// the morning the clocks go back, one set an hour or two off). A time of 24 h and more counts as
 /// its time in the day. The milliseconds and day count are kept.
 CClockReading PastClockReading(const CClockReading& now, const CTimeOfDay& time);
+/// The moment that stands for now when the times of day of a file are read: the file's last
+/// change (`modified`, seconds since 1970), no later than `now`. A file is written after the
+/// passings it holds, so that read the next day its times still fall on their own day; a file
+/// whose change time is not known (0 or less), or is ahead of this computer's clock (a file
+/// written on a computer set ahead), is read as of `now`.
+CClockReading FileClockReading(int64_t modified, const CClockReading& now);
 /// The time of day of the clock reading `reading` as the clocks show it, counted from the local
 /// midnight of `day`'s date: a reading of the evening before is below zero, one of the next day
 /// 24 h and more. The reading's milliseconds and day count are kept. On a day without a change it

@@ -59,7 +59,8 @@ ui::DialogTemplate UseSplitTimeTemplate() {
        {89, 82, 179, 96}},
       {ControlKind::Static,
        -1,
-       "Ce temps sera utilisé pour les affichages et les classements de cette course.",
+       "Ce temps sert aux affichages, classements et impressions de cette course ;\nles "
+       "exports donnent les temps depuis le départ de la course (le coup de pistolet).",
        0,
        5,
        0,

@@ -1,7 +1,10 @@
 #include "detections/detection_files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -11,6 +14,7 @@
 
 #include "controls/app_message_box.h"
 #include "controls/dlg_progress.h"
+#include "detections/captured_log.h"
 #include "detections/detection_import.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
@@ -23,7 +27,6 @@
 #include "services/logging.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
-#include "detections/captured_log.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
 #include "ui/ui_types.h"
@@ -427,6 +430,86 @@ TEST_F(DetectionFilesTest, ImportCountsAndAReimportAddsNothing) {
   EXPECT_EQ(summary.nUnchangedTimes, 3);
   EXPECT_EQ(Runner(1).m_passings.size(), 1u);
   EXPECT_EQ(m_backend.UnusedAnswers(), "");
+}
+
+// A race nobody started takes its start from a file's start detection on the day of the file's
+// last change, in the users' zone: the evening's file imported the next evening, in the hours
+// before the time it holds, starts the race on the evening it was run, not in the hours to come.
+// A file changed just after midnight holds the evening's passings. A file whose time is not
+// known, or is ahead of this computer's clock, is read as of now. A live detection handled at the
+// same moment is read from now, with the room left for a timing box's clock ahead.
+TEST_F(DetectionFilesTest, AFileStartsItsRaceOnTheDayOfItsLastChange) {
+  const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
+  CCourse& race = *m_doc.GetRaceList()[0];
+  race.GetDetector(0).m_wRole = CDozDetector::kRoleStart;
+  const auto startAgain = [&] {
+    race.m_startTime.Clear();
+    for (int d = 0; d < race.GetDetectorCount(); ++d) race.GetDetector(d).m_referenceTime.Clear();
+    Runner(0).m_passings.clear();
+  };
+  struct Case {
+    const char* why;
+    const char* start;  // the file's start detection
+    int changedDay;     // of May 2026; 0: the file's time is 0 (not known)
+    int changedHour;
+    int changedMinute;
+    int importDay;
+    int importHour;
+    int importMinute;
+    const char* date;  // of the race's start
+  };
+  const Case kCases[] = {
+      {"the evening's file imported the next evening at 18:00", "21:00:00.00", 12, 21, 30, 13, 18,
+       0, "20260512"},
+      {"the evening's file imported the next evening at 19:30", "21:00:00.00", 12, 21, 30, 13, 19,
+       30, "20260512"},
+      {"the evening's file imported the next evening at 20:59", "21:00:00.00", 12, 21, 30, 13, 20,
+       59, "20260512"},
+      {"the evening's file imported the same evening", "21:00:00.00", 12, 21, 30, 12, 21, 45,
+       "20260512"},
+      {"a file changed just after midnight, its start before it", "23:50:00.00", 13, 0, 10, 13, 22,
+       0, "20260512"},
+      {"a file changed ahead of this computer's clock: read as of now", "21:00:00.00", 14, 10, 0,
+       13, 22, 0, "20260513"},
+      {"a file whose time is not known: read as of now", "21:00:00.00", 0, 0, 0, 13, 22, 0,
+       "20260513"},
+  };
+  const std::string path = (m_files / "nocturne.txt").string();
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    startAgain();
+    testkit::WriteFile(path, std::string("31 1 ") + c.start + "\r\n");
+    const int64_t changed =
+        c.changedDay == 0
+            ? 0
+            : std::chrono::duration_cast<std::chrono::seconds>(
+                  testkit::LocalInstant(2026, 5, c.changedDay, c.changedHour, c.changedMinute)
+                      .time_since_epoch())
+                  .count();
+    const timespec times[2] = {{static_cast<time_t>(changed), 0},
+                               {static_cast<time_t>(changed), 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    m_clock.Clock().Set(testkit::LocalInstant(2026, 5, c.importDay, c.importHour, c.importMinute));
+    EXPECT_EQ(m_doc.ImportDetectionFile(path, true), 1);
+    EXPECT_EQ(GetLastDetectionImportSummary().nRacesStarted, 1);
+    EXPECT_EQ(race.m_startTime.FormatClockTimeFraction(), c.start);
+    EXPECT_EQ(race.m_startTime.FormatDateYYYYMMDD(), c.date);
+  }
+
+  // The link's detection of that start, handled the next evening at 19:30: a timing box's clock
+  // an hour and a half ahead of this computer's, on the day it is handled.
+  startAgain();
+  m_clock.Clock().Set(testkit::LocalInstant(2026, 5, 13, 19, 30));
+  CDozResultItem item;
+  item.m_nNumber = 1;
+  item.m_nStoredNumber = 1;
+  item.m_strDetectorId = "31";
+  item.m_time = DetectionFilesTime(21, 0, 0);
+  std::string reply;
+  int32_t status = 0;
+  EXPECT_NE(m_doc.PushDetection(item, reply, status), 0);
+  EXPECT_EQ(race.m_startTime.FormatClockTimeFraction(), "21:00:00.00");
+  EXPECT_EQ(race.m_startTime.FormatDateYYYYMMDD(), "20260513");
 }
 
 // A file of more than 8000 bytes shows the import's progress window, whose Cancel stops the

@@ -1,9 +1,12 @@
 #include "document/photo_finish.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,8 +14,8 @@
 #include <vector>
 
 #include "document/doc_fakes.h"
-#include "document/sliced_copy.h"
 #include "document/rimbo_doc.h"
+#include "document/sliced_copy.h"
 #include "model/course.h"
 #include "model/runner.h"
 #include "model/start_reference.h"
@@ -381,6 +384,50 @@ TEST_F(PhotoFinishTest, HeatStartIsTheTimeTheClocksShowedInTheParisZone) {
         EXPECT_LE(heatStart.GetSecondsField(), CClockReading::Now().Get().GetSecondsField() + 3600)
             << "a heat already run";
       }
+    }
+  }
+}
+
+// A result file's heat starts on the day of the file's last change: the evening's heat read the
+// next evening, before the hour it was run, started the evening before, for a race the file makes
+// and for one its event file made. A file whose time is ahead of this computer's clock is read
+// as of now.
+TEST_F(PhotoFinishTest, HeatStartIsOnTheDayOfTheFilesLastChange) {
+  const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
+  testkit::TempDir dir;
+  struct Case {
+    const char* why;
+    int changedDay;  // of May 2026, at 21:40
+    int importHour;  // on 13 May, at hh:05
+    const char* date;
+  };
+  const Case kCases[] = {
+      {"the evening's file read the next evening", 12, 18, "20260512"},
+      {"the evening's file read the next evening, an hour before the heat's time", 12, 20,
+       "20260512"},
+      {"a file changed ahead of this computer's clock: read as of now", 14, 20, "20260513"},
+  };
+  for (const bool withEvents : {false, true}) {
+    for (const Case& c : kCases) {
+      SCOPED_TRACE(std::string(c.why) + (withEvents ? ", after the event file" : ""));
+      m_clock.Clock().Set(testkit::LocalInstant(2026, 5, 13, c.importHour, 5));
+      CRimboDoc doc;
+      LynxImportReport events;
+      if (withEvents) {
+        ASSERT_TRUE(doc.ImportLynxEventFile(Fixture("lynx-heat-pair.evt"), events));
+      }
+      const std::filesystem::path file = dir / "evening.lif";
+      testkit::WriteFile(file, "1,1,1,100m,,,,,,0.1,21:00:00\r\n1,12,1,DURAND,Luc,ASA,10.52\r\n");
+      const auto changed = std::chrono::system_clock::to_time_t(
+          testkit::LocalInstant(2026, 5, c.changedDay, 21, 40));
+      const timespec times[2] = {{changed, 0}, {changed, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+      LynxImportReport results;
+      ASSERT_TRUE(doc.ImportLynxResultFile(file.string(), results));
+      ASSERT_FALSE(doc.GetRaceList().empty());
+      const CChrono& heatStart = doc.GetRaceList()[0]->m_startTime;
+      EXPECT_EQ(heatStart.FormatClockTime(), "21:00:00");
+      EXPECT_EQ(heatStart.FormatDateYYYYMMDD(), c.date);
     }
   }
 }

@@ -290,6 +290,44 @@ TEST_F(FtpTransferTest, FailedDownloadKeepsTheOldFile) {
   EXPECT_EQ(NamesIn(m_local.Path()), std::vector<std::string>{"R1.DOZ"});
 }
 
+// A download keeps the server's time of the file where the server tells it (MDTM): a detection
+// file fetched the day after its race still tells the day its passings were taken. A server that
+// does not tell it still sends the file, which then has the time it was fetched.
+TEST_F(FtpTransferTest, ADownloadKeepsTheServersTimeOfTheFile) {
+  // 12 May 2026, 19:30 UTC: the evening of a night race.
+  constexpr time_t kWritten = 1778614200;
+  struct Case {
+    const char* why;
+    std::vector<std::string> options;
+    bool keptTime;
+  };
+  const Case kCases[] = {
+      {"the server tells the time", {}, true},
+      {"the server refuses MDTM", {"--refuse-mdtm"}, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    StartServer(c.options);
+    const fs::path remote = m_server->Home() / "R9.DOZ";
+    testkit::WriteFile(remote, "S\t9\t21:00:00.000\r\n");
+    const timespec times[2] = {{kWritten, 0}, {kWritten, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, remote.c_str(), times, 0), 0);
+    const std::string local = Local(std::string("R9-") + (c.keptTime ? "told" : "untold") + ".doz");
+    const auto [state, text] = RunJob(Job(0, Server(), local, "R9.DOZ"));
+    ASSERT_EQ(state, 3) << text;
+    EXPECT_EQ(testkit::ReadFile(local), "S\t9\t21:00:00.000\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(local.c_str(), &st), 0);
+    if (c.keptTime)
+      EXPECT_EQ(st.st_mtime, kWritten);
+    else
+      EXPECT_GT(st.st_mtime, kWritten) << "the time it was fetched";
+    EXPECT_NE(m_server->Commands().find("MDTM R9.DOZ\n"), std::string::npos)
+        << m_server->Commands();
+    m_server.reset();
+  }
+}
+
 // A refused login fails the job; the report asks for the error sound (state 6) and names the
 // server; nothing is stored.
 TEST_F(FtpTransferTest, WrongPasswordFails) {
@@ -920,10 +958,17 @@ TEST_F(SftpTransferTest, DownloadWithKeyAndListing) {
   EXPECT_EQ(FtpListFiles(Server(), "", files, error), 0) << "an empty pattern matches nothing";
   EXPECT_TRUE(files.empty());
 
+  // The file keeps the server's time of it: the day its passings were taken.
+  constexpr time_t kWritten = 1778614200;
+  const timespec times[2] = {{kWritten, 0}, {kWritten, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, (Remote() / "R1.DOZ").c_str(), times, 0), 0);
   const std::string local = Local("R1.DOZ", "old");
   const auto [state, text] = RunJob(Job(0, Server(), local, "R1.DOZ"));
   EXPECT_EQ(state, 3) << text;
   EXPECT_EQ(testkit::ReadFile(local), "1\t10:00:00.000\r\n");
+  struct stat st {};
+  ASSERT_EQ(::stat(local.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtime, kWritten);
   EXPECT_EQ(NamesIn(m_local.Path()), std::vector<std::string>{"R1.DOZ"});
 }
 

@@ -1,7 +1,7 @@
 #include "operations/watched_folders.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,20 +9,21 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
-#include <thread>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "document/document_host.h"
 #include "detections/detection_import.h"
 #include "detections/loopback_client.h"
 #include "detections/servers.h"
+#include "document/document_host.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
+#include "model/doz_detector.h"
 #include "model/runner.h"
 #include "operations/settings_commands.h"
 #include "platform/files.h"
@@ -333,6 +334,23 @@ TEST_F(WatchedFoldersTest, ADetectionFileRefusedComesBackUnderItsName) {
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].result, -1);
   EXPECT_EQ(Names(m_dir.Path()), std::vector<std::string>{"a.doz"});
+}
+
+// A detection file taken from the folder the evening after its race, before the hour it holds,
+// starts the race that nobody started on the evening the file was written: the pass takes the
+// file under another name, and the file keeps its time.
+TEST_F(WatchedFoldersTest, ADetectionFileStartsItsRaceOnTheDayItWasWritten) {
+  const testkit::ScopedTimeZone paris(testkit::kParisTimeZone);
+  CCourse& race = *m_doc.GetRaceList()[0];
+  race.GetDetector(0).m_wRole = CDozDetector::kRoleStart;
+  m_clock.Clock().Set(testkit::LocalInstant(2026, 3, 5, 19, 0));
+  const fs::path file = Drop("nocturne.doz", "31 1 21:00:00\n");
+  SetWritten(file, testkit::LocalInstant(2026, 3, 4, 21, 30));
+  const std::vector<WatchedFileResult> done = m_detections.Run(m_doc);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].result, 1);
+  EXPECT_EQ(race.m_startTime.FormatClockTime(), "21:00:00");
+  EXPECT_EQ(race.m_startTime.FormatDateYYYYMMDD(), "20260304");
 }
 
 TEST_F(WatchedFoldersTest, RunnerFilesAreImportedAndAFailureIsReported) {

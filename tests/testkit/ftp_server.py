@@ -3,6 +3,7 @@
 
     ftp_server.py --dir FOLDER [--port PORT] [--read-limit BYTES] [--no-mlsd]
                   [--stall-after BYTES] [--trickle BYTES] [--no-size] [--refuse-size]
+                  [--refuse-mdtm]
 
 Reads the user name and the password from two lines of its standard input (never from its
 arguments), serves FOLDER/home to that user on 127.0.0.1 (on PORT when given, else on a free
@@ -14,7 +15,8 @@ nothing more while the data connection stays open (two minutes at most), as a se
 does. --trickle sends every downloaded file at that many bytes a second, one byte at a time, as
 a server on a dying line does. --no-size leaves the size out of MLSD listings, as a server that
 does not tell it; --refuse-size answers SIZE with 550, as some servers do outside ASCII mode
-(MLSD sizes stay). It ends when its standard input closes or it is terminated.
+(MLSD sizes stay); --refuse-mdtm answers MDTM with 550, as a server that does not tell a
+file's time. It ends when its standard input closes or it is terminated.
 """
 
 import argparse
@@ -40,6 +42,7 @@ def main():
     parser.add_argument("--trickle", type=int, default=0)
     parser.add_argument("--no-size", action="store_true")
     parser.add_argument("--refuse-size", action="store_true")
+    parser.add_argument("--refuse-mdtm", action="store_true")
     args = parser.parse_args()
     ended = threading.Event()
 
@@ -71,6 +74,9 @@ def main():
                 return
             if args.refuse_size and cmd == "SIZE":
                 self.respond("550 SIZE not allowed in binary mode.")
+                return
+            if args.refuse_mdtm and cmd == "MDTM":
+                self.respond("550 Could not get file modification time.")
                 return
             return super().pre_process_command(line, cmd, arg)
 

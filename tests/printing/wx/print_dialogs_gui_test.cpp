@@ -9,6 +9,7 @@
 
 #include "controls/balloon_help.h"
 #include "controls/wx/dialog_checks.h"
+#include "dialog_layout_check.h"
 #include "document/rimbo_doc.h"
 #include "model/course.h"
 #include "model/doz_detector.h"
@@ -18,17 +19,18 @@
 #include "printing/dlg_sponsors.h"
 #include "printing/dlg_use_split_time.h"
 #include "printing/dlg_user_defined_printing.h"
+#include "printing/hand_timed_runners.h"
 #include "printing/page_model.h"
 #include "printing/print_columns_panel.h"
 #include "printing/print_frame.h"
 #include "printing/print_option_dialogs.h"
 #include "printing/print_preview.h"
 #include "printing/ranking_lists.h"
-#include "printing/hand_timed_runners.h"
 #include "printing/shaded_column.h"
 #include "services/globals.h"
 #include "services/settings.h"
 #include "testkit/testkit.h"
+#include "ui/backend.h"
 #include "ui/pdf_surface.h"
 #include "ui/preview_window.h"
 #include "ui/services.h"
@@ -106,9 +108,18 @@ TEST_F(PrintDialogsGui, SponsorBannersOnScreen) {
   EXPECT_TRUE(m_played);
 }
 
+// The displayed time's window says where the time chosen counts and where it does not: the
+// exports give the times from the race's start, whatever is chosen here. Every caption fits.
 TEST_F(PrintDialogsGui, DisplayedTimeOnScreen) {
   Play("displayed_time.png", "Sélection du temps à afficher", [](ui::Dialog& d) {
     EXPECT_EQ(d.GetItemText(CDlgUseSplitTime::IDC_RACE_NAME), "Semi-marathon de la Côte");
+    layout_check::ExpectDialogOnScreen(d, ui::GetBackend().GetWorkArea(),
+                                       layout_check::Checks{true});
+    bool told = false;
+    for (const ui::ControlState& c : d.GetControls())
+      told = told || c.desc.text.find("exports donnent les temps depuis le départ de la course") !=
+                         std::string::npos;
+    EXPECT_TRUE(told) << "the window says what the exports give";
     EXPECT_TRUE(d.UserClick(ui::IDOK));
   });
   EXPECT_EQ(RunUseSplitTimeDialog(m_doc, *m_race), CIntermDesc(-1, 1, -1, 1));
