@@ -149,7 +149,7 @@ TEST_F(DetectionLinkProcess, AFloodingStrangerWritesABoundedLog) {
   const size_t minutes = 2;
   EXPECT_LE(LoggedCount("Commande inconnue : Inconnu"), minutes * 200) << LogTail();
   EXPECT_LE(LoggedCount("Commande inconnue : Cycle"), minutes * 200) << LogTail();
-  EXPECT_GE(LoggedCount("lignes d'erreur de 127.0.0.2 en une minute"), 1u) << LogTail();
+  EXPECT_GE(LoggedCount("lignes des commandes de 127.0.0.2 en une minute"), 1u) << LogTail();
   EXPECT_LE(LoggedCount("Ligne de plus de 4095 octets reçue de 127.0.0.4"), minutes) << LogTail();
   EXPECT_LE(LoggedCount("Système de détections déconnecté (127.0.0.5)"), minutes * 4)
       << LogTail();
