@@ -412,7 +412,10 @@ TEST_F(LogTree, FolderThatFailsToZipStays) {
 TEST_F(LogTree, AFullRunLogKeepsTheStartOfTheSessionAndItsLatestLines) {
   g_bLangFR = false;
   constexpr uint64_t kLimit = 16 * 1024;
-  SetRunLogSizeLimit(kLimit);
+  struct Limit {
+    Limit() { SetRunLogSizeLimit(kLimit); }
+    ~Limit() { SetRunLogSizeLimit(kRunLogSizeLimit); }
+  } limit;
   const std::string path = GetLogFileName();
   const std::string older = GetRunLogOlderPart(path);
   const std::string olderName = fs::path(older).filename().string();
@@ -439,7 +442,6 @@ TEST_F(LogTree, AFullRunLogKeepsTheStartOfTheSessionAndItsLatestLines) {
   }
   const std::string start = testkit::ReadFile(older);
   while (next < 200) write();  // about 100 KB: five moves more
-  SetRunLogSizeLimit(kRunLogSizeLimit);
   const std::string current = testkit::ReadFile(path);
   EXPECT_EQ(testkit::ReadFile(older), start) << "the start of the session stays";
   EXPECT_LE(current.size(), kLimit);
@@ -478,6 +480,14 @@ TEST_F(LogTree, TheRunLogStopsWhileItsDiskHasLessRoomThanASave) {
   std::mutex seenLock;
   std::vector<std::string> folders;
   std::vector<std::pair<std::string, std::string>> told;
+  // What the test installs goes, whatever fails.
+  struct Installed {
+    ~Installed() {
+      SetRunLogFreeSpaceReader({});
+      SetLogWriteStateHandler({});
+      SetRunLogSpaceForSaves(kRunLogSpaceFloor);
+    }
+  } installed;
   SetRunLogFreeSpaceReader([&](const std::string& folder) -> std::optional<uint64_t> {
     std::scoped_lock lock(seenLock);
     folders.push_back(folder);
@@ -492,21 +502,22 @@ TEST_F(LogTree, TheRunLogStopsWhileItsDiskHasLessRoomThanASave) {
   const std::string path = GetLogFileName();
   constexpr int kLines = 400;  // about 200 KB each time: the disk is read several times
   room = 5 * kMegabyte;
-  for (int i = 0; i < kLines; ++i)
+  for (int i = 0; i < kLines / 2; ++i)
     LogMessage(0, "short %03d %s", "court %03d %s", i, std::string(480, 'x').c_str());
-  room = 100 * kMegabyte;
-  for (int i = 0; i < kLines; ++i) {
-    // The lines of a thread kept in memory count one by one too.
+  for (int i = kLines / 2; i < kLines; ++i) {
+    // The lines of a thread kept in memory reach the file in blocks: they count one by one.
     std::thread keeper([i] {
       KeepThreadLogLinesInMemory();
-      LogMessage(0, "again %03d %s", "encore %03d %s", i, std::string(480, 'x').c_str());
+      LogMessage(0, "short %03d %s", "court %03d %s", i, std::string(480, 'x').c_str());
     });
     keeper.join();
   }
   FlushRunLog();
+  room = 100 * kMegabyte;
+  for (int i = 0; i < kLines; ++i)
+    LogMessage(0, "again %03d %s", "encore %03d %s", i, std::string(480, 'x').c_str());
   SetRunLogFreeSpaceReader({});
   SetLogWriteStateHandler({});
-  SetRunLogSpaceForSaves(kRunLogSpaceFloor);
   const std::vector<std::string> lines = Lines(testkit::ReadFile(path));
   const std::string reason = "5 MB left on the disk, a save of the competition needs 10 MB";
   size_t stoppedAt = lines.size();
