@@ -10,6 +10,7 @@
 
 #include "detections/chip_table.h"
 #include "detections/detection_files.h"
+#include "detections/detection_push.h"
 #include "detections/result_lines.h"
 #include "detections/servers.h"
 #include "document/doc_format.h"
@@ -212,7 +213,7 @@ int StartOrRetimeRace(std::string_view arguments, bool start, std::string& reply
   LogMessage(LOG_WINDOW, "%s: Enter: %s", "%s: Entrée : %s", name, args.c_str());
   CRimboDoc* doc = g_pCurrentDoc;
   CDocLocker lock(name);
-  if (doc) doc->SetModifiedFlag();
+  // The competition is marked once the race changes: a refused line leaves it as it was.
   std::string raceName, timeText;
   // The answer carries the message; the log keeps its dated line.
   auto fail = [&](const std::string& message) {
@@ -250,6 +251,7 @@ int StartOrRetimeRace(std::string_view arguments, bool start, std::string& reply
     for (int32_t i = 0; i < race->GetDetectorCount(); ++i)
       race->GetDetector(i).m_referenceTime = reference;
   }
+  doc->SetModifiedFlag();
   // The race's runners count from the new start at once, ranks and saved file alike, as after
   // the start window's commands.
   doc->RecomputeRaceResults(*race);
@@ -297,9 +299,6 @@ int AddDozTimeCommand(std::string_view arguments, std::string& reply, int32_t& s
   CRimboDoc* doc = g_pCurrentDoc;
   if (!doc) return 0;
   CDocLocker lock("AddDozTime");
-  // The push tells the change of the runner it makes: marking the competition here must not
-  // drop what the detection carries over.
-  doc->SetModifiedFlagForDetection();
   std::vector<std::string_view> tokens;
   if (!Tokenize(arguments, tokens) || tokens.size() < 3) {
     status = kDetStatusBadArguments;
@@ -316,7 +315,7 @@ int AddDozTimeCommand(std::string_view arguments, std::string& reply, int32_t& s
   const std::string error = LoadResString(33116, "## ERREUR:");
   CChrono time;
   if (!ParseDetectionTime(timeText, time)) {
-    LogMessage(LOG_WINDOW, "%s AddDozTime: %s", "%s AddDozTime: %s", error.c_str(),
+    LogMessage(LOG_WINDOW | LOG_ERROR, "%s AddDozTime: %s", "%s AddDozTime: %s", error.c_str(),
                InvalidTimeText(timeText).c_str());
     status = kDetStatusBadArguments;
     return 0;
@@ -345,7 +344,7 @@ int AddDozTimeCommand(std::string_view arguments, std::string& reply, int32_t& s
       status = kDetStatusBadArguments;
       return 0;
     }
-    LogMessage(LOG_WINDOW, "%s AddDozTime: %s", "%s AddDozTime: %s", error.c_str(),
+    LogMessage(LOG_WINDOW | LOG_ERROR, "%s AddDozTime: %s", "%s AddDozTime: %s", error.c_str(),
                ChipNotFoundText(chip).c_str());
     status = kDetStatusChipNotFound;
     return 0;
@@ -365,7 +364,14 @@ int AddDozTimeCommand(std::string_view arguments, std::string& reply, int32_t& s
   item.m_nStoredNumber = bib;
   item.m_time = time;
   item.m_strDetectorId = std::move(detectorId);
-  if (doc->PushDetection(item, reply, status) != 0) return 1;
+  // Only a detection that stored or changed something marks the competition: a refused line,
+  // or the repeat of a passing held already, leaves it as it was. The push tells the change of
+  // the runner it makes: marking the competition here must not drop what the detection
+  // carries over.
+  const CDetectionChangeWatch changes;
+  const int32_t pushed = doc->PushDetection(item, reply, status);
+  if (changes.Changed()) doc->SetModifiedFlagForDetection();
+  if (pushed != 0) return 1;
   reply.clear();
   return 0;
 }
@@ -375,7 +381,6 @@ int SetDnfCommand(std::string_view arguments, std::string& reply, int32_t& statu
   CRimboDoc* doc = g_pCurrentDoc;
   if (!doc) return 0;
   CDocLocker lock("SetDNF");
-  doc->SetModifiedFlag();
   std::vector<std::string_view> tokens;
   if (!Tokenize(arguments, tokens) || tokens.size() < 3) {
     status = kDetStatusBadArguments;
@@ -399,6 +404,8 @@ int SetDnfCommand(std::string_view arguments, std::string& reply, int32_t& statu
   (void)TranslateRunnerNumber(*doc, std::string(tokens[1]), bib, translated, message);
   CRunner* runner = doc->FindRunnerWithBib(translated);
   if (!runner) return 0;
+  // The competition is marked when the runner's mark changes, not for a line refused.
+  if (runner->m_bStopped == 0) doc->SetModifiedFlag();
   runner->m_bStopped = 1;
   // Stopped, the runner leaves the ranking now: the list and a save never keep his old rank.
   runner->RecomputeResults();
@@ -427,7 +434,6 @@ int EnableOrDisableDetections(std::string_view arguments, std::string_view word,
              "EnableOrDisableDetections: Entrée : %s", args.c_str());
   CRimboDoc* doc = g_pCurrentDoc;
   CDocLocker lock(wordText);
-  if (doc) doc->SetModifiedFlag();
   std::string name, unused;
   int result = 0;
   if (!ReadRaceArguments(arguments, false, name, unused)) {
@@ -443,7 +449,10 @@ int EnableOrDisableDetections(std::string_view arguments, std::string_view word,
     LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", reply.c_str());
     status = kDetStatusBadArguments;
   } else {
-    race->m_bIgnoreAllDetections = word == "DisableDetections" ? 1 : 0;
+    const int32_t ignore = word == "DisableDetections" ? 1 : 0;
+    // The competition is marked when the race changes, not for a line refused.
+    if (race->m_bIgnoreAllDetections != ignore) doc->SetModifiedFlag();
+    race->m_bIgnoreAllDetections = ignore;
     LogMessage(LOG_WINDOW, "EnableOrDisableDetections: %s: Done",
                "EnableOrDisableDetections: %s: Terminé", wordText.c_str());
     status = kDetCmdDone;
@@ -475,17 +484,23 @@ bool HasRaceForDetections(const std::string& line) {
 std::atomic<int64_t> g_wideChanges{0};
 
 // Counts, once it is done, a command that may change runners beyond the one of a detection
-// (the push tells the windows which runner a detection changed).
+// (the push tells the windows which runner a detection changed); a refused one changed nothing.
 struct WideChangeNote {
   explicit WideChangeNote(Cmd cmd)
       : wide(cmd == Cmd::SetDnf || cmd == Cmd::StartRace || cmd == Cmd::SetRaceTime ||
              cmd == Cmd::EnableDetections || cmd == Cmd::DisableDetections) {}
   ~WideChangeNote() {
-    if (wide) ++g_wideChanges;
+    if (wide && done) ++g_wideChanges;
   }
   WideChangeNote(const WideChangeNote&) = delete;
   WideChangeNote& operator=(const WideChangeNote&) = delete;
+  // The command's outcome, noted on its way out.
+  int Outcome(int result) {
+    done = result == kDetCmdDone;
+    return result;
+  }
   bool wide;
+  bool done = false;
 };
 
 }  // namespace
@@ -523,7 +538,7 @@ int ExecuteDetectionCommand(std::string& command, std::string& reply, int32_t& c
     }
     const std::string_view arguments = std::string_view(command).substr(entry.word.size());
     if (entry.cmd != Cmd::AddDozClock) code = entry.code;
-    const WideChangeNote note(entry.cmd);
+    WideChangeNote note(entry.cmd);
     switch (entry.cmd) {
       case Cmd::AddDozClock:
         if (IsDetectionServerSuspended()) return kDetCmdSuspended;
@@ -554,7 +569,7 @@ int ExecuteDetectionCommand(std::string& command, std::string& reply, int32_t& c
         reply = "Version 4.60 - WIP 21 nov 2o26";
         return kDetCmdDone;
       case Cmd::SetDnf:
-        return SetDnfCommand(arguments, reply, status) ? kDetCmdDone : kDetCmdFailed;
+        return note.Outcome(SetDnfCommand(arguments, reply, status) ? kDetCmdDone : kDetCmdFailed);
       case Cmd::GetCompetitionName: {
         CDocLocker lock("GetCompetitionName");
         reply = g_pCurrentDoc->m_strCompetitionName;
@@ -576,13 +591,14 @@ int ExecuteDetectionCommand(std::string& command, std::string& reply, int32_t& c
         return kDetCmdDone;
       }
       case Cmd::StartRace:
-        return StartRace(arguments, reply, status) ? kDetCmdDone : kDetCmdFailed;
+        return note.Outcome(StartRace(arguments, reply, status) ? kDetCmdDone : kDetCmdFailed);
       case Cmd::SetRaceTime:
-        return SetRaceTime(arguments, reply, status) ? kDetCmdDone : kDetCmdFailed;
+        return note.Outcome(SetRaceTime(arguments, reply, status) ? kDetCmdDone : kDetCmdFailed);
       case Cmd::EnableDetections:
       case Cmd::DisableDetections:
-        return EnableOrDisableDetections(arguments, entry.word, reply, status) ? kDetCmdDone
-                                                                              : kDetCmdFailed;
+        return note.Outcome(EnableOrDisableDetections(arguments, entry.word, reply, status)
+                                ? kDetCmdDone
+                                : kDetCmdFailed);
     }
   }
   LogMessage(LOG_WINDOW | LOG_ERROR, "%s Unknown command: %s", "%s Commande inconnue : %s", kPrefix,

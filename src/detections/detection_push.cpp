@@ -45,7 +45,8 @@ CDetectionChangeWatch::CDetectionChangeWatch() : m_pPrevious(t_pChangeWatch) {
 CDetectionChangeWatch::~CDetectionChangeWatch() { t_pChangeWatch = m_pPrevious; }
 
 void CDetectionChangeWatch::NoteChange() {
-  if (t_pChangeWatch != nullptr) t_pChangeWatch->m_bChanged = true;
+  for (CDetectionChangeWatch* watch = t_pChangeWatch; watch != nullptr; watch = watch->m_pPrevious)
+    watch->m_bChanged = true;
 }
 
 void BuildRunnerReply(const CRunner& runner, std::string_view detector, const CChrono& raceTime,

@@ -37,7 +37,7 @@ class CDetectionChangeWatch {
   CDetectionChangeWatch(const CDetectionChangeWatch&) = delete;
   CDetectionChangeWatch& operator=(const CDetectionChangeWatch&) = delete;
   bool Changed() const { return m_bChanged; }
-  /// The push of this thread changed the competition: the innermost watch is told.
+  /// The push of this thread changed the competition: every watch of the thread is told.
   static void NoteChange();
 
  private:

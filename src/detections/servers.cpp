@@ -181,10 +181,10 @@ class CTimingProgramLines {
                         kTimingProgramLinesPerAddressMinute};
 };
 
-// The error and warning lines that the commands of the connections of one address log:
-// kDetectionErrorLinesPerAddressMinute within a minute, then one line saying that the next
-// ones are counted; the next one written after the minute carries their count. Past a few
-// hundred addresses within the minute, the others share one budget.
+// The lines that the commands of the connections of one address log, whatever their level:
+// kDetectionLinesPerAddressMinute within a minute, then one line saying that the next ones are
+// counted; the next one written after the minute carries their count. Past a few hundred
+// addresses within the minute, the others share one budget.
 class CAddressErrorLines {
  public:
   bool Pass(const std::string& address, std::string& message) {
@@ -194,11 +194,11 @@ class CAddressErrorLines {
       case CLimitedLines::Outcome::kFirstHeldBack: {
         char line[160];
         std::snprintf(line, sizeof line,
-                      g_bLangFR ? "%s %d lignes d'erreur de %s en une minute : les suivantes "
-                                  "sont comptées"
-                                : "%s %d error lines from %s within a minute: the next ones are "
-                                  "counted",
-                      kServersPrefix, static_cast<int>(kDetectionErrorLinesPerAddressMinute),
+                      g_bLangFR ? "%s %d lignes des commandes de %s en une minute : les "
+                                  "suivantes sont comptées"
+                                : "%s %d lines of the commands from %s within a minute: the next "
+                                  "ones are counted",
+                      kServersPrefix, static_cast<int>(kDetectionLinesPerAddressMinute),
                       address.substr(0, 64).c_str());
         message = line;
         return true;
@@ -212,9 +212,9 @@ class CAddressErrorLines {
 
  private:
   CLimitedLines m_lines{std::chrono::minutes(1), 256, CLimitedLines::WhenFull::kShareOne,
-                        "lignes d'erreur non écrites en une minute",
-                        "error lines not written within a minute",
-                        kDetectionErrorLinesPerAddressMinute};
+                        "lignes des commandes non écrites en une minute",
+                        "lines of the commands not written within a minute",
+                        kDetectionLinesPerAddressMinute};
 };
 
 // A logged line of a connection's command is cut to kMaxLoggedDetectionMessage, its length
@@ -331,7 +331,7 @@ class CDetectionServer : public CServerLoop {
   void Release(const DetectionClient* client);
   // Counts a queued command of the client; false when the client has its fill.
   bool Hold(DetectionClient* client);
-  // The processing thread's: whether an error line of a command of `address` is written.
+  // The processing thread's: whether a line of a command of `address` is written.
   bool PassErrorLine(const std::string& address, std::string& message) {
     return m_errorLines.Pass(address, message);
   }
@@ -388,7 +388,7 @@ class CDetectionServer : public CServerLoop {
   CRepeatedLines m_refusals;  // the network thread's lines of refused connections
   CAddressLines m_addressLines;  // the lines of connections, their ends and refusals, by address
   CTimingProgramLines m_timingLines;  // the lines of timing programs' connections and ends
-  CAddressErrorLines m_errorLines;  // the error lines of the connections' commands, by address
+  CAddressErrorLines m_errorLines;  // the lines of the connections' commands, by address
   // The network thread's own, from one wait to the next: the clients watched, whether each
   // is read, and whether lines held back are queued without waiting.
   std::vector<DetectionClient*> m_watched;
@@ -1157,14 +1157,14 @@ void SetArrivalsRepairRunning(bool running) { g_bArrivalsRepair = running; }
 bool IsArrivalsRepairRunning() { return g_bArrivalsRepair; }
 
 int BuildDetectionReply(DetectionCommand& command) {
-  // The lines a connection's command logs are cut, its repeats folded and its address's
-  // errors budgeted: whatever a stranger sends, the log grows by a bounded amount a minute.
+  // The lines a connection's command logs are cut, its repeats folded and every one of them,
+  // whatever its level, counted in its address's budget: whatever a stranger sends, the log
+  // grows by a bounded amount a minute.
   std::optional<CScopedLogFilter> filter;
   if (DetectionClient* client = command.m_pClient)
-    filter.emplace([client](uint16_t flags, std::string& message) {
+    filter.emplace([client](uint16_t, std::string& message) {
       CutLoggedMessage(message);
       if (!client->m_repeats.Pass(message)) return false;
-      if ((flags & (LOG_ERROR | LOG_WARNING)) == 0) return true;
       return g_detectionServer.PassErrorLine(client->m_strAddress, message);
     });
   std::string copy = command.m_strCommand;

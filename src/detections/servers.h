@@ -56,10 +56,10 @@ constexpr int32_t kMaxTimingProgramsPerAddress = 4;
 /// Places that timing programs never fill: beyond kMaxDetectionClients less these, a new timing
 /// program takes the protection of the longest idle of the address that holds the most.
 constexpr int32_t kDetectionPlacesBeyondTimingPrograms = 64;
-/// The error and warning lines that the commands of one address log within a minute (a timing
-/// program's backlog of refused passings fits): the next one is a line saying that the next
-/// ones are counted, and the first line written after the minute carries their count.
-constexpr int32_t kDetectionErrorLinesPerAddressMinute = 200;
+/// The lines that the commands of one address log within a minute, whatever their level (a
+/// timing program's backlog of refused passings fits): the next one is a line saying that the
+/// next ones are counted, and the first line written after the minute carries their count.
+constexpr int32_t kDetectionLinesPerAddressMinute = 200;
 /// The lines of timing programs' connections, and of their ends, of one address within a
 /// minute.
 constexpr int32_t kTimingProgramLinesPerAddressMinute = 4;

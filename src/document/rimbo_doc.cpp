@@ -327,6 +327,18 @@ bool CRimboDoc::OnNewDocument() {
   return true;
 }
 
+namespace {
+
+// A save writes the new file beside the old one, and on a disk that keeps no second names a
+// copy of the old one as its backup: the run log, which lies on the same disk, leaves that
+// room free for the next save.
+void TellRunLogTheRoomOfASave(const std::string& path) {
+  const std::optional<platform::DirEntry> status = platform::GetFileStatus(path);
+  SetRunLogSpaceForSaves(status ? 2 * status->size : 0);
+}
+
+}  // namespace
+
 bool CRimboDoc::OnOpenDocument(const std::string& path) {
   if (path.empty()) return false;
   if (!platform::FileExists(path) || platform::IsFolder(path)) {
@@ -448,6 +460,7 @@ bool CRimboDoc::OnOpenDocument(const std::string& path) {
     platform::ReleaseFreeMemory();
   }
   if (ok) StartOpenBackup(path);
+  if (ok && m_bPublished) TellRunLogTheRoomOfASave(path);
   answering.reset();
   if (!ok) {
     if (!error.empty()) AppMessageBox(error, ui::MB_ICONERROR);
@@ -601,6 +614,7 @@ bool CRimboDoc::SaveDocument(const std::string& path, bool refresh) {
       m_bModified = true;
     }
   }
+  if (ok && m_bPublished) TellRunLogTheRoomOfASave(path);
   if (!ok) AppMessageBox(failure, ui::MB_ICONEXCLAMATION);
   return ok;
 }

@@ -5,14 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -23,6 +23,7 @@
 #include "platform/clock.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "platform/monotonic_clock.h"
 #include "services/file_operations.h"
 #include "services/globals.h"
 #include "services/log_filter.h"
@@ -141,8 +142,7 @@ struct WriteStateNotice {
 std::optional<WriteStateNotice> g_runLogNotice;
 
 // Under g_runLogLock.
-void NoteRunLogWriteLocked(const std::string& path, int error) {
-  std::string failure = error == 0 ? std::string() : ErrorText(error);
+void NoteRunLogStateLocked(const std::string& path, std::string failure) {
   if (failure.empty() != g_runLogFailure.empty()) {
     // A change that undoes one not told yet leaves nothing to tell.
     if (g_runLogNotice)
@@ -153,9 +153,37 @@ void NoteRunLogWriteLocked(const std::string& path, int error) {
   g_runLogFailure = std::move(failure);
 }
 
+// Under g_runLogLock.
+void NoteRunLogWriteLocked(const std::string& path, int error) {
+  NoteRunLogStateLocked(path, error == 0 ? std::string() : ErrorText(error));
+}
+
 std::atomic<uint64_t> g_runLogSizeLimit{kRunLogSizeLimit};
-// The size of the open run log. Under g_runLogLock.
+// The size of the open run log, and the bytes dropped between its older part and its first
+// line. Under g_runLogLock.
 uint64_t g_runLogSize = 0;
+uint64_t g_runLogDropped = 0;
+
+// "16 KB", "64 MB": a size as the log tells it.
+std::string SizeText(uint64_t bytes) {
+  const bool megabytes = bytes >= 1024 * 1024;
+  return std::to_string(megabytes ? bytes >> 20 : bytes >> 10) +
+         (megabytes ? (g_bLangFR ? " Mo" : " MB") : (g_bLangFR ? " Ko" : " KB"));
+}
+
+// The free space the run log leaves on its disk for the saves of the open competition, and
+// how that space is read (tests give their own). Read at most every kRunLogSpaceCheckBytes
+// offered or kRunLogSpaceCheckInterval: a statvfs for each line would slow a burst down.
+std::atomic<uint64_t> g_runLogSpaceForSaves{kRunLogSpaceFloor};
+constexpr uint64_t kRunLogSpaceCheckBytes = 64 * 1024;
+constexpr std::chrono::seconds kRunLogSpaceCheckInterval{2};
+// Under g_runLogLock: the reader, the bytes offered since the last reading and when it was,
+// whether the lines are held back for want of room, and how many were.
+RunLogFreeSpaceReader g_freeSpaceReader;
+uint64_t g_spaceCheckBytes = 0;
+std::optional<std::chrono::steady_clock::time_point> g_spaceCheckedAt;
+bool g_bRunLogHeldForRoom = false;
+uint64_t g_runLogLinesHeld = 0;
 
 // Under g_runLogLock: opens `path` for appending as the run log; false when it cannot (told).
 bool OpenRunLogLocked(const std::string& path) {
@@ -174,22 +202,92 @@ bool OpenRunLogLocked(const std::string& path) {
   return true;
 }
 
-// Under g_runLogLock: the run log full, its lines move to its older part (the one before goes)
-// and a new file starts with a line that says so. Should the move fail, the log goes on in the
-// same file: no line is lost for it.
+// Under g_runLogLock: the run log full the first time, its lines move to its older part and a
+// new file starts with a line that says so. The older part keeps the start of the session for
+// the whole run (the program's start, the competition's opening): full again, the run log
+// starts afresh in its own name, its first line telling how much was dropped between the older
+// part and itself. Should the move fail, the log goes on in the same file: no line is lost for
+// it.
 void MoveRunLogAsideLocked(const std::string& path) {
   const std::string older = GetRunLogOlderPart(path);
-  if (::rename(platform::ToFsPath(path).c_str(), platform::ToFsPath(older).c_str()) != 0) return;
-  if (!OpenRunLogLocked(path)) return;
-  const uint64_t limit = g_runLogSizeLimit.load();
-  const bool megabytes = limit >= 1024 * 1024;
-  const std::string size = std::to_string(megabytes ? limit >> 20 : limit >> 10) +
-                           (megabytes ? (g_bLangFR ? " Mo" : " MB") : (g_bLangFR ? " Ko" : " KB"));
-  const std::string line =
-      GetLogTimestamp() + ": " + (g_bLangFR ? "Journal de plus de " : "Run log beyond ") + size +
-      (g_bLangFR ? " : ses lignes précédentes sont dans " : ": its earlier lines are in ") +
-      GetFileNamePart(older) + "\r\n";
+  const std::string size = SizeText(g_runLogSizeLimit.load());
+  std::string told;
+  if (!platform::FileExists(older)) {
+    if (::rename(platform::ToFsPath(path).c_str(), platform::ToFsPath(older).c_str()) != 0) return;
+    if (!OpenRunLogLocked(path)) return;
+    told = (g_bLangFR ? "Journal de plus de " : "Run log beyond ") + size +
+           (g_bLangFR ? " : ses lignes précédentes sont dans " : ": its earlier lines are in ") +
+           GetFileNamePart(older);
+  } else {
+    if (::ftruncate(g_runLogFd, 0) != 0) return;
+    g_runLogDropped += g_runLogSize;
+    g_runLogSize = 0;
+    told = (g_bLangFR ? "Journal de plus de " : "Run log beyond ") + size +
+           (g_bLangFR ? " : ses premières lignes sont dans " : ": its first lines are in ") +
+           GetFileNamePart(older) + (g_bLangFR ? ", les " : ", the ") + SizeText(g_runLogDropped) +
+           (g_bLangFR ? " écrits après elles et avant cette ligne ne sont plus gardés"
+                      : " written after them and before this line are no longer kept");
+  }
+  const std::string line = GetLogTimestamp() + ": " + told + "\r\n";
   if (WriteWhole(g_runLogFd, line) == 0) g_runLogSize += line.size();
+}
+
+// Under g_runLogLock: whether the run log's lines may be written, the free space of its disk
+// read again when it is due. While the disk has less room than a save of the open competition
+// needs, the lines are held back (counted), which is said once in the log and to the handler;
+// the log goes on, and says so with the count, once there is room again.
+bool RunLogHasRoomLocked(const std::string& path, std::string_view bytes) {
+  g_spaceCheckBytes += bytes.size();
+  const auto now = platform::GetMonotonicClock().Now();
+  const bool due = !g_spaceCheckedAt || g_spaceCheckBytes >= kRunLogSpaceCheckBytes ||
+                   now - *g_spaceCheckedAt >= kRunLogSpaceCheckInterval;
+  if (due) {
+    g_spaceCheckBytes = 0;
+    g_spaceCheckedAt = now;
+    const std::string folder = GetFolderPart(path);
+    const std::optional<uint64_t> free =
+        g_freeSpaceReader ? g_freeSpaceReader(folder) : platform::GetFreeDiskSpace(folder);
+    const uint64_t need = g_runLogSpaceForSaves.load();
+    // A disk whose room cannot be read is written as before.
+    const bool room = !free || *free >= need;
+    if (!room && !g_bRunLogHeldForRoom) {
+      const std::string reason =
+          g_bLangFR ? "il reste " + SizeText(*free) +
+                          " sur le disque, une sauvegarde de la "
+                          "compétition en demande " +
+                          SizeText(need)
+                    : SizeText(*free) + " left on the disk, a save of the competition needs " +
+                          SizeText(need);
+      const std::string line =
+          GetLogTimestamp() + ": " + (g_bLangFR ? "ERREUR" : "ERROR") + " : " +
+          (g_bLangFR ? "Journal arrêté : " : "Run log stopped: ") + reason +
+          (g_bLangFR ? " ; ses lignes ne sont plus écrites jusqu'à ce que la place revienne"
+                     : "; its lines are not written until there is room again") +
+          "\r\n";
+      if (g_runLogFd >= 0 && g_runLogOpenPath == path && WriteWhole(g_runLogFd, line) == 0)
+        g_runLogSize += line.size();
+      g_bRunLogHeldForRoom = true;
+      g_runLogLinesHeld = 0;
+      NoteRunLogStateLocked(path, reason);
+    } else if (room && g_bRunLogHeldForRoom) {
+      g_bRunLogHeldForRoom = false;
+      char count[32];
+      std::snprintf(count, sizeof count, "%llu",
+                    static_cast<unsigned long long>(g_runLogLinesHeld));
+      const std::string line = GetLogTimestamp() + ": " +
+                               (g_bLangFR ? "Journal repris : " + std::string(count) +
+                                                " lignes non écrites faute de place sur le disque"
+                                          : "Run log resumed: " + std::string(count) +
+                                                " lines not written for want of room on the disk") +
+                               "\r\n";
+      if (g_runLogFd >= 0 && g_runLogOpenPath == path && WriteWhole(g_runLogFd, line) == 0)
+        g_runLogSize += line.size();
+    }
+  }
+  if (!g_bRunLogHeldForRoom) return true;
+  // The kept lines of a thread come in one block.
+  g_runLogLinesHeld += std::max<uint64_t>(1, std::count(bytes.begin(), bytes.end(), '\n'));
+  return false;
 }
 
 // Under g_runLogLock.
@@ -197,6 +295,7 @@ void WriteRunLogLocked(const std::string& path, std::string_view bytes) {
   if (g_runLogFd < 0 || g_runLogOpenPath != path) {
     if (!OpenRunLogLocked(path)) return;
   }
+  if (!RunLogHasRoomLocked(path, bytes)) return;
   if (g_runLogSize > 0 && g_runLogSize + bytes.size() > g_runLogSizeLimit.load())
     MoveRunLogAsideLocked(path);
   const int error = WriteWhole(g_runLogFd, bytes);
@@ -284,8 +383,12 @@ void CloseRunLog() {
   if (g_runLogFd >= 0) ::close(g_runLogFd);
   g_runLogFd = -1;
   g_runLogOpenPath.clear();
-  // The next run log starts afresh: its first line says whether it can be written.
+  g_runLogDropped = 0;
+  // The next run log starts afresh: its first line says whether it can be written, and the
+  // room of its disk is read at its first line.
   g_runLogFailure.clear();
+  g_spaceCheckedAt.reset();
+  g_bRunLogHeldForRoom = false;
   ReleaseAndTellRunLogState(lock);
 }
 
@@ -370,6 +473,19 @@ std::string WriteLine(uint16_t flags, const char* format, va_list args) {
 void SetLogWindowOutput(ILogWindowOutput* output) { g_logWindow.store(output); }
 
 void SetRunLogSizeLimit(uint64_t bytes) { g_runLogSizeLimit.store(bytes); }
+
+void SetRunLogSpaceForSaves(uint64_t bytes) {
+  g_runLogSpaceForSaves.store(std::max(bytes, kRunLogSpaceFloor));
+}
+
+uint64_t GetRunLogSpaceForSaves() { return g_runLogSpaceForSaves.load(); }
+
+void SetRunLogFreeSpaceReader(RunLogFreeSpaceReader reader) {
+  std::scoped_lock lock(g_runLogLock);
+  g_freeSpaceReader = std::move(reader);
+  // The next line reads the room again.
+  g_spaceCheckedAt.reset();
+}
 
 std::string GetRunLogOlderPart(const std::string& path) {
   const bool txt = path.size() >= 4 && path.compare(path.size() - 4, 4, ".txt") == 0;

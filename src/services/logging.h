@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -51,13 +52,29 @@ void KeepThreadLogLinesInMemory();
 constexpr int kRunLogFlushIntervalMs = 100;
 
 /// The run log's size at most: beyond it the file's lines move to its older part ("Log-...
-/// .1.txt" beside it, replacing the one before), and the log goes on in a new file whose first
-/// line says so. The run log lies beside the competition files: a full disk stops the saves.
+/// .1.txt" beside it), and the log goes on in a new file whose first line says so. The older
+/// part keeps the start of the session for the whole run: full again, the run log starts
+/// afresh, its first line telling how much was dropped after the older part. Twice the limit
+/// at most, whatever a flood writes. The run log lies beside the competition files: a full disk
+/// stops the saves.
 constexpr uint64_t kRunLogSizeLimit = 64ull * 1024 * 1024;
 /// Changes the limit above (tests).
 void SetRunLogSizeLimit(uint64_t bytes);
 /// The name of the older part of the run log `path`.
 std::string GetRunLogOlderPart(const std::string& path);
+
+/// The free space the run log always leaves on its disk (the settings, a first save).
+constexpr uint64_t kRunLogSpaceFloor = 1024 * 1024;
+/// The free space a save of the open competition needs (the competition tells it when it is
+/// opened and saved; kRunLogSpaceFloor at least): while its disk has less, the run log's lines
+/// are not written, which is said once in it and to the write-state handler below (its reason
+/// as the failure), and said again with their count once there is room.
+void SetRunLogSpaceForSaves(uint64_t bytes);
+uint64_t GetRunLogSpaceForSaves();
+/// Reads the free space of the disk of a folder; nullopt when it cannot be read.
+using RunLogFreeSpaceReader = std::function<std::optional<uint64_t>(const std::string& folder)>;
+/// Replaces the reading of the disk's free space (tests; empty: the disk's own).
+void SetRunLogFreeSpaceReader(RunLogFreeSpaceReader reader);
 
 /// Why the last write of the run log failed ("No space left on device"); empty while its lines
 /// are written. The start-up reads it after its first line.

@@ -668,6 +668,60 @@ TEST_F(DetectionServerTest, ImpossibleTimesAndChipsAreRefused) {
   EXPECT_EQ(m_doc.GetRunnerList().size(), 4u) << "no runner for the refused chips";
 }
 
+// A line the server refuses leaves the competition as it was: no "*" in the title, nothing for
+// the background copy to write, the passings counts kept, the window's checks left alone. A
+// line that changes something still marks it, and a line that changes nothing (the repeat of a
+// passing held, a race disabled twice) does not.
+TEST_F(DetectionServerTest, OnlyALineThatChangesSomethingMarksTheCompetition) {
+  enum Outcome { kRefused, kChangesNothing, kChanges };
+  struct Case {
+    const char* line;
+    Outcome outcome;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"AddDozClock 31 2 99:99:99\n", kRefused, "a detection with a bad time"},
+      {"AddDozClock 31 0 10:00:00\n", kRefused, "a detection for bib 0"},
+      {"AddDozClock 31 ZZ9 10:00:00\n", kRefused, "a chip in no table"},
+      {"AddDozTime 31 2\n", kRefused, "a detection without its time"},
+      {"StartRace(\"Nobody's race\" 09:30:00)\n", kRefused, "a start of a race nobody has"},
+      {"StartRace(Marathon)\n", kRefused, "a start without its arguments"},
+      {"StartRace(\"Marathon\" 9h30)\n", kRefused, "a start at no time"},
+      {"StartRace(\"10 km\" 09:30:00)\n", kRefused, "a start of a race started already"},
+      {"SetRaceTime(\"Nobody's race\" 00:10:00)\n", kRefused, "a race time of nobody's race"},
+      {"EnableDetections(Marathon)\n", kRefused, "detections of an unquoted race"},
+      {"DisableDetections(\"Nobody's race\")\n", kRefused, "detections of nobody's race"},
+      {"SetDNF ZZ9 31 x\n", kRefused, "a DNF of a chip in no table"},
+      {"SetDNF 0 31 x\n", kRefused, "a DNF of bib 0"},
+      {"SetDNF 999 31 x\n", kRefused, "a DNF of a bib nobody wears"},
+      {"AddDozClock 31 2 10:00:00\n", kChanges, "a new passing"},
+      {"AddDozClock 31 2 10:00:00\n", kChangesNothing, "the repeat of a passing held"},
+      {"DisableDetections(\"Marathon\")\n", kChanges, "a race's detections disabled"},
+      {"DisableDetections(\"Marathon\")\n", kChangesNothing, "disabled again"},
+      {"EnableDetections(\"Marathon\")\n", kChanges, "enabled again"},
+      {"SetDNF 3 31 x\n", kChanges, "a runner's DNF"},
+      {"StartRace(\"Marathon\" 09:30:00)\n", kChanges, "a race started"},
+  };
+  auto client = Connect("127.0.0.8");
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    {
+      CDocLocker lock("test");
+      m_doc.SetModifiedFlag(false);
+    }
+    const int64_t wide = GetCompetitionWideDetectionChangeCount();
+    const auto answer = client->Ask(c.line);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->rfind("ERR:", 0) == 0, c.outcome == kRefused) << *answer;
+    CDocLocker lock("test");
+    EXPECT_EQ(m_doc.IsModified(), c.outcome == kChanges);
+    if (c.outcome == kRefused) {
+      EXPECT_EQ(GetCompetitionWideDetectionChangeCount(), wide)
+          << "a refused line changes no runner beyond a detection's";
+    }
+  }
+}
+
 // Chip readers repeat their reads: the same detection again stores nothing, answers as an
 // unchanged time and warns of nothing; a later one on an arrival keeps the rules' code.
 TEST_F(DetectionServerTest, TheSameDetectionAgainIsOnePassing) {
@@ -1326,9 +1380,10 @@ TEST_F(DetectionServerTest, ErrorLinesAreCutAndBudgetedByAddressAndMinute) {
   EXPECT_EQ(other.Ask("Other\n"), "ERR:103 Other");
   const std::string log = m_log.Text();
   EXPECT_EQ(CountOf(log, "Unknown command: Junk"),
-            static_cast<size_t>(kDetectionErrorLinesPerAddressMinute));
-  EXPECT_EQ(CountOf(log, "200 error lines from 127.0.0.5 within a minute: the next ones are "
-                         "counted"),
+            static_cast<size_t>(kDetectionLinesPerAddressMinute));
+  EXPECT_EQ(CountOf(log,
+                    "200 lines of the commands from 127.0.0.5 within a minute: the next "
+                    "ones are counted"),
             1u);
   EXPECT_EQ(CountOf(log, "Unknown command: Other"), 1u);
   size_t longest = 0;
@@ -1340,12 +1395,52 @@ TEST_F(DetectionServerTest, ErrorLinesAreCutAndBudgetedByAddressAndMinute) {
   m_steady.Clock().Advance(std::chrono::minutes(1));
   LinkClient later(m_port, "127.0.0.5");
   EXPECT_EQ(later.Ask("Later\n"), "ERR:103 Later");
-  const std::string held =
-      std::to_string(kConnections * kLines - kDetectionErrorLinesPerAddressMinute);
+  const std::string held = std::to_string(kConnections * kLines - kDetectionLinesPerAddressMinute);
   EXPECT_NE(m_log.Text().find("Unknown command: Later [" + held +
-                              " error lines not written within a minute]"),
+                              " lines of the commands not written within a minute]"),
             std::string::npos)
       << m_log.Text().substr(m_log.Text().size() - 1000);
+}
+
+// Every line a connection's command logs counts in its address's budget, whatever its level:
+// the refusal of a time or a chip (a refusal is flagged as one), the "Enter" line a race command
+// writes before it reads its arguments. A host sending distinct faulty lines writes the budget
+// and one line saying the next ones are counted; another address still has its own.
+TEST_F(DetectionServerTest, EveryLineOfACommandCountsInItsAddresssBudget) {
+  constexpr int kEach = 100;
+  std::string lines;
+  for (int i = 0; i < kEach; ++i) {
+    const std::string n = std::to_string(1000 + i);
+    lines += "AddDozClock 31 2 bad" + n + "\n";
+    lines += "AddDozClock 31 ZZ" + n + " 10:00:00\n";
+    lines += "StartRace(\"Nobody's race " + n + "\" 09:30:00)\n";
+    lines += "DisableDetections(Unquoted" + n + ")\n";
+  }
+  {
+    LinkClient client(m_port, "127.0.0.7");
+    ASSERT_TRUE(client.Send(lines));
+    for (int i = 0; i < 4 * kEach; ++i) {
+      const auto answer = client.ReadLine();
+      ASSERT_TRUE(answer) << i;
+      ASSERT_EQ(answer->rfind("ERR:", 0), 0u) << *answer;
+    }
+  }
+  LinkClient other(m_port, "127.0.0.9");
+  EXPECT_EQ(other.Ask("AddDozClock 31 2 bad\n").value_or("").rfind("ERR:", 0), 0u);
+  const std::string log = m_log.Text();
+  const size_t written = CountOf(log, "AddDozTime: ") + CountOf(log, "StartRace: ") +
+                         CountOf(log, "EnableOrDisableDetections: ");
+  EXPECT_EQ(written, static_cast<size_t>(kDetectionLinesPerAddressMinute) + 1)
+      << "the budget of 127.0.0.7, and the one line of 127.0.0.9";
+  EXPECT_EQ(CountOf(log,
+                    "200 lines of the commands from 127.0.0.7 within a minute: the next "
+                    "ones are counted"),
+            1u);
+  EXPECT_NE(log.find("ERROR : ## ERREUR: AddDozTime: Temps invalide <bad1000>"), std::string::npos)
+      << "a refused time is flagged as an error";
+  EXPECT_NE(log.find("ERROR : ## ERREUR: AddDozTime: Puce [ZZ1000] non trouv"), std::string::npos)
+      << "a chip in no table is flagged as an error";
+  EXPECT_EQ(CountOf(log, "Temps invalide <bad>"), 1u) << "another address has its own budget";
 }
 
 // Connections that each send a line longer than any command, in a loop from one host, are

@@ -16,6 +16,7 @@
 #include "model/team.h"
 #include "platform/archive.h"
 #include "services/globals.h"
+#include "services/logging.h"
 #include "services/paths.h"
 #include "testkit/testkit.h"
 #include "ui/services.h"
@@ -295,6 +296,27 @@ TEST_F(RimboDocTest, SaveWritesTheFileAndKeepsTheOldOneAsBackup) {
   EXPECT_EQ(m_doc.GetPathName(), path);
   EXPECT_FALSE(m_doc.IsModified());
   EXPECT_FALSE(g_bDocumentBusy);
+}
+
+// The run log lies on the disk of the competition files: it leaves free the room a save of the
+// open competition needs (the new file beside the old one, and a copy of the old one where the
+// disk keeps no second names), told when the competition is opened and each time it is saved.
+TEST_F(RimboDocTest, OpeningAndSavingTellTheRunLogTheRoomASaveNeeds) {
+  const std::string path = PathOf("Large.zel");
+  const std::string name(3 * 1024 * 1024, 'n');
+  testkit::WriteFile(path, Bytes(name));
+  SetRunLogSpaceForSaves(0);
+  ASSERT_TRUE(m_doc.OnOpenDocument(path));
+  const uint64_t size = std::filesystem::file_size(path);
+  EXPECT_EQ(GetRunLogSpaceForSaves(), 2 * size);
+  m_doc.m_strCompetitionName = name + name;
+  ASSERT_TRUE(m_doc.SaveDocument(path, true));
+  EXPECT_EQ(GetRunLogSpaceForSaves(), 2 * std::filesystem::file_size(path));
+  EXPECT_GT(std::filesystem::file_size(path), size);
+  m_doc.m_strCompetitionName = "Small";
+  ASSERT_TRUE(m_doc.SaveDocument(path, true));
+  EXPECT_EQ(GetRunLogSpaceForSaves(), kRunLogSpaceFloor) << "never less than the floor";
+  SetRunLogSpaceForSaves(kRunLogSpaceFloor);
 }
 
 // A save stopped after the new file is written whole but before it replaces the old one: the

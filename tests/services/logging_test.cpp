@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unzip.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -404,38 +405,150 @@ TEST_F(LogTree, FolderThatFailsToZipStays) {
 }
 
 // The run log lies beside the competition files: past its limit its lines move to its older
-// part (the one before goes) and the log goes on in the same file, whose first line says where
-// the earlier lines are. Both parts stay within the limit, the latest lines are all kept, and
-// the move is said once for each time it happens.
-TEST_F(LogTree, AFullRunLogMovesItsLinesToItsOlderPart) {
+// part and the log goes on in the same file, whose first line says where the earlier lines are.
+// The older part keeps the start of the session whatever a flood writes after it: full again,
+// the run log starts afresh, its first line telling how much was dropped after the older part.
+// Both parts stay within the limit, the latest lines are kept, and each move is said once.
+TEST_F(LogTree, AFullRunLogKeepsTheStartOfTheSessionAndItsLatestLines) {
   g_bLangFR = false;
   constexpr uint64_t kLimit = 16 * 1024;
-  SetRunLogSizeLimit(kLimit);
+  struct Limit {
+    Limit() { SetRunLogSizeLimit(kLimit); }
+    ~Limit() { SetRunLogSizeLimit(kRunLogSizeLimit); }
+  } limit;
   const std::string path = GetLogFileName();
   const std::string older = GetRunLogOlderPart(path);
-  EXPECT_EQ(fs::path(older).filename().string(),
-            fs::path(path).stem().string() + ".1.txt");
-  constexpr int kLines = 200;  // about 100 KB: six moves
-  for (int i = 0; i < kLines; ++i)
-    LogMessage(0, "line %03d %s", "ligne %03d %s", i, std::string(480, 'x').c_str());
-  SetRunLogSizeLimit(kRunLogSizeLimit);
+  const std::string olderName = fs::path(older).filename().string();
+  EXPECT_EQ(olderName, fs::path(path).stem().string() + ".1.txt");
+  const auto lineNumber = [](const std::string& line) {
+    return std::stoi(line.substr(line.find("line ") + 5, 3));
+  };
+  int next = 0;
+  const auto write = [&next] {
+    LogMessage(0, "line %03d %s", "ligne %03d %s", next, std::string(480, 'x').c_str());
+    ++next;
+  };
+  while (!fs::exists(older)) write();
+  {
+    // The first move: the older part ends where the current one begins, no line lost.
+    const std::vector<std::string> earlier = Lines(testkit::ReadFile(older));
+    const std::vector<std::string> lines = Lines(testkit::ReadFile(path));
+    ASSERT_GE(earlier.size(), 2u);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lineNumber(earlier.front()), 0);
+    EXPECT_EQ(lines.front(),
+              "20-03-2024 14:05:09: Run log beyond 16 KB: its earlier lines are in " + olderName);
+    EXPECT_EQ(lineNumber(earlier.back()) + 1, lineNumber(lines[1]));
+  }
+  const std::string start = testkit::ReadFile(older);
+  while (next < 200) write();  // about 100 KB: five moves more
   const std::string current = testkit::ReadFile(path);
-  const std::string before = testkit::ReadFile(older);
+  EXPECT_EQ(testkit::ReadFile(older), start) << "the start of the session stays";
   EXPECT_LE(current.size(), kLimit);
-  EXPECT_LE(before.size(), kLimit);
+  EXPECT_LE(start.size(), kLimit);
   const std::vector<std::string> lines = Lines(current);
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.front(), "20-03-2024 14:05:09: Run log beyond 16 KB: its earlier lines are in " +
-                               fs::path(older).filename().string());
+  ASSERT_GE(lines.size(), 2u);
+  const int firstKept = lineNumber(lines[1]);
+  const int lastOfStart = lineNumber(Lines(start).back());
+  // The lines dropped, and the first line of each file dropped (a few hundred bytes at most).
+  const uint64_t lineSize = Lines(start).back().size() + 2;
+  const uint64_t dropped = static_cast<uint64_t>(firstKept - lastOfStart - 1) * lineSize;
+  const std::string head =
+      "20-03-2024 14:05:09: Run log beyond 16 KB: its first lines are in " + olderName + ", the ";
+  ASSERT_EQ(lines.front().rfind(head, 0), 0u) << lines.front();
+  EXPECT_EQ(lines.front().substr(lines.front().find(" KB written")),
+            " KB written after them and before this line are no longer kept");
+  const uint64_t toldKb = std::stoull(lines.front().substr(head.size()));
+  EXPECT_GE(toldKb, dropped >> 10);
+  EXPECT_LE(toldKb, (dropped + 6 * 256) >> 10);
   size_t told = 0;
   for (const std::string& line : lines) told += line.find("Run log beyond") != std::string::npos;
   EXPECT_EQ(told, 1u);
-  EXPECT_NE(current.find("line 199 "), std::string::npos);
-  // The older part ends where the current one begins: no line lost between them.
-  const std::vector<std::string> earlier = Lines(before);
-  ASSERT_GE(earlier.size(), 2u);
-  ASSERT_GE(lines.size(), 2u);
-  const int lastEarlier = std::stoi(earlier.back().substr(earlier.back().find("line ") + 5, 3));
-  const int firstCurrent = std::stoi(lines[1].substr(lines[1].find("line ") + 5, 3));
-  EXPECT_EQ(lastEarlier + 1, firstCurrent);
+  EXPECT_EQ(lineNumber(lines.back()), 199);
+  for (size_t i = 2; i < lines.size(); ++i)
+    EXPECT_EQ(lineNumber(lines[i]), lineNumber(lines[i - 1]) + 1) << "the latest lines, whole";
+}
+
+// While the disk of the run log has less room than a save of the open competition needs, the
+// log's lines are not written: the log says so once, the handler is told once with the reason,
+// and the log goes on, with the count of the lines not written, once there is room again. The
+// disk is read again every so many bytes, not at each line.
+TEST_F(LogTree, TheRunLogStopsWhileItsDiskHasLessRoomThanASave) {
+  g_bLangFR = false;
+  constexpr uint64_t kMegabyte = 1024 * 1024;
+  std::atomic<uint64_t> room{100 * kMegabyte};
+  std::mutex seenLock;
+  std::vector<std::string> folders;
+  std::vector<std::pair<std::string, std::string>> told;
+  // What the test installs goes, whatever fails.
+  struct Installed {
+    ~Installed() {
+      SetRunLogFreeSpaceReader({});
+      SetLogWriteStateHandler({});
+      SetRunLogSpaceForSaves(kRunLogSpaceFloor);
+    }
+  } installed;
+  SetRunLogFreeSpaceReader([&](const std::string& folder) -> std::optional<uint64_t> {
+    std::scoped_lock lock(seenLock);
+    folders.push_back(folder);
+    return room.load();
+  });
+  SetLogWriteStateHandler([&](const std::string& path, const std::string& failure) {
+    std::scoped_lock lock(seenLock);
+    told.emplace_back(path, failure);
+  });
+  SetRunLogSpaceForSaves(10 * kMegabyte);
+  LogMessage(0, "before", "avant");
+  const std::string path = GetLogFileName();
+  constexpr int kLines = 400;  // about 200 KB each time: the disk is read several times
+  room = 5 * kMegabyte;
+  for (int i = 0; i < kLines / 2; ++i)
+    LogMessage(0, "short %03d %s", "court %03d %s", i, std::string(480, 'x').c_str());
+  for (int i = kLines / 2; i < kLines; ++i) {
+    // The lines of a thread kept in memory reach the file in blocks: they count one by one.
+    std::thread keeper([i] {
+      KeepThreadLogLinesInMemory();
+      LogMessage(0, "short %03d %s", "court %03d %s", i, std::string(480, 'x').c_str());
+    });
+    keeper.join();
+  }
+  FlushRunLog();
+  room = 100 * kMegabyte;
+  for (int i = 0; i < kLines; ++i)
+    LogMessage(0, "again %03d %s", "encore %03d %s", i, std::string(480, 'x').c_str());
+  SetRunLogFreeSpaceReader({});
+  SetLogWriteStateHandler({});
+  const std::vector<std::string> lines = Lines(testkit::ReadFile(path));
+  const std::string reason = "5 MB left on the disk, a save of the competition needs 10 MB";
+  size_t stoppedAt = lines.size();
+  size_t resumedAt = lines.size();
+  size_t written = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].find("Run log stopped") != std::string::npos) {
+      EXPECT_EQ(stoppedAt, lines.size()) << "said once";
+      stoppedAt = i;
+      EXPECT_EQ(lines[i], "20-03-2024 14:05:09: ERROR : Run log stopped: " + reason +
+                              "; its lines are not written until there is room again");
+    } else if (lines[i].find("Run log resumed") != std::string::npos) {
+      EXPECT_EQ(resumedAt, lines.size()) << "said once";
+      resumedAt = i;
+    } else if (lines[i].find(" short ") != std::string::npos ||
+               lines[i].find(" again ") != std::string::npos) {
+      ++written;
+      EXPECT_TRUE(i < stoppedAt || i > resumedAt) << lines[i];
+    }
+  }
+  ASSERT_LT(stoppedAt, lines.size());
+  ASSERT_LT(resumedAt, lines.size());
+  EXPECT_EQ(lines.front(), "20-03-2024 14:05:09: before");
+  EXPECT_LE(stoppedAt, 1u + 64 * 1024 / 480) << "the disk read again within a few dozen lines";
+  EXPECT_EQ(lines[resumedAt],
+            "20-03-2024 14:05:09: Run log resumed: " + std::to_string(2 * kLines - written) +
+                " lines not written for want of room on the disk");
+  EXPECT_NE(lines.back().find("again 399 "), std::string::npos);
+  std::scoped_lock lock(seenLock);
+  EXPECT_EQ(told, (std::vector<std::pair<std::string, std::string>>{{path, reason}, {path, ""}}));
+  ASSERT_FALSE(folders.empty());
+  EXPECT_EQ(folders.front(), GetLogFolder()) << "the disk of the run log";
+  EXPECT_LT(folders.size(), static_cast<size_t>(kLines / 10)) << "not read at each line";
 }

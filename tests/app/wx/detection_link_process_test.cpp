@@ -149,13 +149,57 @@ TEST_F(DetectionLinkProcess, AFloodingStrangerWritesABoundedLog) {
   const size_t minutes = 2;
   EXPECT_LE(LoggedCount("Commande inconnue : Inconnu"), minutes * 200) << LogTail();
   EXPECT_LE(LoggedCount("Commande inconnue : Cycle"), minutes * 200) << LogTail();
-  EXPECT_GE(LoggedCount("lignes d'erreur de 127.0.0.2 en une minute"), 1u) << LogTail();
+  EXPECT_GE(LoggedCount("lignes des commandes de 127.0.0.2 en une minute"), 1u) << LogTail();
   EXPECT_LE(LoggedCount("Ligne de plus de 4095 octets reçue de 127.0.0.4"), minutes) << LogTail();
   EXPECT_LE(LoggedCount("Système de détections déconnecté (127.0.0.5)"), minutes * 4)
       << LogTail();
   EXPECT_LE(LoggedCount("(127.0.0.5)"), minutes * 10) << LogTail();
   EXPECT_LT(grown, 1024u * 1024u) << "bytes of log for the whole flood";
   RecordProperty("log_bytes", static_cast<int>(grown));
+}
+
+// A stranger's lines that rimbo32 refuses count in its address's budget whatever their level:
+// detections with times of its own making, chips in no table, starts of races nobody has, each
+// one distinct (no repeat folded). The log grows by the budget of its minutes, and the start of
+// the session stays in it: the program's start and the competition's opening.
+TEST_F(DetectionLinkProcess, AStrangersRefusedLinesStayWithinItsBudget) {
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
+  const pid_t rimbo = StartOnRace(20);
+  ASSERT_GT(rimbo, 0) << AllLogs();
+  ASSERT_TRUE(Eventually([&] { return Logged("Ouverture fichier"); })) << LogTail();
+  const struct {
+    const char* why;
+    std::string (*line)(int);
+  } kFloods[] = {
+      {"times of its own making",
+       [](int i) { return "AddDozClock(1 31 5 T" + std::to_string(100000 + i) + ")\n"; }},
+      {"chips in no table",
+       [](int i) { return "AddDozClock(1 31 Z" + std::to_string(100000 + i) + " 12:00:00)\n"; }},
+      {"starts of races nobody has",
+       [](int i) { return "StartRace(\"Course " + std::to_string(100000 + i) + "\" 12:00:00)\n"; }},
+  };
+  DetectionClient stranger(m_detectPort, "127.0.0.2");
+  for (const auto& flood : kFloods) {
+    SCOPED_TRACE(flood.why);
+    // A hundred at a time, their answers read.
+    for (int block = 0; block < 20; ++block) {
+      std::string lines;
+      for (int i = 0; i < 100; ++i) lines += flood.line(block * 100 + i);
+      ASSERT_TRUE(stranger.Send(lines));
+      ASSERT_TRUE(stranger.ReadAnswers(100)) << block;
+    }
+  }
+  // Every line is in the log once rimbo32 ended.
+  ExpectEndOnRequest(rimbo);
+  // Each budget holds for a minute: a slow run may see two.
+  const size_t minutes = 2;
+  const size_t written = LoggedCount("Temps invalide <") +
+                         LoggedCount("non trouvée dans la table de correspondance") +
+                         LoggedCount("StartRace: ");
+  EXPECT_LE(written, minutes * 200) << LogTail();
+  EXPECT_GE(LoggedCount("lignes des commandes de 127.0.0.2 en une minute"), 1u) << LogTail();
+  EXPECT_EQ(LoggedCount(">>> Démarrage de"), 1u) << "the program's start";
+  EXPECT_EQ(LoggedCount("Ouverture fichier"), 1u) << "the competition's opening";
 }
 
 }  // namespace
