@@ -3,8 +3,8 @@
 #include <sys/socket.h>
 
 #include <algorithm>
-#include <cctype>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -28,8 +28,8 @@
 #include "detections/server_loop.h"
 #include "detections/server_socket.h"
 #include "platform/files.h"
-#include "platform/sockets.h"
 #include "platform/monotonic_clock.h"
+#include "platform/sockets.h"
 #include "platform/thread_priority.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
@@ -175,7 +175,9 @@ class CTimingProgramLines {
   void Clear() { m_lines.Clear(); }
 
  private:
-  CLimitedLines m_lines{std::chrono::minutes(1), 256, CLimitedLines::WhenFull::kShareOne,
+  CLimitedLines m_lines{std::chrono::minutes(1),
+                        256,
+                        CLimitedLines::WhenFull::kShareOne,
                         "lignes de programmes de chronométrage non écrites en une minute",
                         "timing program lines not written within a minute",
                         kTimingProgramLinesPerAddressMinute};
@@ -211,7 +213,9 @@ class CAddressErrorLines {
   void Clear() { m_lines.Clear(); }
 
  private:
-  CLimitedLines m_lines{std::chrono::minutes(1), 256, CLimitedLines::WhenFull::kShareOne,
+  CLimitedLines m_lines{std::chrono::minutes(1),
+                        256,
+                        CLimitedLines::WhenFull::kShareOne,
                         "lignes des commandes non écrites en une minute",
                         "lines of the commands not written within a minute",
                         kDetectionLinesPerAddressMinute};
@@ -315,7 +319,8 @@ void TellClientsChanged(bool connected) { g_clientsChanged.Tell(connected); }
 
 class CDetectionServer : public CServerLoop {
  public:
-  CDetectionServer() : CServerLoop("detection server", "Detection server", "Serveur de détections") {}
+  CDetectionServer()
+      : CServerLoop("detection server", "Detection server", "Serveur de détections") {}
   ~CDetectionServer() override { StopLoop(false); }
 
   bool Start(int port);
@@ -385,10 +390,10 @@ class CDetectionServer : public CServerLoop {
   bool m_bReadingStopped = false;  // under the client-list lock
   std::condition_variable m_readingStopped;
   bool m_bAcceptFailureLogged = false;
-  CRepeatedLines m_refusals;  // the network thread's lines of refused connections
+  CRepeatedLines m_refusals;     // the network thread's lines of refused connections
   CAddressLines m_addressLines;  // the lines of connections, their ends and refusals, by address
   CTimingProgramLines m_timingLines;  // the lines of timing programs' connections and ends
-  CAddressErrorLines m_errorLines;  // the lines of the connections' commands, by address
+  CAddressErrorLines m_errorLines;    // the lines of the connections' commands, by address
   // The network thread's own, from one wait to the next: the clients watched, whether each
   // is read, and whether lines held back are queued without waiting.
   std::vector<DetectionClient*> m_watched;
@@ -435,8 +440,8 @@ void CDetectionServer::Stopped(bool tell) {
 
 int32_t CDetectionServer::CountClients() {
   std::scoped_lock lock(m_clientsLock);
-  return static_cast<int32_t>(
-      std::count_if(m_clients.begin(), m_clients.end(), [](const auto& c) { return c->m_bConnected; }));
+  return static_cast<int32_t>(std::count_if(m_clients.begin(), m_clients.end(),
+                                            [](const auto& c) { return c->m_bConnected; }));
 }
 
 int32_t CDetectionServer::CloseAll() {
@@ -640,9 +645,9 @@ void CDetectionServer::Release(const DetectionClient* client) {
         --c->m_nPending;
         --m_nPendingTotal;
         // The network thread reads the client again (or every client) from here on.
-        wake = c->m_bConnected && (c->m_nPending == kMaxQueuedPerDetectionClient - 1 ||
-                                   m_nPendingTotal == kMaxQueuedTotal - 1 ||
-                                   c->m_nPending == kSteadyClientQueue - 1);
+        wake = c->m_bConnected &&
+               (c->m_nPending == kMaxQueuedPerDetectionClient - 1 ||
+                m_nPendingTotal == kMaxQueuedTotal - 1 || c->m_nPending == kSteadyClientQueue - 1);
       }
       break;
     }
@@ -846,8 +851,7 @@ bool CDetectionServer::CutLines(DetectionClient& client, bool all) {
     CScopedLogFilter filter([this, &client](uint16_t, std::string& message) {
       return m_addressLines.Pass("overlong " + client.m_strAddress, message);
     });
-    LogMessage(LOG_WINDOW | LOG_ERROR,
-               "%s Line of more than %d bytes from %s: connection closed",
+    LogMessage(LOG_WINDOW | LOG_ERROR, "%s Line of more than %d bytes from %s: connection closed",
                "%s Ligne de plus de %d octets reçue de %s : connexion fermée", kServersPrefix,
                static_cast<int>(kMaxDetectionLine), client.m_strPeer.c_str());
     return false;
@@ -862,7 +866,8 @@ bool CDetectionServer::ReadClient(DetectionClient& client) {
   static thread_local std::vector<char> block(kReadBlock);
   std::error_code error;
   const auto got = platform::ReceiveSome(client.m_socket.Get(), block.data(), block.size(), error);
-  if (!got) return error.value() == EAGAIN || error.value() == EWOULDBLOCK || error.value() == EINTR;
+  if (!got)
+    return error.value() == EAGAIN || error.value() == EWOULDBLOCK || error.value() == EINTR;
   if (*got == 0) return false;  // a partial line is dropped
   client.m_lastRead = platform::GetMonotonicClock().Now();
   client.m_strRaw.append(block.data(), *got);
@@ -983,8 +988,8 @@ int CDetectionServer::Watch(std::vector<platform::PollEntry>& entries) {
   if (unfinishedClosed > 0)
     LogMessage(LOG_WINDOW | LOG_WARNING,
                "%s %d detection systems closed: a line unfinished for %d s",
-               "%s %d systèmes de détections fermés : une ligne inachevée depuis %d s", kServersPrefix,
-               unfinishedClosed, static_cast<int>(lineLimit.count() / 1000));
+               "%s %d systèmes de détections fermés : une ligne inachevée depuis %d s",
+               kServersPrefix, unfinishedClosed, static_cast<int>(lineLimit.count() / 1000));
   if (unreadClosed > 0)
     LogMessage(LOG_WINDOW | LOG_WARNING,
                "%s %d detection systems closed: their answers unread for %d s",
@@ -1050,7 +1055,8 @@ class CDetectionProcessor {
     t_bProcessingThread = true;
     // An answer never waits on the disk for its log lines.
     KeepThreadLogLinesInMemory();
-    LogMessage(LOG_WINDOW, "DetectionProcessingThread started", "DetectionProcessingThread démarré");
+    LogMessage(LOG_WINDOW, "DetectionProcessingThread started",
+               "DetectionProcessingThread démarré");
     using Clock = std::chrono::steady_clock;
     Clock::time_point hundredStart = Clock::now();
     while (auto command = WaitDetectionCommand(st)) {
@@ -1078,9 +1084,10 @@ class CDetectionProcessor {
                      .count());
           const double rate = 100000.0 / static_cast<double>(elapsed);
           char line[96];
-          std::snprintf(line, sizeof line,
-                        g_bLangFR ? "** %d ** Traitement de %.3f dps" : "** %d ** Processing %.3f dps",
-                        static_cast<int>(count), rate);
+          std::snprintf(
+              line, sizeof line,
+              g_bLangFR ? "** %d ** Traitement de %.3f dps" : "** %d ** Processing %.3f dps",
+              static_cast<int>(count), rate);
           LogMessage(LOG_WINDOW, "%s", "%s", line);
           hundredStart = Clock::now();
         }
@@ -1157,15 +1164,22 @@ void SetArrivalsRepairRunning(bool running) { g_bArrivalsRepair = running; }
 bool IsArrivalsRepairRunning() { return g_bArrivalsRepair; }
 
 int BuildDetectionReply(DetectionCommand& command) {
-  // The lines a connection's command logs are cut, its repeats folded and every one of them,
-  // whatever its level, counted in its address's budget: whatever a stranger sends, the log
-  // grows by a bounded amount a minute.
+  // The lines a connection's command logs are cut and held until the command is done. Those
+  // of a command that changed the competition are written whole: a timing program's passings
+  // of a mass finish all reach the log. Those of any other command, whatever their level,
+  // have their repeats folded and are counted in their address's budget: whatever a stranger
+  // sends, the log grows by a bounded amount a minute.
+  struct HeldLine {
+    uint16_t flags;
+    std::string message;
+  };
+  std::vector<HeldLine> held;
   std::optional<CScopedLogFilter> filter;
-  if (DetectionClient* client = command.m_pClient)
-    filter.emplace([client](uint16_t, std::string& message) {
+  if (command.m_pClient != nullptr)
+    filter.emplace([&held](uint16_t flags, std::string& message) {
       CutLoggedMessage(message);
-      if (!client->m_repeats.Pass(message)) return false;
-      return g_detectionServer.PassErrorLine(client->m_strAddress, message);
+      if (held.size() < kMaxHeldDetectionLines) held.push_back({flags, message});
+      return false;
     });
   std::string copy = command.m_strCommand;
   int32_t code = 0;
@@ -1173,6 +1187,16 @@ int BuildDetectionReply(DetectionCommand& command) {
   CDetectionChangeWatch changes;
   const int result =
       ExecuteDetectionCommand(copy, command.m_strReply, code, status, command.m_bBibNumbers);
+  filter.reset();
+  if (DetectionClient* client = command.m_pClient) {
+    const bool changed = changes.Changed();
+    for (HeldLine& line : held) {
+      if (!changed && (!client->m_repeats.Pass(line.message) ||
+                       !g_detectionServer.PassErrorLine(client->m_strAddress, line.message)))
+        continue;
+      WriteHeldLogLine(line.flags, line.message);
+    }
+  }
   command.m_strReply =
       BuildDetectionAnswer(command.m_strCommand, result, code, status, command.m_strReply);
   // Only a detection the push took that stored or changed something makes a timing program of
@@ -1204,8 +1228,7 @@ void StartDetectionProcessingThread() {
   g_processor.Start();
   // A long job's short holds let the queued commands in, not only the one waiting.
   SetDocLockWorkProbe([] {
-    return !t_bProcessingThread &&
-           (g_processor.IsBusy() || GetQueuedDetectionCommandCount() > 0) &&
+    return !t_bProcessingThread && (g_processor.IsBusy() || GetQueuedDetectionCommandCount() > 0) &&
            g_processor.IsRunning();
   });
 }

@@ -56,15 +56,19 @@ constexpr int32_t kMaxTimingProgramsPerAddress = 4;
 /// Places that timing programs never fill: beyond kMaxDetectionClients less these, a new timing
 /// program takes the protection of the longest idle of the address that holds the most.
 constexpr int32_t kDetectionPlacesBeyondTimingPrograms = 64;
-/// The lines that the commands of one address log within a minute, whatever their level (a
-/// timing program's backlog of refused passings fits): the next one is a line saying that the
-/// next ones are counted, and the first line written after the minute carries their count.
+/// The lines that the commands of one address log within a minute, whatever their level, those
+/// of a command that changed the competition left out (a timing program's backlog of refused
+/// passings fits): the next one is a line saying that the next ones are counted, and the first
+/// line written after the minute carries their count.
 constexpr int32_t kDetectionLinesPerAddressMinute = 200;
 /// The lines of timing programs' connections, and of their ends, of one address within a
 /// minute.
 constexpr int32_t kTimingProgramLinesPerAddressMinute = 4;
 /// A line logged about a connection's command is cut to this many bytes, its size told.
 constexpr size_t kMaxLoggedDetectionMessage = 300;
+/// The lines of one connection's command held until it is done (those of a command that
+/// changed the competition are written whole): the next ones are left out.
+constexpr size_t kMaxHeldDetectionLines = 1000;
 /// A client whose line stays unfinished this long (a trickle of bytes without LF), or whose
 /// answers wait this long without the socket taking any of them, is closed.
 constexpr std::chrono::milliseconds kDetectionUnfinishedLineLimit = std::chrono::seconds(60);
@@ -78,7 +82,8 @@ void SetDetectionUnfinishedLineLimit(std::chrono::milliseconds limit);
 void StopDetectionLinkAtExit();
 /// Opens the listening socket on every address of the computer on `port` (0: any free port)
 /// and starts serving. A failure is logged with the step that failed, and the program goes on
-/// without a detection server; false then (the caller tells the user). True when it runs (or ran already).
+/// without a detection server; false then (the caller tells the user). True when it runs (or ran
+/// already).
 bool StartDetectionServer(int port);
 /// Disconnects every client and closes the listening socket (program exit, tests).
 void StopDetectionServer();

@@ -22,3 +22,8 @@ class CScopedLogFilter {
   Filter m_filter;
   Filter* m_pPrevious;
 };
+
+/// Writes a line a filter held back, stamped now: `message` is what the filter got (after the
+/// time stamp, with its level's prefix), `flags` its flags. The filter of this thread's moment
+/// applies to it.
+void WriteHeldLogLine(uint16_t flags, const std::string& message);

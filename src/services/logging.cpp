@@ -323,9 +323,8 @@ void FlushPendingLocked() {
 class CRunLogWriter {
  public:
   void EnsureStarted() {
-    std::call_once(m_started, [this] {
-      m_thread = std::jthread([](std::stop_token st) { Run(st); });
-    });
+    std::call_once(m_started,
+                   [this] { m_thread = std::jthread([](std::stop_token st) { Run(st); }); });
   }
   ~CRunLogWriter() {
     g_bRunLogWriterGone.store(true);
@@ -399,8 +398,8 @@ std::string ClaimRunLogName(const std::string& stem) {
   constexpr int kMaxRuns = 100;
   for (int run = 1; run <= kMaxRuns; ++run) {
     const std::string path = stem + (run == 1 ? "" : "-" + std::to_string(run)) + ".txt";
-    const int fd = ::open(platform::ToFsPath(path).c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd =
+        ::open(platform::ToFsPath(path).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       ::close(fd);
       return path;
@@ -410,8 +409,8 @@ std::string ClaimRunLogName(const std::string& stem) {
   return stem + ".txt";
 }
 
-__attribute__((format(printf, 2, 0)))
-std::string FormatLine(uint16_t flags, const char* format, va_list args) {
+__attribute__((format(printf, 2, 0))) std::string FormatLine(uint16_t flags, const char* format,
+                                                             va_list args) {
   char buffer[LOG_LINE_BUFFER];
   const std::string stamp = GetLogTimestamp();
   int prefix = 0;
@@ -443,16 +442,15 @@ std::string RunLogName() {
 
 thread_local CScopedLogFilter::Filter* t_pLogFilter = nullptr;
 
-__attribute__((format(printf, 2, 0)))
-std::string WriteLine(uint16_t flags, const char* format, va_list args) {
-  const std::string line = FormatLine(flags, format, args);
+// Writes `line` (its time stamp first) where its flags send it, through this thread's filter.
+void WriteFormattedLine(uint16_t flags, const std::string& line) {
   std::string withEnd = line + "\r\n";
   if (t_pLogFilter != nullptr) {
     // The time stamp ends at the first ": ".
     const size_t colon = line.find(": ");
     const size_t stamp = colon == std::string::npos ? 0 : colon + 2;
     std::string message = line.substr(stamp);
-    if (!(*t_pLogFilter)(flags, message)) return line;
+    if (!(*t_pLogFilter)(flags, message)) return;
     withEnd = line.substr(0, stamp) + message + "\r\n";
   }
   if (g_bLogToStandardError.load()) {
@@ -465,6 +463,12 @@ std::string WriteLine(uint16_t flags, const char* format, va_list args) {
   if (flags & LOG_WINDOW) {
     if (ILogWindowOutput* window = g_logWindow.load()) window->PostLine(flags, withEnd);
   }
+}
+
+__attribute__((format(printf, 2, 0))) std::string WriteLine(uint16_t flags, const char* format,
+                                                            va_list args) {
+  std::string line = FormatLine(flags, format, args);
+  WriteFormattedLine(flags, line);
   return line;
 }
 
@@ -498,6 +502,10 @@ CScopedLogFilter::CScopedLogFilter(Filter filter)
 }
 
 CScopedLogFilter::~CScopedLogFilter() { t_pLogFilter = m_pPrevious; }
+
+void WriteHeldLogLine(uint16_t flags, const std::string& message) {
+  WriteFormattedLine(flags, GetLogTimestamp() + ": " + message);
+}
 
 std::string LogMessage(uint16_t flags, const char* formatEn, const char* formatFr, ...) {
   va_list args;

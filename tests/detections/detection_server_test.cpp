@@ -1,5 +1,3 @@
-#include "detections/servers.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,31 +12,32 @@
 #include <thread>
 #include <vector>
 
+#include "detections/captured_log.h"
 #include "detections/chip_table.h"
 #include "detections/detection_commands.h"
+#include "detections/detection_fixture.h"
 #include "detections/detection_queue.h"
 #include "detections/dlg_server_info.h"
+#include "detections/global_distance_monitor.h"
+#include "detections/loopback_client.h"
 #include "detections/result_lines.h"
 #include "detections/result_server.h"
+#include "detections/servers.h"
 #include "document/rimbo_doc.h"
 #include "mainwindow/main_frame.h"
+#include "model/competition_options.h"
 #include "model/course.h"
 #include "model/doz_detector.h"
-#include "model/competition_options.h"
 #include "model/interm_chrono.h"
 #include "model/passings_aside.h"
 #include "model/runner.h"
 #include "platform/files.h"
-#include "platform/sockets.h"
 #include "platform/monotonic_clock.h"
+#include "platform/sockets.h"
 #include "services/doc_locker.h"
 #include "services/globals.h"
 #include "services/logging.h"
 #include "testkit/testkit.h"
-#include "detections/captured_log.h"
-#include "detections/detection_fixture.h"
-#include "detections/global_distance_monitor.h"
-#include "detections/loopback_client.h"
 #include "ui/headless/headless_backend.h"
 #include "ui/services.h"
 
@@ -281,7 +280,8 @@ TEST_F(DetectionServerTest, RaceCommandsLeaveNoStaleTimeOrRank) {
   EXPECT_EQ(client->Ask("SetRaceTime(\"10 km\" 00:30:00)\n"), "NFO:14 1");
   {
     CDocLocker lock("test");
-    EXPECT_EQ(Runner(1).GetOfficialTime() - Race(0).m_startTime, DetectionServerTime(0, 30, 4, 400));
+    EXPECT_EQ(Runner(1).GetOfficialTime() - Race(0).m_startTime,
+              DetectionServerTime(0, 30, 4, 400));
     EXPECT_EQ(Runner(0).GetOfficialTime() - Race(0).m_startTime, DetectionServerTime(0, 28, 0));
   }
   EXPECT_EQ(client->Ask("SetDNF 1 31 x\n"), "NFO:9 1");
@@ -304,27 +304,27 @@ TEST_F(DetectionServerTest, RaceCommandErrorsCarryTheLoggedMessage) {
     const char* logged;
   };
   const Case kCases[] = {
-      {"StartRace(\"10 km\" 09:00:00)\r\n", "ERR:104 StartRace(\"10 km\" 09:00:00)<CR> : ",
-       "StartRace: Race already started: 10 km"},
-      {"StartRace \"Nope\" 09:00:00\n", "ERR:104 StartRace \"Nope\" 09:00:00 : ",
-       "StartRace: Race not found: Nope"},
-      {"StartRace \"\" 09:00\n", "ERR:104 StartRace \"\" 09:00 : ",
-       "StartRace: Invalid arguments:"},
-      {"StartRace \"Marathon\" 9h\n", "ERR:104 StartRace \"Marathon\" 9h : ",
-       "StartRace: Invalid time: 9h"},
-      {"StartRace \"Marathon\" 09:61:00\n", "ERR:104 StartRace \"Marathon\" 09:61:00 : ",
-       "StartRace: Invalid time: 09:61:00"},
+      {"StartRace(\"10 km\" 09:00:00)\r\n",
+       "ERR:104 StartRace(\"10 km\" 09:00:00)<CR> : ", "StartRace: Race already started: 10 km"},
+      {"StartRace \"Nope\" 09:00:00\n",
+       "ERR:104 StartRace \"Nope\" 09:00:00 : ", "StartRace: Race not found: Nope"},
+      {"StartRace \"\" 09:00\n",
+       "ERR:104 StartRace \"\" 09:00 : ", "StartRace: Invalid arguments:"},
+      {"StartRace \"Marathon\" 9h\n",
+       "ERR:104 StartRace \"Marathon\" 9h : ", "StartRace: Invalid time: 9h"},
+      {"StartRace \"Marathon\" 09:61:00\n",
+       "ERR:104 StartRace \"Marathon\" 09:61:00 : ", "StartRace: Invalid time: 09:61:00"},
       // A start is a time of day: the hours a detection may carry past midnight are not one.
-      {"StartRace \"Marathon\" 24:00:01\n", "ERR:104 StartRace \"Marathon\" 24:00:01 : ",
-       "StartRace: Invalid time: 24:00:01"},
-      {"SetRaceTime \"10 km\" -00:10:00\n", "ERR:104 SetRaceTime \"10 km\" -00:10:00 : ",
-       "SetRaceTime: Invalid time: -00:10:00"},
-      {"SetRaceTime \"10 km\"\n", "ERR:104 SetRaceTime \"10 km\" : ",
-       "SetRaceTime: Invalid arguments:"},
+      {"StartRace \"Marathon\" 24:00:01\n",
+       "ERR:104 StartRace \"Marathon\" 24:00:01 : ", "StartRace: Invalid time: 24:00:01"},
+      {"SetRaceTime \"10 km\" -00:10:00\n",
+       "ERR:104 SetRaceTime \"10 km\" -00:10:00 : ", "SetRaceTime: Invalid time: -00:10:00"},
+      {"SetRaceTime \"10 km\"\n",
+       "ERR:104 SetRaceTime \"10 km\" : ", "SetRaceTime: Invalid arguments:"},
       {"EnableDetections Marathon\n", "ERR:104 EnableDetections Marathon : ",
        "EnableOrDisableDetections: EnableDetections: Invalid arguments:"},
-      {"DisableDetections(\"Nope\")\n", "ERR:104 DisableDetections(\"Nope\") : ",
-       "EnableOrDisableDetections: Race not found: Nope"},
+      {"DisableDetections(\"Nope\")\n",
+       "ERR:104 DisableDetections(\"Nope\") : ", "EnableOrDisableDetections: Race not found: Nope"},
   };
   auto client = Connect();
   for (const Case& c : kCases) {
@@ -443,8 +443,7 @@ TEST_F(DetectionServerTest, TheGlobalDistanceIsCountedOnceAndFollowsAPhotoFinish
   auto client = Connect();
   // The race's passings at 31 the monitor is told with a runner's lap.
   const auto lap = [&](int bib, const char* time) -> std::string {
-    const auto answer =
-        client->Ask("AddDozClock 31 " + std::to_string(bib) + " " + time + "\n");
+    const auto answer = client->Ask("AddDozClock 31 " + std::to_string(bib) + " " + time + "\n");
     if (!answer || answer->rfind("RES:", 0) != 0) return "refused: " + answer.value_or("none");
     return monitor.NextCount();
   };
@@ -616,9 +615,9 @@ TEST_F(DetectionServerTest, TheMainWindowHearsOfConnections) {
   EXPECT_EQ(changes, (std::vector<bool>{true, false}));
 }
 
+using detection_test::Fields;
 using detection_test::kFieldPassings;
 using detection_test::kFieldStatus;
-using detection_test::Fields;
 
 size_t CountOf(const std::string& text, const std::string& part) {
   size_t count = 0;
@@ -967,8 +966,7 @@ TEST_F(DetectionServerTest, AClientThatReadsNoneOfItsAnswersIsClosedAfterTheLimi
   // Counted gone before the stalled client reads: a read would move its answers again.
   EXPECT_TRUE(WaitFor([] { return GetDetectionClientCount() == 1; }));
   EXPECT_TRUE(stalled->SeesEnd());
-  EXPECT_EQ(CountOf(m_log.Text(), "1 detection systems closed: their answers unread for 60 s"),
-            1u)
+  EXPECT_EQ(CountOf(m_log.Text(), "1 detection systems closed: their answers unread for 60 s"), 1u)
       << m_log.Text();
   EXPECT_EQ(other->Ask("Ping\n"), "NFO:20 ");
   sender.join();
@@ -1171,12 +1169,10 @@ TEST_F(DetectionServerTest, ADetectionThatChangesNothingProtectsNothing) {
   } kCases[] = {
       {"the same passing over and over",
        [](int) { return std::string("AddDozClock 31 2 10:00:00\n"); }, false},
-      {"numbers nobody wears, answered", [](int i) {
-         return "AddDozClock 31 " + std::to_string(5000 + i) + " 10:00:00\n";
-       }, true},
-      {"a runner created for each", [](int i) {
-         return "AddDozClock 31 " + std::to_string(1000 + i) + " 10:00:00\n";
-       }, false},
+      {"numbers nobody wears, answered",
+       [](int i) { return "AddDozClock 31 " + std::to_string(5000 + i) + " 10:00:00\n"; }, true},
+      {"a runner created for each",
+       [](int i) { return "AddDozClock 31 " + std::to_string(1000 + i) + " 10:00:00\n"; }, false},
   };
   // The settings as they were, whatever the end of the test.
   struct Restore {
@@ -1269,14 +1265,16 @@ TEST_F(DetectionServerTest, RoomLinesAreBoundedByAddressAndMinute) {
   const size_t before = CountOf(m_log.Text(), "Connection of a detection system");
   constexpr int kNewcomers = 1000;
   for (int i = 0; i < kNewcomers; ++i) {
-    const std::string from = "127.0." + std::to_string(3 + i / 250) + "." + std::to_string(1 + i % 250);
+    const std::string from =
+        "127.0." + std::to_string(3 + i / 250) + "." + std::to_string(1 + i % 250);
     LinkClient newcomer(m_port, from.c_str());
     ASSERT_EQ(newcomer.Ask("Ping\n"), "NFO:20 ") << from;
   }
   const std::string log = m_log.Text();
   EXPECT_EQ(CountOf(log, "refused"), 0u);
   EXPECT_EQ(CountOf(log, "256 detection systems connected: the longest idle closed to make room"),
-            1u) << log.substr(0, 3000);
+            1u)
+      << log.substr(0, 3000);
   const size_t lines = CountOf(log, "Connection of a detection system") - before;
   EXPECT_GE(lines, 1u);
   EXPECT_LE(lines, 300u) << "for " << kNewcomers << " newcomers";
@@ -1322,8 +1320,8 @@ TEST_F(DetectionServerTest, ConnectionLinesAreBoundedByAddressAndMinute) {
     auto timing = Connect(from);
     for (int bib = 1; bib <= 2; ++bib) {
       // Minutes apart: each one a passing stored.
-      const auto taken = timing->Ask("AddDozClock 31 " + std::to_string(bib) + " 10:" +
-                                     std::to_string(10 + minute++) + ":00\n");
+      const auto taken = timing->Ask("AddDozClock 31 " + std::to_string(bib) +
+                                     " 10:" + std::to_string(10 + minute++) + ":00\n");
       ASSERT_TRUE(taken) << from;
       ASSERT_EQ(taken->rfind("RES:1 ", 0), 0u) << *taken;
     }
@@ -1443,6 +1441,34 @@ TEST_F(DetectionServerTest, EveryLineOfACommandCountsInItsAddresssBudget) {
   EXPECT_EQ(CountOf(log, "Temps invalide <bad>"), 1u) << "another address has its own budget";
 }
 
+// The lines of a command that changed the competition are no stranger's flood: a timing
+// program's mass finish, far more passings within a minute than the budget, has every passing
+// in the log.
+TEST_F(DetectionServerTest, EveryPassingOfAMassFinishReachesTheLog) {
+  constexpr int kFinishers = 400;
+  for (int bib = 100; bib < 100 + kFinishers; ++bib) {
+    m_doc.AddRunner(std::make_unique<CRunner>(true));
+    m_doc.GetRunnerList().back()->m_nBib = bib;
+    m_doc.GetRunnerList().back()->m_pCourse = m_doc.GetRaceList()[0].get();
+  }
+  std::string passings;
+  for (int bib = 100; bib < 100 + kFinishers; ++bib)
+    passings += "AddDozClock 31 " + std::to_string(bib) + " 10:00:00\n";
+  LinkClient timing(m_port, "127.0.0.4");
+  ASSERT_TRUE(timing.Send(passings));
+  for (int i = 0; i < kFinishers; ++i) {
+    const auto answer = timing.ReadLine();
+    ASSERT_TRUE(answer) << i;
+    ASSERT_EQ(answer->rfind("RES:", 0), 0u) << *answer;
+  }
+  const std::string log = m_log.Text();
+  for (int bib = 100; bib < 100 + kFinishers; ++bib)
+    ASSERT_NE(log.find("Add time 01:02:03.45 (10:00:00.00) for runner #" + std::to_string(bib)),
+              std::string::npos)
+        << "bib " << bib << " missing from the log";
+  EXPECT_EQ(CountOf(log, "lines of the commands from 127.0.0.4"), 0u);
+}
+
 // Connections that each send a line longer than any command, in a loop from one host, are
 // closed, and the closing is written once a minute for the address.
 TEST_F(DetectionServerTest, OverlongLinesAreLoggedOnceAMinuteForTheirAddress) {
@@ -1522,8 +1548,7 @@ TEST_F(DetectionServerTest, ABurstOfManyKindsOfLinesIsLoggedWhole) {
   for (int i = 0; i < kKinds; ++i) ASSERT_TRUE(client->ReadLine()) << i;
   const std::string log = m_log.Text();
   for (int i = 0; i < kKinds; ++i)
-    EXPECT_NE(log.find("Unknown command: Kind" + std::to_string(1000 + i)), std::string::npos)
-        << i;
+    EXPECT_NE(log.find("Unknown command: Kind" + std::to_string(1000 + i)), std::string::npos) << i;
 }
 
 // At exit the commands read are run and answered before the connection closes, even those
