@@ -799,10 +799,16 @@ void CFtpJob::ReportStatus() {
     text = line;
     LogMessage(LOG_WINDOW, "%s", "%s", text.c_str());
   } else if (m_nState == 6) {
-    std::snprintf(line, sizeof line,
-                  g_bLangFR ? "Erreur de transfert FTP vers %s (%s) : %s"
-                            : "FTP error sending file to %s (%s) : %s",
-                  m_strSiteLabel.c_str(), m_strSite.c_str(), m_strError.c_str());
+    if (m_nDirection == 1)
+      std::snprintf(line, sizeof line,
+                    g_bLangFR ? "Erreur de transfert FTP vers %s (%s) : %s"
+                              : "FTP error sending file to %s (%s) : %s",
+                    m_strSiteLabel.c_str(), m_strSite.c_str(), m_strError.c_str());
+    else
+      std::snprintf(line, sizeof line,
+                    g_bLangFR ? "Erreur de téléchargement FTP depuis %s (%s) : %s"
+                              : "FTP error getting file from %s (%s) : %s",
+                    m_strSiteLabel.c_str(), m_strSite.c_str(), m_strError.c_str());
     text = line;
     LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", text.c_str());
   }

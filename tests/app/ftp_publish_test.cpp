@@ -231,7 +231,7 @@ TEST_F(FtpPublishTest, ResultsGoOutWhileATimingServerTricklesADetectionFile) {
 
   const std::string failed = WaitForStatusText();
   EXPECT_TRUE(failed.starts_with(
-      "FTP error sending file to Timing (127.0.0.1) : Time-out with server 127.0.0.1 : "))
+      "FTP error getting file from Timing (127.0.0.1) : Time-out with server 127.0.0.1 : "))
       << failed;
   for (int i = 0; i < 200 && CountUnfinishedFtpDownloads() != 0; ++i)
     std::this_thread::sleep_for(10ms);

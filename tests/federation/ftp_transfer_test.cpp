@@ -280,9 +280,19 @@ TEST_F(FtpTransferTest, FailedDownloadKeepsTheOldFile) {
   const std::string local = Local("R1.DOZ", "old detections\r\n");
   const auto [state, text] = RunJob(Job(0, Server(), local, "R1.DOZ"));
   EXPECT_EQ(state, 6);
-  EXPECT_EQ(text, "FTP error sending file to Club (127.0.0.1) : M$ FtpGetFile failed");
+  EXPECT_EQ(text, "FTP error getting file from Club (127.0.0.1) : M$ FtpGetFile failed");
   EXPECT_EQ(testkit::ReadFile(local), "old detections\r\n");
   EXPECT_EQ(NamesIn(m_local.Path()), std::vector<std::string>{"R1.DOZ"});
+
+  // In French as well, a download's failure is told as a download's, an upload's as an upload's.
+  g_bLangFR = true;
+  const auto download = RunJob(Job(0, Server(), local, "R1.DOZ"));
+  const auto upload = RunJob(Job(1, Server(), Local("none.txt"), "none.txt"));
+  g_bLangFR = false;
+  EXPECT_EQ(download.second,
+            "Erreur de téléchargement FTP depuis Club (127.0.0.1) : M$ FtpGetFile failed");
+  EXPECT_TRUE(upload.second.starts_with("Erreur de transfert FTP vers Club (127.0.0.1) : "))
+      << upload.second;
 
   testkit::WriteFile(m_server->Home() / "R1.DOZ", "new detections\r\n");
   EXPECT_EQ(RunJob(Job(0, Server(), local, "R1.DOZ")).first, 3);
@@ -455,8 +465,8 @@ TEST_F(FtpTransferTest, StalledServersCostOneJobEach) {
     (state == 6 ? failures : done).push_back(text.substr(0, text.find(" : Time-out with server 127.0.0.1 : ")));
   }
   std::sort(failures.begin(), failures.end());
-  EXPECT_EQ(failures, (std::vector<std::string>{"FTP error sending file to Silent (127.0.0.1)",
-                                                "FTP error sending file to Stalled (127.0.0.1)",
+  EXPECT_EQ(failures, (std::vector<std::string>{"FTP error getting file from Stalled (127.0.0.1)",
+                                                "FTP error sending file to Silent (127.0.0.1)",
                                                 "FTP error sending file to Stalled (127.0.0.1)"}))
       << "each failure names its server and the time-out";
   ASSERT_EQ(done.size(), 1u);
@@ -501,7 +511,7 @@ TEST_F(FtpTransferTest, ADrippingServerIsGivenUpAtTheSpeedFloor) {
   const auto [state, text] = RunJob(Job(0, Server(), local, "R1.DOZ"));
   EXPECT_EQ(state, 6);
   EXPECT_TRUE(text.starts_with(
-      "FTP error sending file to Club (127.0.0.1) : Time-out with server 127.0.0.1 : "))
+      "FTP error getting file from Club (127.0.0.1) : Time-out with server 127.0.0.1 : "))
       << text;
   EXPECT_EQ(testkit::ReadFile(local), "old\r\n");
   const auto reports = m_reports.All();
@@ -528,8 +538,8 @@ TEST_F(FtpTransferTest, DownloadStopsAtItsLimit) {
   job->m_nMaxBytes = 1 << 20;
   const auto [state, text] = RunJob(std::move(job));
   EXPECT_EQ(state, 6);
-  EXPECT_EQ(text, "FTP error sending file to Club (127.0.0.1) : The file from 127.0.0.1 for " + local +
-                      " is larger than 1 MB: download stopped");
+  EXPECT_EQ(text, "FTP error getting file from Club (127.0.0.1) : The file from 127.0.0.1 for " +
+                      local + " is larger than 1 MB: download stopped");
   EXPECT_EQ(testkit::ReadFile(local), "old\r\n");
   EXPECT_EQ(NamesIn(m_local.Path()), std::vector<std::string>{"R1.DOZ"});
   // Within its limit, the file comes whole.
@@ -562,7 +572,7 @@ TEST_F(FtpTransferTest, ADownloadStopsALittlePastTheListedSize) {
   job->m_nListedSize = files[0].m_nSize;
   const auto [state, text] = RunJob(std::move(job));
   EXPECT_EQ(state, 6);
-  EXPECT_EQ(text, "FTP error sending file to Club (127.0.0.1) : The file from 127.0.0.1 for " +
+  EXPECT_EQ(text, "FTP error getting file from Club (127.0.0.1) : The file from 127.0.0.1 for " +
                       local + " is larger than the 100 bytes announced: download stopped");
   EXPECT_EQ(testkit::ReadFile(local), "old\r\n");
   EXPECT_EQ(NamesIn(m_local.Path()), std::vector<std::string>{"R1.DOZ"});
@@ -627,7 +637,7 @@ TEST_F(FtpTransferTest, ADownloadWithNoSizeToldStopsAtItsTimeBound) {
     } else {
       EXPECT_EQ(state, 6);
       EXPECT_TRUE(text.starts_with(
-          "FTP error sending file to Club (127.0.0.1) : Time-out with server 127.0.0.1 : "))
+          "FTP error getting file from Club (127.0.0.1) : Time-out with server 127.0.0.1 : "))
           << text;
       EXPECT_EQ(testkit::ReadFile(local), "old\r\n");
     }
@@ -666,8 +676,9 @@ TEST_F(FtpTransferTest, AServerRefusingSizeStillSendsTheFile) {
   EXPECT_EQ(testkit::ReadFile(grown), "old\r\n");
   const std::string kept = Local("R3.DOZ", "old\r\n");
   const auto missing = RunJob(Job(0, Server(), kept, "R3.DOZ"));
-  EXPECT_EQ(missing, (std::pair<int32_t, std::string>{
-                         6, "FTP error sending file to Club (127.0.0.1) : M$ FtpGetFile failed"}));
+  EXPECT_EQ(missing,
+            (std::pair<int32_t, std::string>{
+                6, "FTP error getting file from Club (127.0.0.1) : M$ FtpGetFile failed"}));
   EXPECT_EQ(testkit::ReadFile(kept), "old\r\n");
   EXPECT_EQ(NamesIn(m_local.Path()), (std::vector<std::string>{"R1.DOZ", "R2.DOZ", "R3.DOZ"}));
 }
@@ -778,7 +789,7 @@ TEST_F(FtpTransferTest, FullDiskIsToldWithTheReasonAndTheFile) {
   const std::string local = (disk.Path() / "R1.DOZ").string();
   const auto [state, text] = RunJob(Job(0, Server(), local, "R1.DOZ"));
   EXPECT_EQ(state, 6);
-  EXPECT_EQ(text, "FTP error sending file to Club (127.0.0.1) : Cannot write file " + local +
+  EXPECT_EQ(text, "FTP error getting file from Club (127.0.0.1) : Cannot write file " + local +
                       ": No space left on device");
   EXPECT_EQ(NamesIn(disk.Path()), std::vector<std::string>{"filler"});
 }
