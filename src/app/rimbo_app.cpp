@@ -322,6 +322,10 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
     SetDefaultLicenseTypes();
   }
 
+  // The transfer workers run before the background threads that queue their jobs: a job is
+  // refused while they do not run.
+  InstallFtpTransfers();
+  StartFtpTransferThread();
   if (m_bFirstInstance) {
     // A kill during a save of the server list leaves its temporary file: only the first
     // instance saves it while the other could, so only it removes what is left.
@@ -333,8 +337,6 @@ bool CRimboApp::InitInstance(const std::vector<std::string>& args) {
     StartImportDetThread();
     StartImportRegThread();
   }
-  InstallFtpTransfers();
-  StartFtpTransferThread();
   InitDesktopAlerts();
   LoadAlertSettings();
   return true;
@@ -546,6 +548,8 @@ int CRimboApp::ExitInstance() {
   // user, goes to the recovery copy.
   (void)WriteRecoveryCopy();
   m_strSignalCopy.clear();
+  // The results published last still go out, for a few seconds at most; what does not is logged
+  // by its file's name.
   StopFtpTransferThread();
   RemoveFtpTransfers();
   FreeChipTable();

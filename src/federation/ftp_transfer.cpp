@@ -53,19 +53,31 @@ size_t g_nRunningDownloads = 0;
 std::thread g_uploadWorker;
 std::thread g_downloadWorker;
 std::mutex g_workerLock;  // start and stop
-std::atomic<bool> g_bStop{false};
+// The stop has begun: no job is queued any more, the downloads and the listings end at once.
+std::atomic<bool> g_bStopping{false};
+// The uploads' time at the stop is over: the upload under way ends too.
+std::atomic<bool> g_bUploadsEnd{false};
+// The workers run and take jobs; set and cleared under the queue's lock.
 std::atomic<bool> g_bRunning{false};
+// The upload worker has ended at the stop (under the queue's lock); the stop waits on it.
+bool g_bUploadWorkerEnded = false;
+std::condition_variable_any g_uploadWorkerEnd;
+// What ends the transfers of this thread: the upload worker's go on through the stop until the
+// uploads' time is over; every other transfer (downloads, listings) ends when the stop begins.
+thread_local const std::atomic<bool>* t_pStop = &g_bStopping;
+
+bool StopAsked() { return t_pStop->load(); }
 
 std::mutex g_sinkLock;
 FtpStatusSink g_sink;
 
-void CallStatusSink(int32_t state, const std::string& text) {
+void CallStatusSink(int32_t direction, int32_t state, const std::string& text) {
   FtpStatusSink sink;
   {
     std::lock_guard lock(g_sinkLock);
     sink = g_sink;
   }
-  if (sink) sink(state, text);
+  if (sink) sink(direction, state, text);
 }
 
 // The temporary names of the FTP uploads: "name.lck001", "name.lck002"... for the whole run.
@@ -138,7 +150,7 @@ struct FtpTransferTransfer {
 };
 
 int StopCheck(void* /*clientp*/, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return g_bStop ? 1 : 0;
+  return StopAsked() ? 1 : 0;
 }
 
 // The address's host, port and path, the path encoded piece by piece ("/" kept).
@@ -217,7 +229,7 @@ CURLcode Perform(FtpTransferTransfer& t) {
   int running = 1;
   bool done = false;
   while (!done) {
-    if (g_bStop) {
+    if (StopAsked()) {
       result = CURLE_ABORTED_BY_CALLBACK;
       std::snprintf(t.message.data(), t.message.size(), "%s", "Transfer stopped");
       break;
@@ -810,14 +822,20 @@ void CFtpJob::ReportStatus() {
     text = line;
     LogMessage(LOG_WINDOW, "%s", "%s", text.c_str());
   } else if (m_nState == 6) {
-    std::snprintf(line, sizeof line,
-                  g_bLangFR ? "Erreur de transfert FTP vers %s (%s) : %s"
-                            : "FTP error sending file to %s (%s) : %s",
-                  m_strSiteLabel.c_str(), m_strSite.c_str(), m_strError.c_str());
+    if (m_nDirection == 1)
+      std::snprintf(line, sizeof line,
+                    g_bLangFR ? "Erreur de transfert FTP vers %s (%s) : %s"
+                              : "FTP error sending file to %s (%s) : %s",
+                    m_strSiteLabel.c_str(), m_strSite.c_str(), m_strError.c_str());
+    else
+      std::snprintf(line, sizeof line,
+                    g_bLangFR ? "Erreur de téléchargement FTP depuis %s (%s) : %s"
+                              : "FTP error getting file from %s (%s) : %s",
+                    m_strSiteLabel.c_str(), m_strSite.c_str(), m_strError.c_str());
     text = line;
     LogMessage(LOG_WINDOW | LOG_ERROR, "%s", "%s", text.c_str());
   }
-  CallStatusSink(m_nState, text);
+  CallStatusSink(m_nDirection, m_nState, text);
 }
 
 namespace {
@@ -933,7 +951,7 @@ int CFtpJob::Download() {
   if (sink.maxBytes > 0)
     curl_easy_setopt(t.Get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.maxBytes));
   CURLcode code = Perform(t);
-  if (code == CURLE_REMOTE_FILE_NOT_FOUND && sink.received == 0 && !g_bStop) {
+  if (code == CURLE_REMOTE_FILE_NOT_FOUND && sink.received == 0 && !StopAsked()) {
     // The size is asked before the file, and some servers refuse SIZE (550, outside ASCII mode)
     // for a file they send: the file is asked for again without its size, the listing's size
     // and the time bound still apply. A file that is not there is refused once more.
@@ -970,7 +988,7 @@ int CFtpJob::Download() {
   std::snprintf(text, sizeof text,
                 g_bLangFR ? "Téléchargement FTP depuis %s (%s) terminé" : "FTP download from %s (%s) done",
                 m_strSiteLabel.c_str(), m_strSite.c_str());
-  CallStatusSink(3, text);
+  CallStatusSink(m_nDirection, 3, text);
   return 0;
 }
 
@@ -1121,6 +1139,34 @@ std::string UploadKey(const CFtpJob& job) {
   return key + ServerKey(job);
 }
 
+// A job that will not run, told in the log by its file's name: an upload is results that the
+// public will not see, a download comes again at the next period of a later run.
+void LogNotDone(const CFtpJob& job, bool refused) {
+  const char* label = job.m_strSiteLabel.c_str();
+  const char* site = job.m_strSite.c_str();
+  if (job.m_nDirection == 1 && refused)
+    LogMessage(LOG_WINDOW | LOG_ERROR,
+               "FTP: file %s not sent to server %s (%s): the FTP transfers are stopped",
+               "FTP : fichier %s non envoyé au serveur %s (%s) : les transferts FTP sont arrêtés",
+               job.m_strLocalFile.c_str(), label, site);
+  else if (job.m_nDirection == 1)
+    LogMessage(
+        LOG_WINDOW | LOG_ERROR,
+        "FTP: file %s not sent to server %s (%s): the time for sending at the stop is over",
+        "FTP : fichier %s non envoyé au serveur %s (%s) : le temps d'envoi à l'arrêt est écoulé",
+        job.m_strLocalFile.c_str(), label, site);
+  else if (refused)
+    LogMessage(LOG_WINDOW | LOG_WARNING,
+               "FTP: file %s of server %s (%s) not fetched: the FTP transfers are stopped",
+               "FTP : fichier %s du serveur %s (%s) non récupéré : les transferts FTP sont arrêtés",
+               job.m_strRemoteFile.c_str(), label, site);
+  else
+    LogMessage(LOG_WINDOW | LOG_WARNING,
+               "FTP: file %s of server %s (%s) not fetched: the FTP transfers stopped",
+               "FTP : fichier %s du serveur %s (%s) non récupéré : arrêt des transferts FTP",
+               job.m_strRemoteFile.c_str(), label, site);
+}
+
 }  // namespace
 
 bool IsSafeRemoteFileName(std::string_view name, size_t added) {
@@ -1146,23 +1192,30 @@ bool QueueFtpJob(std::unique_ptr<CFtpJob> job) {
     }
   }
   const bool upload = job->m_nDirection == 1;
+  bool refused = false;
   {
     std::lock_guard lock(g_ftpTransferQueueLock);
+    // No worker would take it: a job kept now would be dropped unseen.
+    refused = !g_bRunning || g_bStopping;
     // Each export period publishes the file again: while an upload of it to that server still
     // waits, the newer one takes its place, so a slow server never makes the queue grow.
-    if (upload) {
+    if (!refused && upload) {
       const auto [waiting, added] = g_waitingUploads.try_emplace(UploadKey(*job), job.get());
       if (!added) {
         *waiting->second = std::move(*job);
         job.reset();
       }
       if (job) g_uploads.push_back(std::move(job));
-    } else {
+    } else if (!refused) {
       size_t& waiting = g_waitingDownloads[ServerKey(*job)];
       if (waiting >= kMostWaitingDownloadsPerServer) return false;
       ++waiting;
       g_downloads.push_back(std::move(job));
     }
+  }
+  if (refused) {
+    LogNotDone(*job, true);
+    return false;
   }
   (upload ? g_uploadWake : g_downloadWake).notify_one();
   return true;
@@ -1196,12 +1249,21 @@ void FtpTransferThread(bool uploads) {
   std::deque<std::unique_ptr<CFtpJob>>& queue = uploads ? g_uploads : g_downloads;
   std::condition_variable_any& wake = uploads ? g_uploadWake : g_downloadWake;
   size_t& running = uploads ? g_nRunningUploads : g_nRunningDownloads;
+  // The results published go on through the stop, until the uploads' time is over.
+  if (uploads) t_pStop = &g_bUploadsEnd;
   for (;;) {
     std::unique_ptr<CFtpJob> job;
     {
       std::unique_lock lock(g_ftpTransferQueueLock);
-      wake.wait(lock, [&] { return g_bStop || !queue.empty(); });
-      if (g_bStop) return;
+      wake.wait(lock, [&] { return StopAsked() || g_bStopping || !queue.empty(); });
+      // At the stop, the uploads' worker ends once nothing waits any more.
+      if (StopAsked() || queue.empty()) {
+        if (uploads) {
+          g_bUploadWorkerEnded = true;
+          g_uploadWorkerEnd.notify_all();
+        }
+        return;
+      }
       job = std::move(queue.front());
       queue.pop_front();
       if (uploads) {
@@ -1223,41 +1285,79 @@ void FtpTransferThread(bool uploads) {
                  job->m_strLocalFile.c_str(), job->m_strSite.c_str());
     // The result is in the report; a failed job is not retried.
     static_cast<void>(job->Run());
+    if (job->m_nState == 6 && StopAsked()) LogNotDone(*job, false);
     std::lock_guard lock(g_ftpTransferQueueLock);
     --running;
   }
 }
 
+int32_t ReadExitUploadSeconds() {
+  const int32_t value =
+      GetSettingInt(kFtpTransferSettings, "ExitUploadSeconds", kExitUploadSeconds);
+  return value >= 0 && value <= 120 ? value : kExitUploadSeconds;
+}
+
 }  // namespace
+
+void FtpExitGrace::End() {
+  m_bEnded = true;
+  std::lock_guard lock(g_ftpTransferQueueLock);
+  g_uploadWorkerEnd.notify_all();
+}
 
 void StartFtpTransferThread() {
   std::lock_guard lock(g_workerLock);
   if (g_uploadWorker.joinable()) return;
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  g_bStop = false;
   g_uploadWorker = std::thread(&FtpTransferThread, true);
   g_downloadWorker = std::thread(&FtpTransferThread, false);
+  std::lock_guard queue(g_ftpTransferQueueLock);
   g_bRunning = true;
 }
 
 void StopFtpTransferThread() {
+  FtpExitGrace grace{std::chrono::seconds(ReadExitUploadSeconds())};
+  StopFtpTransferThread(grace);
+}
+
+void StopFtpTransferThread(FtpExitGrace& grace) {
   std::lock_guard lock(g_workerLock);
   if (!g_uploadWorker.joinable()) return;
   {
     std::lock_guard queue(g_ftpTransferQueueLock);
-    g_bStop = true;
+    g_bStopping = true;
   }
   g_uploadWake.notify_all();
   g_downloadWake.notify_all();
-  g_uploadWorker.join();
+  // The detections fetched come again at the next run's periods: the downloads stop at once.
   g_downloadWorker.join();
-  g_bRunning = false;
-  std::lock_guard queue(g_ftpTransferQueueLock);
-  g_uploads.clear();
-  g_downloads.clear();
-  g_waitingUploads.clear();
-  g_waitingDownloads.clear();
-  g_bStop = false;
+  std::deque<std::unique_ptr<CFtpJob>> dropped;
+  {
+    std::lock_guard queue(g_ftpTransferQueueLock);
+    dropped.swap(g_downloads);
+    g_waitingDownloads.clear();
+  }
+  for (const auto& job : dropped) LogNotDone(*job, false);
+  // The results published last go out if the servers take them in the time given.
+  {
+    std::unique_lock queue(g_ftpTransferQueueLock);
+    g_uploadWorkerEnd.wait_until(queue, grace.Until(),
+                                 [&] { return g_bUploadWorkerEnded || grace.Ended(); });
+    g_bUploadsEnd = true;
+  }
+  g_uploadWake.notify_all();
+  g_uploadWorker.join();
+  std::deque<std::unique_ptr<CFtpJob>> unsent;
+  {
+    std::lock_guard queue(g_ftpTransferQueueLock);
+    unsent.swap(g_uploads);
+    g_waitingUploads.clear();
+    g_bRunning = false;
+    g_bStopping = false;
+    g_bUploadsEnd = false;
+    g_bUploadWorkerEnded = false;
+  }
+  for (const auto& job : unsent) LogNotDone(*job, false);
 }
 
 bool IsFtpTransferThreadRunning() { return g_bRunning; }

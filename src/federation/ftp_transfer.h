@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <functional>
@@ -104,12 +106,14 @@ inline constexpr size_t kMostWaitingDownloadsPerServer = 4;
 void LockFtpJobQueue();
 void UnlockFtpJobQueue();
 /// Appends a job at the tail of the queue and wakes its worker; an upload of the same local file
-/// to the same server and remote name that still waits is replaced in its place instead. A download whose remote name
-/// could choose another local path (a "/", a "\", "..", a leading "." or a control character)
-/// is refused and logged: false. A download of a server that has kMostWaitingDownloadsPerServer
-/// waiting already is refused without a word: false. The uploads (the results published) and the
-/// downloads have a worker each, so neither kind waits behind the other; each runs in the order
-/// queued.
+/// to the same server and remote name that still waits is replaced in its place instead. A download
+/// whose remote name could choose another local path (a "/", a "\", "..", a leading "." or a
+/// control character) is refused and logged: false. A download of a server that has
+/// kMostWaitingDownloadsPerServer waiting already is refused without a word: false. Once the
+/// workers' stop has begun, or while they do not run, every job is refused and logged by its file's
+/// name: false; nothing waits for a worker that will not come. The uploads (the results published)
+/// and the downloads have a worker each, so neither kind waits behind the other; each runs in the
+/// order queued.
 bool QueueFtpJob(std::unique_ptr<CFtpJob> job);
 /// Jobs waiting in the queue (not counting those running).
 size_t CountQueuedFtpJobs();
@@ -134,16 +138,46 @@ bool IsSafeRemoteFileName(std::string_view name, size_t added = kDownloadPartSuf
 int FtpListFiles(const CFtpServer& server, const std::string& pattern,
                  std::vector<CFtpFileDesc>& files, std::string& error);
 
-/// Where the workers report: each job's state (1 started, 3 done, 6 failed) and its status-line
-/// text (the server waited on for 1, the end for 3 and 6). Called on the workers' threads, an
-/// upload's report and a download's possibly at the same time; 6 asks for the error sound.
-using FtpStatusSink = std::function<void(int32_t state, const std::string& text)>;
+/// Where the workers report: each job's direction (1 upload, 0 download), its state (1 started,
+/// 3 done, 6 failed) and its status-line text (the server waited on for 1, the end for 3 and 6).
+/// Called on the workers' threads, an upload's report and a download's possibly at the same
+/// time; 6 asks for the error sound.
+using FtpStatusSink =
+    std::function<void(int32_t direction, int32_t state, const std::string& text)>;
 /// Installs the sink (empty: none).
 void SetFtpStatusSink(FtpStatusSink sink);
 
+/// The time the uploads not yet sent are given at the stop, in seconds, unless "ExitUploadSeconds"
+/// of section "FtpSettings" says otherwise (0 to 120): the results of the last export period
+/// still go out when the program is closed right after it, and a server that does not take them
+/// holds the exit no longer than that.
+inline constexpr int32_t kExitUploadSeconds = 5;
+
+/// The uploads' time at the stop: it ends at a point of the steady clock, or earlier when End is
+/// called (from any thread).
+class FtpExitGrace {
+ public:
+  explicit FtpExitGrace(std::chrono::steady_clock::duration length)
+      : m_until(std::chrono::steady_clock::now() + length) {}
+  FtpExitGrace(const FtpExitGrace&) = delete;
+  FtpExitGrace& operator=(const FtpExitGrace&) = delete;
+  /// Ends the time at once: a stop waiting on it goes on.
+  void End();
+  bool Ended() const { return m_bEnded.load() || std::chrono::steady_clock::now() >= m_until; }
+  std::chrono::steady_clock::time_point Until() const { return m_until; }
+
+ private:
+  const std::chrono::steady_clock::time_point m_until;
+  std::atomic<bool> m_bEnded{false};
+};
+
 /// Starts the transfer workers unless they run already.
 void StartFtpTransferThread();
-/// Asks the workers to stop, ends the transfers under way, and waits for their ends. Jobs still
-/// queued are dropped.
+/// Stops the workers, with the time for the uploads that "ExitUploadSeconds" gives.
 void StopFtpTransferThread();
+/// Stops the workers: from its start, no job is queued any more; the download under way ends at
+/// once and the downloads waiting are dropped, logged; the uploads not yet sent go on, in their
+/// order, until the grace ends; then the one under way ends and each upload not sent is logged
+/// with its file's name. Returns once both workers have ended and the queue is empty.
+void StopFtpTransferThread(FtpExitGrace& grace);
 bool IsFtpTransferThreadRunning();

@@ -200,7 +200,10 @@ void CRimboDoc::ExportInBackground() {
       for (const std::string& label : labels) {
         bool known = false;
         for (const std::string& server : servers) known = known || server == label;
-        if (known) g_pPublishQueue->QueueJob({label, published, GetFileNamePart(published)});
+        if (known && !g_pPublishQueue->QueueJob({label, published, GetFileNamePart(published)}))
+          ftpTrouble =
+              (g_bLangFR ? "Fichier non envoyé au serveur FTP " : "File not sent to FTP server ") +
+              label;
       }
     }
   }

@@ -20,8 +20,9 @@ class IBackgroundPublishQueue {
   virtual ~IBackgroundPublishQueue() = default;
   /// The labels of the servers of the servers file; empty when it yields none.
   virtual std::vector<std::string> LoadServerLabels() = 0;
-  /// Queues one transfer; the transfer worker runs it later.
-  virtual void QueueJob(const BackgroundPublishJob& job) = 0;
+  /// Queues one transfer; the transfer worker runs it later. False when it is not queued (the
+  /// server gone from the list, the transfers stopped): the file will not reach that server.
+  [[nodiscard]] virtual bool QueueJob(const BackgroundPublishJob& job) = 0;
 };
 
 /// Installs the queue (not owned; null: published files are not sent).

@@ -96,6 +96,26 @@ class FtpPublishTest : public optest::ExportTest {
     ASSERT_TRUE(WriteSettingString("Settings", "ExportBg.FtpServersList", "Club"));
   }
 
+  // A server of the list on loopback with the test's user.
+  static CFtpServer Entry(const std::string& label, int port) {
+    CFtpServer server;
+    server.m_strLabel = label;
+    server.m_strSite = "127.0.0.1";
+    server.m_nPort = port;
+    server.m_strUser = "club";
+    server.m_strPassword = kPassword;
+    return server;
+  }
+
+  // Queues one transfer of a file of the test's folder: what QueueFtpJob says.
+  bool Queue(int32_t direction, const CFtpServer& server, const std::string& name) {
+    auto job = std::make_unique<CFtpJob>(direction);
+    job->SetServer(server);
+    job->SetLocalFile(PathOf(name));
+    job->SetRemoteFile(name);
+    return QueueFtpJob(std::move(job));
+  }
+
   void Publish() {
     m_doc.m_strBgExportPath = PathOf("results.txt");
     ASSERT_TRUE(EnableBackgroundExportPath(m_doc.m_strBgExportPath));
@@ -155,6 +175,63 @@ TEST_F(FtpPublishTest, FailedTransferPlaysTheErrorSound) {
   EXPECT_FALSE(fs::exists(m_server.Home() / "results.txt"));
 }
 
+// The two workers share the status line: a failure stays on it until the next job of its own
+// kind reports, whatever the other worker says meanwhile; two failures standing are both shown.
+TEST(CFtpStatusLine, AFailureStaysUntilTheNextJobOfItsKind) {
+  struct Case {
+    int32_t direction;
+    int32_t state;
+    const char* text;
+    const char* line;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {1, 1, "up 1 under way", "up 1 under way", "nothing standing: the text shows"},
+      {1, 6, "up 1 failed", "up 1 failed", "a failure shows"},
+      {0, 1, "down 1 under way", "up 1 failed", "a download's start does not hide it"},
+      {0, 3, "down 1 done", "up 1 failed", "nor its end"},
+      {0, 1, "down 2 under way", "up 1 failed", "nor the next download"},
+      {0, 6, "down 2 failed", "up 1 failed | down 2 failed", "two failures standing"},
+      {1, 1, "up 2 under way", "down 2 failed", "the next upload ends the upload's failure"},
+      {1, 3, "up 2 done", "down 2 failed", "the download's stays"},
+      {0, 1, "down 3 under way", "down 3 under way", "until the next download reports"},
+  };
+  CFtpStatusLine line;
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(line.Report(c.direction, c.state, c.text), c.line);
+  }
+  line.Clear();
+  EXPECT_EQ(line.Report(0, 1, "down 4 under way"), "down 4 under way");
+}
+
+// As the program wires it: a results upload fails, then a detection file's download starts on
+// the other worker; the status line still tells the failure, until the next upload reports.
+TEST_F(FtpPublishTest, AnUploadFailureStaysOnTheLineWhileADownloadRuns) {
+  ASSERT_TRUE(m_server.Running()) << m_server.Output();
+  testkit::TempDir timingFolder;
+  fedtest::FtpTestServer timing(timingFolder.Path(), "club", kPassword, {"--trickle", "1000"});
+  ASSERT_TRUE(timing.Running()) << timing.Output();
+  testkit::WriteFile(timing.Home() / "R1.DOZ", std::string(1 << 20, 'd'));
+  ListServer("wrong password");
+  Publish();
+  const std::string failed = WaitForStatusText();
+  ASSERT_TRUE(failed.starts_with("FTP error sending file to Club (127.0.0.1) : ")) << failed;
+
+  ASSERT_TRUE(Queue(0, Entry("Timing", timing.Port()), "R1.DOZ"));
+  const fs::path part = PathOf("R1.DOZ") + ".part";
+  for (int i = 0; i < 1200 && !(fs::exists(part) && fs::file_size(part) > 0); ++i)
+    std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(fs::exists(part)) << "the download never started";
+  EXPECT_EQ(TakeQueuedStatusText(), failed) << "the download's start took the failure's place";
+
+  // The next upload reports: the line is its own again.
+  ASSERT_TRUE(Queue(1, Entry("Club", m_server.Port()), "results.txt"));
+  const std::string sent = WaitForStatusText();
+  EXPECT_TRUE(sent.starts_with("FTP transfer to Club (127.0.0.1) completed in ")) << sent;
+  m_ui.RunPostedCalls();
+}
+
 // The timing point's server trickles a detection file it lists with no size: the background
 // import queues its download, and the results the export run publishes meanwhile go out at once
 // instead of waiting behind it. The download stops at the bound of a file with no size told,
@@ -168,12 +245,7 @@ TEST_F(FtpPublishTest, ResultsGoOutWhileATimingServerTricklesADetectionFile) {
   ASSERT_TRUE(timing.Running()) << timing.Output();
   fs::create_directories(timing.Home() / "det");
   testkit::WriteFile(timing.Home() / "det" / "R1.DOZ", std::string(1 << 20, 'd'));
-  CFtpServer timingEntry;
-  timingEntry.m_strLabel = "Timing";
-  timingEntry.m_strSite = "127.0.0.1";
-  timingEntry.m_nPort = timing.Port();
-  timingEntry.m_strUser = "club";
-  timingEntry.m_strPassword = kPassword;
+  CFtpServer timingEntry = Entry("Timing", timing.Port());
   timingEntry.m_strDirectory = "det";
   ListServer(kPassword, &timingEntry);
   ASSERT_TRUE(WriteSettingInt("FtpSettings", "UnsizedDownloadTimeoutSeconds", 8));
@@ -220,18 +292,13 @@ TEST_F(FtpPublishTest, ResultsGoOutWhileATimingServerTricklesADetectionFile) {
   EXPECT_EQ(CountUnfinishedFtpDownloads(), 1u) << "the detection file is still on its way";
   fedtest::SilentServer hung;
   ASSERT_GT(hung.Port(), 0);
-  CFtpServer hungEntry = timingEntry;
-  hungEntry.m_strLabel = "Hung";
-  hungEntry.m_nPort = hung.Port();
-  auto stuck = std::make_unique<CFtpJob>(1);
-  stuck->SetServer(hungEntry);
-  stuck->SetLocalFile(PathOf("results.txt"));
-  stuck->SetRemoteFile("results.txt");
-  ASSERT_TRUE(QueueFtpJob(std::move(stuck)));
+  CFtpServer hungEntry = Entry("Hung", hung.Port());
+  hungEntry.m_strDirectory = "det";
+  ASSERT_TRUE(Queue(1, hungEntry, "results.txt"));
 
   const std::string failed = WaitForStatusText();
   EXPECT_TRUE(failed.starts_with(
-      "FTP error sending file to Timing (127.0.0.1) : Time-out with server 127.0.0.1 : "))
+      "FTP error getting file from Timing (127.0.0.1) : Time-out with server 127.0.0.1 : "))
       << failed;
   for (int i = 0; i < 200 && CountUnfinishedFtpDownloads() != 0; ++i)
     std::this_thread::sleep_for(10ms);

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -118,11 +119,14 @@ class TransferTest : public ::testing::Test {
     g_bLangFR = false;
     // This test's log, in its own data root.
     CloseLogFile();
-    SetFtpStatusSink([this](int32_t state, const std::string& text) { m_reports.Add(state, text); });
+    SetFtpStatusSink(
+        [this](int32_t, int32_t state, const std::string& text) { m_reports.Add(state, text); });
     StartFtpTransferThread();
   }
   void TearDown() override {
-    StopFtpTransferThread();
+    // What a test leaves under way is not waited for.
+    FtpExitGrace none{std::chrono::seconds(0)};
+    StopFtpTransferThread(none);
     SetFtpStatusSink({});
     EXPECT_TRUE(m_ui.Questions().empty()) << "the worker asked something";
     EXPECT_EQ(m_ui.UnusedAnswers(), "");
@@ -280,9 +284,19 @@ TEST_F(FtpTransferTest, FailedDownloadKeepsTheOldFile) {
   const std::string local = Local("R1.DOZ", "old detections\r\n");
   const auto [state, text] = RunJob(Job(0, Server(), local, "R1.DOZ"));
   EXPECT_EQ(state, 6);
-  EXPECT_EQ(text, "FTP error sending file to Club (127.0.0.1) : M$ FtpGetFile failed");
+  EXPECT_EQ(text, "FTP error getting file from Club (127.0.0.1) : M$ FtpGetFile failed");
   EXPECT_EQ(testkit::ReadFile(local), "old detections\r\n");
   EXPECT_EQ(NamesIn(m_local.Path()), std::vector<std::string>{"R1.DOZ"});
+
+  // In French as well, a download's failure is told as a download's, an upload's as an upload's.
+  g_bLangFR = true;
+  const auto download = RunJob(Job(0, Server(), local, "R1.DOZ"));
+  const auto upload = RunJob(Job(1, Server(), Local("none.txt"), "none.txt"));
+  g_bLangFR = false;
+  EXPECT_EQ(download.second,
+            "Erreur de téléchargement FTP depuis Club (127.0.0.1) : M$ FtpGetFile failed");
+  EXPECT_TRUE(upload.second.starts_with("Erreur de transfert FTP vers Club (127.0.0.1) : "))
+      << upload.second;
 
   testkit::WriteFile(m_server->Home() / "R1.DOZ", "new detections\r\n");
   EXPECT_EQ(RunJob(Job(0, Server(), local, "R1.DOZ")).first, 3);
@@ -431,8 +445,10 @@ TEST_F(FtpTransferTest, PasswordIsNeitherInTheLogNorInTheProcessList) {
   EXPECT_NE(m_server->Commands().find("PASS ****\n"), std::string::npos);
 }
 
-// A stop request ends a transfer under way at once, and the worker with it.
+// A stop request with no time for the uploads ("ExitUploadSeconds" 0) ends a transfer under way
+// at once, and the worker with it; the file not sent is named in the log.
 TEST_F(FtpTransferTest, StopEndsALongUploadAtOnce) {
+  ASSERT_TRUE(WriteSettingInt("FtpSettings", "ExitUploadSeconds", 0));
   StartServer({"--read-limit", "16384"});
   ASSERT_TRUE(QueueFtpJob(Job(1, Server(), Local("big.txt", std::string(4 << 20, 'x')), "big.txt")));
   ASSERT_TRUE(m_reports.WaitForStarts(1));
@@ -446,6 +462,12 @@ TEST_F(FtpTransferTest, StopEndsALongUploadAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   StopFtpTransferThread();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  const std::string log = testkit::ReadFile(GetLogFileName());
+  EXPECT_NE(log.find("FTP: file " + Local("big.txt") +
+                     " not sent to server Club (127.0.0.1): "
+                     "the time for sending at the stop is over"),
+            std::string::npos)
+      << log;
   EXPECT_FALSE(IsFtpTransferThreadRunning());
   EXPECT_EQ(CountUnfinishedFtpJobs(), 0u);
   const auto ends = m_reports.Ends();
@@ -493,8 +515,8 @@ TEST_F(FtpTransferTest, StalledServersCostOneJobEach) {
     (state == 6 ? failures : done).push_back(text.substr(0, text.find(" : Time-out with server 127.0.0.1 : ")));
   }
   std::sort(failures.begin(), failures.end());
-  EXPECT_EQ(failures, (std::vector<std::string>{"FTP error sending file to Silent (127.0.0.1)",
-                                                "FTP error sending file to Stalled (127.0.0.1)",
+  EXPECT_EQ(failures, (std::vector<std::string>{"FTP error getting file from Stalled (127.0.0.1)",
+                                                "FTP error sending file to Silent (127.0.0.1)",
                                                 "FTP error sending file to Stalled (127.0.0.1)"}))
       << "each failure names its server and the time-out";
   ASSERT_EQ(done.size(), 1u);
@@ -539,7 +561,7 @@ TEST_F(FtpTransferTest, ADrippingServerIsGivenUpAtTheSpeedFloor) {
   const auto [state, text] = RunJob(Job(0, Server(), local, "R1.DOZ"));
   EXPECT_EQ(state, 6);
   EXPECT_TRUE(text.starts_with(
-      "FTP error sending file to Club (127.0.0.1) : Time-out with server 127.0.0.1 : "))
+      "FTP error getting file from Club (127.0.0.1) : Time-out with server 127.0.0.1 : "))
       << text;
   EXPECT_EQ(testkit::ReadFile(local), "old\r\n");
   const auto reports = m_reports.All();
@@ -566,8 +588,8 @@ TEST_F(FtpTransferTest, DownloadStopsAtItsLimit) {
   job->m_nMaxBytes = 1 << 20;
   const auto [state, text] = RunJob(std::move(job));
   EXPECT_EQ(state, 6);
-  EXPECT_EQ(text, "FTP error sending file to Club (127.0.0.1) : The file from 127.0.0.1 for " + local +
-                      " is larger than 1 MB: download stopped");
+  EXPECT_EQ(text, "FTP error getting file from Club (127.0.0.1) : The file from 127.0.0.1 for " +
+                      local + " is larger than 1 MB: download stopped");
   EXPECT_EQ(testkit::ReadFile(local), "old\r\n");
   EXPECT_EQ(NamesIn(m_local.Path()), std::vector<std::string>{"R1.DOZ"});
   // Within its limit, the file comes whole.
@@ -600,7 +622,7 @@ TEST_F(FtpTransferTest, ADownloadStopsALittlePastTheListedSize) {
   job->m_nListedSize = files[0].m_nSize;
   const auto [state, text] = RunJob(std::move(job));
   EXPECT_EQ(state, 6);
-  EXPECT_EQ(text, "FTP error sending file to Club (127.0.0.1) : The file from 127.0.0.1 for " +
+  EXPECT_EQ(text, "FTP error getting file from Club (127.0.0.1) : The file from 127.0.0.1 for " +
                       local + " is larger than the 100 bytes announced: download stopped");
   EXPECT_EQ(testkit::ReadFile(local), "old\r\n");
   EXPECT_EQ(NamesIn(m_local.Path()), std::vector<std::string>{"R1.DOZ"});
@@ -665,7 +687,7 @@ TEST_F(FtpTransferTest, ADownloadWithNoSizeToldStopsAtItsTimeBound) {
     } else {
       EXPECT_EQ(state, 6);
       EXPECT_TRUE(text.starts_with(
-          "FTP error sending file to Club (127.0.0.1) : Time-out with server 127.0.0.1 : "))
+          "FTP error getting file from Club (127.0.0.1) : Time-out with server 127.0.0.1 : "))
           << text;
       EXPECT_EQ(testkit::ReadFile(local), "old\r\n");
     }
@@ -704,8 +726,9 @@ TEST_F(FtpTransferTest, AServerRefusingSizeStillSendsTheFile) {
   EXPECT_EQ(testkit::ReadFile(grown), "old\r\n");
   const std::string kept = Local("R3.DOZ", "old\r\n");
   const auto missing = RunJob(Job(0, Server(), kept, "R3.DOZ"));
-  EXPECT_EQ(missing, (std::pair<int32_t, std::string>{
-                         6, "FTP error sending file to Club (127.0.0.1) : M$ FtpGetFile failed"}));
+  EXPECT_EQ(missing,
+            (std::pair<int32_t, std::string>{
+                6, "FTP error getting file from Club (127.0.0.1) : M$ FtpGetFile failed"}));
   EXPECT_EQ(testkit::ReadFile(kept), "old\r\n");
   EXPECT_EQ(NamesIn(m_local.Path()), (std::vector<std::string>{"R1.DOZ", "R2.DOZ", "R3.DOZ"}));
 }
@@ -718,6 +741,112 @@ bool WaitUntil(const std::function<bool()>& done) {
     std::this_thread::sleep_for(10ms);
   }
   return true;
+}
+
+// The program's exit with the results of the last period still on their way to a slow server,
+// and a detection file trickling in: from the stop on, no job is taken, whether queued while the
+// stop runs or after it, each refusal logged by its file's name, and nothing is left waiting for
+// a worker. The downloads end at once, the one waiting logged as not fetched. The upload under
+// way is still sent in the time the uploads are given; the next, started in that time, is cut
+// when it ends, and the last never starts: both are logged by their files' names, and no
+// half file takes the final name on the server.
+TEST_F(FtpTransferTest, TheStopSendsTheUploadsInTheirTimeAndNamesTheOthers) {
+  // Nothing but the stop ends the download.
+  ASSERT_TRUE(WriteSettingInt("FtpSettings", "UnsizedDownloadTimeoutSeconds", 3600));
+  StartServer({"--read-limit", "65536", "--trickle", "1000", "--no-size"});
+  for (const std::string name : {"R1.DOZ", "R2.DOZ"}) {
+    testkit::WriteFile(m_server->Home() / name, std::string(1 << 20, 'd'));
+    ASSERT_TRUE(QueueFtpJob(Job(0, Server(), Local(name), name)));
+  }
+  ASSERT_TRUE(WaitUntil([&] {
+    std::error_code ec;
+    return fs::file_size(Local("R1.DOZ") + ".part", ec) > 0 && !ec;
+  })) << "the download never started";
+  {
+    fedtest::FtpQueueHold hold;
+    ASSERT_TRUE(
+        QueueFtpJob(Job(1, Server(), Local("R1.txt", std::string(128 << 10, '1')), "R1.txt")));
+    ASSERT_TRUE(
+        QueueFtpJob(Job(1, Server(), Local("R2.txt", std::string(4 << 20, '2')), "R2.txt")));
+    ASSERT_TRUE(QueueFtpJob(Job(1, Server(), Local("R3.txt", "3"), "R3.txt")));
+  }
+  ASSERT_TRUE(m_reports.WaitForStarts(2)) << "the first upload never started";
+
+  // The stop begins; the uploads' time ends when the test says.
+  FtpExitGrace grace{10min};
+  std::thread stop([&] { StopFtpTransferThread(grace); });
+  struct Joined {
+    std::thread& t;
+    FtpExitGrace& grace;
+    ~Joined() {
+      if (!t.joinable()) return;
+      grace.End();
+      t.join();
+    }
+  } joined{stop, grace};
+  const auto ended = [&](const std::string& start) {
+    for (const auto& [state, text] : m_reports.Ends())
+      if (text.starts_with(start)) return true;
+    return false;
+  };
+  // The download under way ends at once: the stop has begun.
+  ASSERT_TRUE(WaitUntil([&] { return ended("FTP error getting file from Club (127.0.0.1) : "); }));
+  EXPECT_FALSE(QueueFtpJob(Job(1, Server(), Local("during.txt", "d"), "during.txt")));
+  EXPECT_FALSE(QueueFtpJob(Job(0, Server(), Local("R3.DOZ"), "R3.DOZ")));
+  ASSERT_TRUE(WaitUntil([&] { return ended("FTP transfer to Club (127.0.0.1) completed in "); }))
+      << "the upload under way was not sent";
+  EXPECT_EQ(testkit::ReadFile(m_server->Home() / "R1.txt"), std::string(128 << 10, '1'));
+  ASSERT_TRUE(m_reports.WaitForStarts(3)) << "the next upload never started in its time";
+  grace.End();
+  stop.join();
+
+  EXPECT_FALSE(IsFtpTransferThreadRunning());
+  EXPECT_EQ(CountQueuedFtpJobs(), 0u);
+  EXPECT_EQ(CountUnfinishedFtpJobs(), 0u);
+  EXPECT_FALSE(QueueFtpJob(Job(1, Server(), Local("after.txt", "a"), "after.txt")));
+  EXPECT_FALSE(QueueFtpJob(Job(0, Server(), Local("R4.DOZ"), "R4.DOZ")));
+  EXPECT_EQ(CountUnfinishedFtpJobs(), 0u) << "nothing waits for a worker";
+  EXPECT_FALSE(fs::exists(m_server->Home() / "R2.txt")) << "no half file under its final name";
+  EXPECT_FALSE(fs::exists(m_server->Home() / "R3.txt"));
+  const auto ends = m_reports.Ends();
+  ASSERT_EQ(ends.size(), 3u) << "the download, R1.txt, R2.txt";
+  EXPECT_TRUE(ends.back().second.starts_with("FTP error sending file to Club (127.0.0.1) : "))
+      << ends.back().second;
+
+  const std::string log = testkit::ReadFile(GetLogFileName());
+  const auto told = [&](const std::string& line) { return log.find(line) != std::string::npos; };
+  struct Case {
+    std::string line;
+    bool expected;
+    const char* why;
+  };
+  const Case kCases[] = {
+      {"FTP: file " + Local("R1.txt") + " not sent", false, "sent in its time"},
+      {"FTP: file " + Local("R2.txt") +
+           " not sent to server Club (127.0.0.1): the time for sending at the stop is over",
+       true, "cut when the time ended"},
+      {"FTP: file " + Local("R3.txt") +
+           " not sent to server Club (127.0.0.1): the time for sending at the stop is over",
+       true, "still waiting when the time ended"},
+      {"FTP: file " + Local("during.txt") +
+           " not sent to server Club (127.0.0.1): the FTP transfers are stopped",
+       true, "queued while the stop runs"},
+      {"FTP: file " + Local("after.txt") +
+           " not sent to server Club (127.0.0.1): the FTP transfers are stopped",
+       true, "queued after the stop"},
+      {"FTP: file R1.DOZ of server Club (127.0.0.1) not fetched: the FTP transfers stopped", true,
+       "the download under way"},
+      {"FTP: file R2.DOZ of server Club (127.0.0.1) not fetched: the FTP transfers stopped", true,
+       "the download waiting"},
+      {"FTP: file R3.DOZ of server Club (127.0.0.1) not fetched: the FTP transfers are stopped",
+       true, "a download queued while the stop runs"},
+      {"FTP: file R4.DOZ of server Club (127.0.0.1) not fetched: the FTP transfers are stopped",
+       true, "a download queued after the stop"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(told(c.line), c.expected) << c.line << "\n" << log;
+  }
 }
 
 // Publishing never waits behind a download: with a server trickling a file whose size it did not
@@ -775,12 +904,12 @@ TEST_F(FtpTransferTest, ADownloadRunsWhileUploadsStandInLine) {
 // one server wait (the others are refused and come at a later period), another server keeps
 // its own few, and the upload queued after them is sent before the first of them came.
 TEST_F(FtpTransferTest, UploadsGoFirstAndAServerHasAFewDownloadsWaiting) {
-  StopFtpTransferThread();
   StartServer({"--trickle", "20"});
   testkit::TempDir otherFolder;
   fedtest::FtpTestServer other(otherFolder.Path(), kUser, kPassword);
   ASSERT_TRUE(other.Running()) << other.Output();
   std::vector<std::string> accepted;
+  std::optional<fedtest::FtpQueueHold> hold(std::in_place);
   for (int i = 1; i <= 10; ++i) {
     const std::string name = "R" + std::to_string(i) + ".DOZ";
     testkit::WriteFile(m_server->Home() / name, "0123456789");
@@ -793,7 +922,7 @@ TEST_F(FtpTransferTest, UploadsGoFirstAndAServerHasAFewDownloadsWaiting) {
       << "another server's download has its own place";
   ASSERT_TRUE(QueueFtpJob(Job(1, Server(), Local("results.txt", "1;Un;A;00:40:00\r\n"), "results.txt")));
   EXPECT_EQ(CountQueuedFtpJobs(), 6u);
-  StartFtpTransferThread();
+  hold.reset();
   ASSERT_TRUE(m_reports.WaitForEnds(6));
   const auto ends = m_reports.Ends();
   EXPECT_TRUE(ends[0].second.starts_with("FTP transfer to Club (127.0.0.1) completed in "))
@@ -816,7 +945,7 @@ TEST_F(FtpTransferTest, FullDiskIsToldWithTheReasonAndTheFile) {
   const std::string local = (disk.Path() / "R1.DOZ").string();
   const auto [state, text] = RunJob(Job(0, Server(), local, "R1.DOZ"));
   EXPECT_EQ(state, 6);
-  EXPECT_EQ(text, "FTP error sending file to Club (127.0.0.1) : Cannot write file " + local +
+  EXPECT_EQ(text, "FTP error getting file from Club (127.0.0.1) : Cannot write file " + local +
                       ": No space left on device");
   EXPECT_EQ(NamesIn(disk.Path()), std::vector<std::string>{"filler"});
 }
@@ -824,8 +953,8 @@ TEST_F(FtpTransferTest, FullDiskIsToldWithTheReasonAndTheFile) {
 // While an upload of a file to a server waits, a newer upload of the same file to that server
 // takes its place: each export period does not add one more.
 TEST_F(FtpTransferTest, NewerUploadOfTheSameFileReplacesTheWaitingOne) {
-  StopFtpTransferThread();
   StartServer();
+  std::optional<fedtest::FtpQueueHold> hold(std::in_place);
   const std::string results = Local("R1.txt", "first\r\n");
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(QueueFtpJob(Job(1, Server(), results, "R1.txt")));
   EXPECT_EQ(CountQueuedFtpJobs(), 1u);
@@ -836,7 +965,7 @@ TEST_F(FtpTransferTest, NewerUploadOfTheSameFileReplacesTheWaitingOne) {
   ASSERT_TRUE(QueueFtpJob(Job(1, Server(), results, "R1.txt")));
   EXPECT_EQ(CountQueuedFtpJobs(), 3u) << "another server and another file each keep their job";
   testkit::WriteFile(results, "latest\r\n");
-  StartFtpTransferThread();
+  hold.reset();
   ASSERT_TRUE(m_reports.WaitForEnds(3));
   for (const auto& [state, text] : m_reports.Ends()) EXPECT_EQ(state, 3) << text;
   EXPECT_EQ(testkit::ReadFile(m_server->Home() / "R1.txt"), "latest\r\n");

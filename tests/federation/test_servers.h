@@ -23,12 +23,23 @@
 #include <string>
 #include <vector>
 
+#include "federation/ftp_transfer.h"
 #include "platform/files.h"
 #include "testkit/testkit.h"
 
 extern char** environ;
 
 namespace fedtest {
+
+// The transfer queue held for a scope: jobs queued meanwhile wait where a test counts them, the
+// workers running and taking them once it ends.
+class FtpQueueHold {
+ public:
+  FtpQueueHold() { LockFtpJobQueue(); }
+  ~FtpQueueHold() { UnlockFtpJobQueue(); }
+  FtpQueueHold(const FtpQueueHold&) = delete;
+  FtpQueueHold& operator=(const FtpQueueHold&) = delete;
+};
 
 // Runs a program with its arguments (no shell) and waits for it: its exit status.
 inline int RunProgram(std::vector<std::string> args) {

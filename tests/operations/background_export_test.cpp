@@ -27,8 +27,13 @@ using optest::Hms;
 class RecordingQueue : public IBackgroundPublishQueue {
  public:
   std::vector<std::string> LoadServerLabels() override { return servers; }
-  void QueueJob(const BackgroundPublishJob& job) override { jobs.push_back(job); }
+  bool QueueJob(const BackgroundPublishJob& job) override {
+    if (refuses) return false;
+    jobs.push_back(job);
+    return true;
+  }
 
+  bool refuses = false;  ///< as the transfers do once stopped
   std::vector<std::string> servers;
   std::vector<BackgroundPublishJob> jobs;
 };
@@ -267,9 +272,9 @@ TEST_F(BackgroundExportTest, ReaderPollingThePublishedNameNeverFindsItMissingOrP
 
 }  // namespace
 
-// Uploads asked for with no server chosen, or with none in the servers file: the file is still
-// published, and the status line and the log say why nothing is sent; no box comes from the
-// worker.
+// Uploads asked for with no server chosen, with none in the servers file, or refused by the
+// transfers (stopped): the file is still published, and the status line and the log say why
+// nothing is sent; no box comes from the worker.
 TEST_F(BackgroundExportTest, MissingServersAreToldOnTheStatusLine) {
   ASSERT_TRUE(WriteSettingBool("Settings", "ExportBg.BFtpExport", true));
   struct Case {
@@ -278,17 +283,26 @@ TEST_F(BackgroundExportTest, MissingServersAreToldOnTheStatusLine) {
     std::vector<std::string> servers;
     bool french;
     const char* text;
+    bool refused = false;
   };
   const Case cases[] = {
       {"no server chosen", "", {"Web"}, true, "Aucun serveur FTP n'est défini"},
       {"no server chosen, in English", "", {"Web"}, false, "No FTP server selected..."},
       {"no server in the file", "Web", {}, true, "No FTP server defined..."},
+      {"the upload refused", "Web", {"Web"}, true, "Fichier non envoyé au serveur FTP Web", true},
+      {"the upload refused, in English",
+       "Web",
+       {"Web"},
+       false,
+       "File not sent to FTP server Web",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     g_bLangFR = c.french;
     ASSERT_TRUE(WriteSettingString("Settings", "ExportBg.FtpServersList", c.list));
     m_queue.servers = c.servers;
+    m_queue.refuses = c.refused;
     m_windows.statuses.clear();
     Publish("live.txt");
     m_ui.RunPostedCalls();

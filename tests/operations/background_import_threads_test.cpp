@@ -133,7 +133,7 @@ class BackgroundImportThreadTest : public ::testing::Test {
     ASSERT_TRUE(WriteSettingBool("Settings", "ImportBgDet.BFtpImport", true));
     ASSERT_TRUE(WriteSettingString("Settings", "ImportBgDet.FtpServersList", "Chrono"));
     SetSoundOutput(&m_sound);
-    SetFtpStatusSink([this](int32_t state, const std::string&) { m_ends.Add(state); });
+    SetFtpStatusSink([this](int32_t, int32_t state, const std::string&) { m_ends.Add(state); });
     StartFtpTransferThread();
   }
   void TearDown() override {
@@ -355,20 +355,21 @@ TEST_F(BackgroundImportThreadTest, AManyNamedListingIsTakenAFewAtATime) {
     ~Restore() { SetLogWindowOutput(nullptr); }
   } restore;
   // The jobs wait in the queue: what each period adds is seen there.
-  StopFtpTransferThread();
-  for (int period = 0; period < 3; ++period) {
-    SCOPED_TRACE(period);
-    for (int32_t i = 0; i < kPeriod; ++i) m_worker.OnTick();
-    EXPECT_EQ(CountQueuedFtpJobs(), kMostWaitingDownloadsPerServer);
-    EXPECT_EQ(m_worker.CountPendingDownloads(), kMostWaitingDownloadsPerServer);
+  {
+    fedtest::FtpQueueHold hold;
+    for (int period = 0; period < 3; ++period) {
+      SCOPED_TRACE(period);
+      for (int32_t i = 0; i < kPeriod; ++i) m_worker.OnTick();
+      EXPECT_EQ(CountQueuedFtpJobs(), kMostWaitingDownloadsPerServer);
+      EXPECT_EQ(m_worker.CountPendingDownloads(), kMostWaitingDownloadsPerServer);
+    }
   }
-  StartFtpTransferThread();
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (CountUnfinishedFtpJobs() > 0 && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_EQ(CountUnfinishedFtpJobs(), 0u);
-  // The worker stopped again: the next period's jobs wait where they are counted.
-  StopFtpTransferThread();
+  // Held again: the next period's jobs wait where they are counted.
+  fedtest::FtpQueueHold hold;
   for (int32_t i = 0; i < kPeriod; ++i) m_worker.OnTick();
   EXPECT_EQ(CountQueuedFtpJobs(), kMostWaitingDownloadsPerServer);
   EXPECT_EQ(ReadFetchedFiles(m_folder).size(), kMostWaitingDownloadsPerServer);
@@ -383,8 +384,8 @@ TEST_F(BackgroundImportThreadTest, AManyNamedListingIsTakenAFewAtATime) {
 // A folder that this computer did not confirm, or no folder at all: the servers are not
 // reached and nothing lands anywhere.
 TEST_F(BackgroundImportThreadTest, UnconfirmedOrEmptyFolderFetchesNothing) {
-  // The jobs wait in the queue, where any fetch shows; what a test before left there goes.
-  StopFtpTransferThread();
+  // The jobs wait in the queue, where any fetch shows.
+  fedtest::FtpQueueHold hold;
   testkit::TempDir serverFolder;
   fedtest::FtpTestServer ftp(serverFolder.Path(), kUser, kPassword);
   ASSERT_TRUE(ftp.Running()) << ftp.Output();
