@@ -18,6 +18,7 @@
 #include <thread>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,7 @@
 #include "services/globals.h"
 #include "services/log_filter.h"
 #include "services/logging.h"
+#include "services/text_utils.h"
 #include "ui/services.h"
 
 namespace {
@@ -251,6 +253,15 @@ bool IsDetectionLine(std::string_view line) {
   return true;
 }
 
+// Whether the command line is one of the questions the timing program asks as it opens its
+// link (Vantorix asks them all, in this order), read as the interpreter reads a command word.
+bool IsLinkOpeningLine(std::string_view line) {
+  for (const std::string_view word : {"GetMode", "GetCompetitionName", "GetFilename", "GetVersion",
+                                      "GetPrintableVersion", "GetDetectorList"})
+    if (StartsWithNoCase(line, word)) return true;
+  return false;
+}
+
 }  // namespace
 
 // One connection of a detection system.
@@ -268,6 +279,9 @@ struct DetectionClient {
   // time of day may be stepped on race morning.
   std::chrono::steady_clock::time_point m_lastRead = platform::GetMonotonicClock().Now();
   bool m_bSentLine = false;
+  // The network thread's own: it asked what a timing program asks as it opens its link
+  // (IsLinkOpeningLine); a stranger's newcomer never takes its place.
+  bool m_bOpenedLink = false;
   std::optional<std::chrono::steady_clock::time_point> m_unfinishedSince;
   // The lines its commands log (the processing thread, or the user-interface thread).
   CRepeatedLines m_repeats;
@@ -277,7 +291,8 @@ struct DetectionClient {
   bool m_bConnected = true;
   bool m_bCloseAsked = false;
   // One of its detections stored or changed something: a timing program, never closed to make
-  // room while another can go (kMaxTimingProgramsPerAddress). A line that merely starts like a
+  // room while another can go (kMaxTimingProgramsPerAddress), unless the places timing programs
+  // may hold are all taken by the only one of their address. A line that merely starts like a
   // detection, or a repeat of a passing held already, protects nothing. m_lastChange: when its
   // last such detection came, on the steady clock; the longest quiet of an address gives its
   // protection to a new one.
@@ -379,6 +394,9 @@ class CDetectionServer : public CServerLoop {
   void Disconnect(DetectionClient* client, bool tell);
   // Under the client-list lock: forgets a client that left and has no command left.
   void EraseIfDone(const DetectionClient* client);
+  // Under the client-list lock: whether a detection from the address stored something since
+  // the server started.
+  bool HasStandingLocked(const std::string& address) const { return m_standing.contains(address); }
 
   // The client list, connected clients and those that left with commands still pending.
   std::mutex m_clientsLock;
@@ -394,6 +412,10 @@ class CDetectionServer : public CServerLoop {
   CAddressLines m_addressLines;  // the lines of connections, their ends and refusals, by address
   CTimingProgramLines m_timingLines;  // the lines of timing programs' connections and ends
   CAddressErrorLines m_errorLines;    // the lines of the connections' commands, by address
+  // Under the client-list lock: the addresses a detection of which stored or changed something
+  // since the server started, the first kMaxAddressesWithStanding of them. They keep it when
+  // their connections end: a timing program that comes back takes a stranger's place.
+  std::unordered_set<std::string> m_standing;
   // The network thread's own, from one wait to the next: the clients watched, whether each
   // is read, and whether lines held back are queued without waiting.
   std::vector<DetectionClient*> m_watched;
@@ -420,6 +442,7 @@ void CDetectionServer::Starting() {
   m_refusals.Clear();
   std::scoped_lock lock(m_clientsLock);
   m_bReadingStopped = false;
+  m_standing.clear();
 }
 
 void CDetectionServer::Stopped(bool tell) {
@@ -478,15 +501,19 @@ void CDetectionServer::MarkTimingProgram(const DetectionClient* client) {
     DetectionClient* marked = nullptr;
     for (const auto& c : m_clients)
       if (c.get() == client) marked = c.get();
-    if (marked == nullptr || !marked->m_bConnected) return;
+    if (marked == nullptr) return;
+    // The address keeps it whatever becomes of this connection.
+    if (m_standing.size() < kMaxAddressesWithStanding) m_standing.insert(marked->m_strAddress);
+    if (!marked->m_bConnected) return;
     const auto now = platform::GetMonotonicClock().Now();
-    if (marked->m_bTimingProgram) {
-      marked->m_lastChange = now;
-      return;
-    }
+    marked->m_lastChange = now;
+    if (marked->m_bTimingProgram) return;
     // One address holds a handful of timing programs, and they never fill every place: the
-    // newest takes the protection of the longest idle of its address, or, past the places they
-    // may hold, of the address that holds the most. That one stays connected, unprotected.
+    // newest takes the protection of the longest quiet of its address, or, past the places they
+    // may hold, of the address that holds the most, never the only one of an address (the timing
+    // program of a computer that runs one). Of equals, the longest quiet, then the first
+    // connected: the choice never rests on a container's order. That one stays connected,
+    // unprotected; with none to take it from, the newest stays unprotected itself.
     std::unordered_map<std::string_view, int32_t> programs;
     int32_t total = 0;
     for (const auto& c : m_clients) {
@@ -494,23 +521,25 @@ void CDetectionServer::MarkTimingProgram(const DetectionClient* client) {
       ++programs[c->m_strAddress];
       ++total;
     }
-    std::string_view from;
-    if (programs[marked->m_strAddress] >= kMaxTimingProgramsPerAddress)
-      from = marked->m_strAddress;
-    else if (total >= kMaxDetectionClients - kDetectionPlacesBeyondTimingPrograms)
-      for (const auto& [address, count] : programs)
-        if (from.empty() || count > programs[from]) from = address;
-    if (!from.empty()) {
-      DetectionClient* idlest = nullptr;
-      for (const auto& c : m_clients)
-        if (c->m_bConnected && !c->m_bCloseAsked && c->m_bTimingProgram &&
-            c->m_strAddress == from &&
-            (idlest == nullptr || c->m_lastChange < idlest->m_lastChange))
-          idlest = c.get();
-      if (idlest != nullptr) idlest->m_bTimingProgram = false;
+    const bool addressFull = programs[marked->m_strAddress] >= kMaxTimingProgramsPerAddress;
+    const bool placesFull = total >= kMaxDetectionClients - kDetectionPlacesBeyondTimingPrograms;
+    if (addressFull || placesFull) {
+      const auto gives = [&](const DetectionClient* c) {
+        if (!c->m_bConnected || c->m_bCloseAsked || !c->m_bTimingProgram) return false;
+        return addressFull ? c->m_strAddress == marked->m_strAddress
+                           : programs[c->m_strAddress] > 1;
+      };
+      DetectionClient* giver = nullptr;
+      for (const auto& c : m_clients) {
+        if (!gives(c.get())) continue;
+        if (giver == nullptr || std::pair(-programs[c->m_strAddress], c->m_lastChange) <
+                                    std::pair(-programs[giver->m_strAddress], giver->m_lastChange))
+          giver = c.get();
+      }
+      if (giver == nullptr) return;
+      giver->m_bTimingProgram = false;
     }
     marked->m_bTimingProgram = true;
-    marked->m_lastChange = now;
     if (!marked->m_bArrivalLogged) untold = marked->m_strAddress;
     marked->m_bArrivalLogged = true;
   }
@@ -703,18 +732,24 @@ void CDetectionServer::Admit(int fd, std::string peer) {
   DetectionClient* admitted = nullptr;  // only this thread ends it
   {
     std::scoped_lock lock(m_clientsLock);
-    // Idle connections must never keep a timing program out. One address holds at most its
-    // share of the places, its timing programs counted: a host that crowds the server closes
-    // its own connections, nobody else's. At the limit of all places the one closed belongs to
-    // the address that holds the most, so that a newcomer from an address holding none finds
-    // room while strangers crowd the server; the last connection of an address goes only when
-    // every other that may go is the last of its address too (the one timing program of its
-    // computer that has not sent a detection yet stays). Of those, one that never sent a line
-    // first, then the longest idle. It ends on the next turn. A timing program is closed only
-    // when nothing else can go, never the last of its address; since timing programs hold a
-    // handful of places an address and never every place (MarkTimingProgram), that does not
-    // happen: a place can always be made.
+    // Idle connections must never keep a timing program out, nor a stranger's newcomer close
+    // one. One address holds at most its share of the places, its timing programs counted: a
+    // host that crowds the server closes its own connections, nobody else's. At the limit of all
+    // places, a newcomer from an address none of whose detections stored anything (a
+    // stranger's, as far as the server can tell) takes the place of a connection of the address
+    // that holds the most, never the last of an address nor one that asked what a timing
+    // program asks as it opens its link: the timing program of a computer, waiting for its
+    // first finisher or connected again, stays however quiet, and with every place so held the
+    // newcomer is refused. A newcomer from an address whose detections stored something (a
+    // timing program that comes back) always finds a place, the last of an address too. Of
+    // those that may go, one that did not open the link first, then one of the address that
+    // holds the most, then one of an address that stored nothing, then one that never sent a
+    // line, then the longest idle. It ends on the next turn.
+    // A timing program is closed only when nothing else can go, never the last of its address;
+    // since timing programs hold a handful of places an address and never every place
+    // (MarkTimingProgram), that does not happen to the newcomer of a timing program.
     const std::string address = PeerAddress(peer);
+    const bool ours = HasStandingLocked(address);
     std::unordered_map<std::string_view, int32_t> held;
     int32_t connected = 0;
     for (const auto& c : m_clients) {
@@ -724,9 +759,10 @@ void CDetectionServer::Admit(int fd, std::string peer) {
     }
     const auto found = held.find(address);
     const int32_t ofAddress = found == held.end() ? 0 : found->second;
-    const auto rank = [&held](const DetectionClient* c) {
+    const auto rank = [this, &held](const DetectionClient* c) {
       const int32_t of = held[c->m_strAddress];
-      return std::tuple(c->m_bTimingProgram, of <= 1, -of, c->m_bSentLine, c->m_lastRead);
+      return std::tuple(c->m_bTimingProgram, c->m_bOpenedLink, of <= 1, -of,
+                        HasStandingLocked(c->m_strAddress), c->m_bSentLine, c->m_lastRead);
     };
     const auto idler = [&rank](const DetectionClient* c, const DetectionClient* than) {
       return than == nullptr || rank(c) < rank(than);
@@ -735,11 +771,13 @@ void CDetectionServer::Admit(int fd, std::string peer) {
     DetectionClient* longestIdleOfAddress = nullptr;
     for (const auto& c : m_clients) {
       if (!c->m_bConnected || c->m_bCloseAsked) continue;
-      if (c->m_bTimingProgram && held[c->m_strAddress] <= 1) continue;
-      if (idler(c.get(), longestIdle)) longestIdle = c.get();
+      const bool last = held[c->m_strAddress] <= 1;
+      if (c->m_bTimingProgram && last) continue;
       if (c->m_strAddress == address && !c->m_bTimingProgram &&
           idler(c.get(), longestIdleOfAddress))
         longestIdleOfAddress = c.get();
+      if (!ours && (last || c->m_bOpenedLink)) continue;
+      if (idler(c.get(), longestIdle)) longestIdle = c.get();
     }
     DetectionClient* closed = nullptr;
     if (ofAddress >= kMaxDetectionClientsPerAddress) {
@@ -812,9 +850,11 @@ void CDetectionServer::RefuseForRoom(int fd, const std::string& peer, bool addre
                kServersPrefix, address.c_str(), static_cast<int>(kMaxDetectionClientsPerAddress));
   else
     LogMessage(LOG_WINDOW | LOG_WARNING,
-               "%s Connection from %s refused: the %d places are held by timing programs",
-               "%s Connexion de %s refusée : les %d places sont tenues par des programmes de "
-               "chronométrage",
+               "%s Connection from %s refused: each of the %d places is a timing program, the "
+               "last connection of its address or one that opened the link",
+               "%s Connexion de %s refusée : chacune des %d places est un programme de "
+               "chronométrage, la dernière connexion de son adresse ou une qui a ouvert la "
+               "liaison",
                kServersPrefix, address.c_str(), static_cast<int>(kMaxDetectionClients));
 }
 
@@ -834,6 +874,7 @@ bool CDetectionServer::CutLines(DetectionClient& client, bool all) {
     auto command = std::make_unique<DetectionCommand>();
     command->m_pClient = &client;
     command->m_strCommand = raw.substr(start, lf - start);
+    if (IsLinkOpeningLine(command->m_strCommand)) client.m_bOpenedLink = true;
     start = lf + 1;
     more = Hold(&client);
     QueueDetectionCommand(std::move(command));

@@ -32,21 +32,24 @@ constexpr size_t kMaxDetectionReplyBytes = 16 * 1024 * 1024;
 /// A client with this many commands queued is not read until they run (TCP holds it back);
 /// nothing it sent is lost.
 constexpr int32_t kMaxQueuedPerDetectionClient = 1000;
-/// At this number of connected clients a new one takes the place of one of the address that
-/// holds the most (one that never sent a line first, then the longest idle), the last
-/// connection of an address only when every other that may go is the last of its own, never a
-/// timing program while another can go; a connection that would leave too few descriptors for
-/// the program's files is closed at once (one log line a second). No client is closed for being
-/// quiet: a timing program sits silent for an hour between waves, and a peer that vanished is
-/// found by the keep-alive probes.
+/// At this number of connected clients a new one from an address whose detections never stored
+/// anything (a stranger's) takes the place of one of the address that holds the most (one that
+/// never sent a line first, then the longest idle), never the last connection of an address nor
+/// one that asked the questions a timing program opens its link with (GetMode ...
+/// GetDetectorList): with every place so held it is refused. A new one from an address whose
+/// detections stored something since the server started always finds a place, the last of an
+/// address too, one that did not open the link first. Neither closes a timing program while
+/// another can go. A connection that would leave too few descriptors for the program's files is
+/// closed at once (one log line a second). No client is closed for being quiet: a timing program
+/// sits silent for an hour between waves, and a peer that vanished is found by the keep-alive
+/// probes.
 constexpr int32_t kMaxDetectionClients = 256;
 /// Connections of one peer address at most: at this number a new one from it takes the place
-/// of its own longest idle that is no timing program; its timing programs count. A newcomer from
-/// an address that holds none, or from the computer itself, always finds a place. The lines of
-/// connections, of their ends and of refusals are written at most once a minute for each
-/// address (each kind on its own), then with a count; a timing program's connection and end
-/// are written for the first few of its address within a minute, its connection at its first
-/// detection taken when its line was held back.
+/// of its own longest idle that is no timing program, one that opened the link last; its timing
+/// programs count. The lines of connections, of their ends and of refusals are written at most
+/// once a minute for each address (each kind on its own), then with a count; a timing program's
+/// connection and end are written for the first few of its address within a minute, its
+/// connection at its first detection taken when its line was held back.
 constexpr int32_t kMaxDetectionClientsPerAddress = 32;
 /// A connection becomes a timing program, never closed to make room while another can go, when
 /// one of its detections stored or changed something in the competition (a repeat of a passing
@@ -54,8 +57,12 @@ constexpr int32_t kMaxDetectionClientsPerAddress = 32;
 /// one or two programs; a further one takes the protection of its address's longest idle.
 constexpr int32_t kMaxTimingProgramsPerAddress = 4;
 /// Places that timing programs never fill: beyond kMaxDetectionClients less these, a new timing
-/// program takes the protection of the longest idle of the address that holds the most.
+/// program takes the protection of the longest quiet of the address that holds the most, never
+/// the only one of an address; when each is the only one of its address, it stays unprotected.
 constexpr int32_t kDetectionPlacesBeyondTimingPrograms = 64;
+/// Addresses whose detections stored something, kept for the server's run so that a timing
+/// program that comes back finds a place: the first this many.
+constexpr size_t kMaxAddressesWithStanding = 4096;
 /// The lines that the commands of one address log within a minute, whatever their level, those
 /// of a command that changed the competition left out (a timing program's backlog of refused
 /// passings fits): the next one is a line saying that the next ones are counted, and the first

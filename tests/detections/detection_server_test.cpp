@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -1248,6 +1249,176 @@ TEST_F(DetectionServerTest, TimingProgramsNeverFillEveryPlace) {
   size_t closed = 0;
   for (const auto& program : programs) closed += !program->Ask("Ping\n").has_value();
   EXPECT_EQ(closed, 20u) << "room made among the connections that lost their protection";
+}
+
+// The `i`th of the addresses of a block of loopback addresses, each another host.
+std::string HostAddress(int block, int i) {
+  return "127." + std::to_string(block) + "." + std::to_string(i / 250) + "." +
+         std::to_string(1 + i % 250);
+}
+
+// The questions the timing program asks as it opens its link, each answered.
+bool OpenLink(LinkClient& client) {
+  for (const char* request : {"GetMode()\n", "GetCompetitionName()\n", "GetFilename()\n",
+                              "GetVersion()\n", "GetPrintableVersion()\n", "GetDetectorList()\n"}) {
+    const auto answer = client.Ask(request);
+    if (!answer || answer->rfind("NFO:", 0) != 0) return false;
+  }
+  return true;
+}
+
+// Strangers, each from an address of its own, fill every place and ping, while the timing
+// program waits for its first finisher, quiet for minutes: before its first passing, and
+// connected again with its passing resent (stored already, it protects nothing). A newcomer from
+// an address holding none is refused, told once for its address, rather than any of them closed.
+TEST_F(DetectionServerTest, AWaitingTimingProgramIsNeverClosedForAStrangersNewcomer) {
+  const struct {
+    const char* why;
+    const char* from;
+    bool connectedAgain;
+  } kCases[] = {
+      {"before its first passing", "127.0.0.1", false},
+      {"connected again, its passing resent", "127.0.0.5", true},
+  };
+  int block = 10;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.why);
+    ++block;
+    ASSERT_TRUE(WaitFor([] { return GetDetectionClientCount() == 0; }));
+    if (c.connectedAgain) {
+      auto before = Connect(c.from);
+      ASSERT_TRUE(OpenLink(*before));
+      ASSERT_EQ(before->Ask("AddDozClock 31 1 10:00:00\n").value_or("").rfind("RES:1 ", 0), 0u);
+    }
+    ASSERT_TRUE(WaitFor([] { return GetDetectionClientCount() == 0; }));
+    auto timing = Connect(c.from);
+    ASSERT_TRUE(OpenLink(*timing));
+    if (c.connectedAgain) {
+      ASSERT_EQ(timing->Ask("AddDozClock 31 1 10:00:00\n").value_or("").rfind("RES:1 ", 0), 0u);
+    }
+    m_steady.Clock().Advance(std::chrono::minutes(5));
+    std::vector<std::unique_ptr<LinkClient>> strangers;
+    for (int i = 0; i < kMaxDetectionClients - 1; ++i) {
+      strangers.push_back(Connect(HostAddress(block, i)));
+      ASSERT_EQ(strangers.back()->Ask("Ping\n"), "NFO:20 ") << i;
+    }
+    const size_t refusedBefore = CountOf(m_log.Text(), " refused: ");
+    for (int i = 0; i < 3; ++i) {
+      const std::string from = HostAddress(block + 100, i);
+      LinkClient newcomer(m_port, from.c_str());
+      EXPECT_TRUE(newcomer.SeesEnd()) << from;
+      EXPECT_EQ(newcomer.Buffer(), "");
+      EXPECT_EQ(timing->Ask("Ping\n"), "NFO:20 ") << "the timing program stays";
+    }
+    // Past a few hundred addresses within the minute, their lines share one budget.
+    const std::string log = m_log.Text();
+    EXPECT_EQ(CountOf(log, "Connection from " + HostAddress(block + 100, 0) +
+                               " refused: each of the 256 places is a timing program, the last "
+                               "connection of its address or one that opened the link"),
+              1u);
+    EXPECT_LE(CountOf(log, " refused: ") - refusedBefore, 3u);
+    EXPECT_EQ(strangers.front()->Ask("Ping\n"), "NFO:20 ");
+    EXPECT_EQ(GetDetectionClientCount(), kMaxDetectionClients);
+    strangers.clear();
+    timing.reset();
+  }
+}
+
+// A timing program that comes back finds its place while strangers each from an address of its
+// own fill every place: its address stored a passing, so its newcomer takes a stranger's place,
+// one that only pinged before one that asked what the timing program asks as it opens its link,
+// and a second program of that computer gets in too; a stranger's newcomer is still refused.
+TEST_F(DetectionServerTest, ATimingProgramComingBackTakesAStrangersPlace) {
+  {
+    auto earlier = Connect();
+    ASSERT_TRUE(OpenLink(*earlier));
+    ASSERT_EQ(earlier->Ask("AddDozClock 31 1 10:00:00\n").value_or("").rfind("RES:1 ", 0), 0u);
+  }
+  ASSERT_TRUE(WaitFor([] { return GetDetectionClientCount() == 0; }));
+  std::vector<std::unique_ptr<LinkClient>> strangers;
+  for (int i = 0; i < kMaxDetectionClients; ++i) {
+    strangers.push_back(Connect(HostAddress(20, i)));
+    if (i == 0)
+      ASSERT_TRUE(OpenLink(*strangers.back()));
+    else
+      ASSERT_EQ(strangers.back()->Ask("Ping\n"), "NFO:20 ") << i;
+  }
+  LinkClient timing(m_port, "127.0.0.1");
+  EXPECT_TRUE(OpenLink(timing)) << "a place made for it";
+  EXPECT_TRUE(strangers[1]->SeesEnd()) << "the longest idle of those that only pinged";
+  EXPECT_EQ(strangers[0]->Ask("Ping\n"), "NFO:20 ") << "it asked what a timing program asks";
+  LinkClient second(m_port, "127.0.0.1");
+  EXPECT_TRUE(OpenLink(second));
+  EXPECT_TRUE(strangers[2]->SeesEnd());
+  LinkClient stranger(m_port, HostAddress(21, 0).c_str());
+  EXPECT_TRUE(stranger.SeesEnd());
+  EXPECT_EQ(timing.Ask("Ping\n"), "NFO:20 ");
+  EXPECT_EQ(GetDetectionClientCount(), kMaxDetectionClients);
+}
+
+// At its address's share, the newcomer of a host that crowds it closes one of its connections
+// that only pinged, not the one that opened the link as a timing program does and waits, the
+// longest idle, for its first finisher.
+TEST_F(DetectionServerTest, AtItsAddressesShareTheOpenedLinkStays) {
+  auto timing = Connect("127.0.0.1");
+  ASSERT_TRUE(OpenLink(*timing));
+  m_steady.Clock().Advance(std::chrono::minutes(5));
+  std::vector<std::unique_ptr<LinkClient>> pings;
+  for (int i = 1; i < kMaxDetectionClientsPerAddress; ++i) {
+    pings.push_back(Connect("127.0.0.1"));
+    ASSERT_EQ(pings.back()->Ask("Ping\n"), "NFO:20 ") << i;
+  }
+  LinkClient newcomer(m_port, "127.0.0.1");
+  EXPECT_EQ(newcomer.Ask("Ping\n"), "NFO:20 ");
+  EXPECT_TRUE(pings.front()->SeesEnd());
+  EXPECT_EQ(timing->Ask("Ping\n"), "NFO:20 ");
+}
+
+// Past the places timing programs may hold, a new one takes the protection of an address that
+// holds several, never the one of an address that holds it alone, whatever the order of the
+// addresses: 1,100 strangers, each from an address of its own and each storing a runner, as many
+// connected at once as leave a few places free, strip nothing from the computer's timing program
+// nor from the strangers protected before them. Newcomers of the addresses that stored something
+// then close the strangers left unprotected, never a protected one.
+TEST_F(DetectionServerTest, TheProtectionPastTheCapIsNeverTheOnlyOneOfAnAddress) {
+  auto timing = Connect();
+  ASSERT_EQ(timing->Ask("AddDozClock 31 1 10:00:00\n").value_or("").rfind("RES:1 ", 0), 0u);
+  m_steady.Clock().Advance(std::chrono::minutes(5));
+  constexpr int kStrangers = 1100;
+  constexpr int kProtected = kMaxDetectionClients - kDetectionPlacesBeyondTimingPrograms;
+  constexpr size_t kLate = kDetectionPlacesBeyondTimingPrograms - 4;
+  const auto store = [](LinkClient& client, int i) {
+    return client.Ask("AddDozClock 31 " + std::to_string(5000 + i) + " 10:00:00\n")
+               .value_or("")
+               .rfind("RES:1 ", 0) == 0;
+  };
+  std::vector<std::unique_ptr<LinkClient>> early;
+  for (int i = 0; i < kProtected - 1; ++i) {
+    early.push_back(Connect(HostAddress(30, i)));
+    ASSERT_TRUE(store(*early.back(), i)) << i;
+  }
+  std::deque<std::unique_ptr<LinkClient>> late;
+  for (int i = kProtected - 1; i < kStrangers; ++i) {
+    if (late.size() == kLate) {
+      late.pop_front();
+      ASSERT_TRUE(WaitFor([] {
+        return GetDetectionClientCount() == kProtected + static_cast<int32_t>(kLate) - 1;
+      }));
+    }
+    late.push_back(Connect(HostAddress(30, i)));
+    ASSERT_TRUE(store(*late.back(), i)) << i;
+  }
+  std::vector<std::unique_ptr<LinkClient>> newcomers;
+  for (int i = 0; i < kDetectionPlacesBeyondTimingPrograms + 8; ++i) {
+    newcomers.push_back(
+        std::make_unique<LinkClient>(m_port, HostAddress(30, kProtected + i).c_str()));
+    ASSERT_EQ(newcomers.back()->Ask("Ping\n"), "NFO:20 ") << i;
+  }
+  EXPECT_EQ(timing->Ask("Ping\n"), "NFO:20 ") << "the computer's timing program";
+  size_t closed = 0;
+  for (const auto& stranger : early) closed += !stranger->Ask("Ping\n").has_value();
+  EXPECT_EQ(closed, 0u) << "of the strangers protected first";
+  for (const auto& stranger : late) EXPECT_FALSE(stranger->Ask("Ping\n").has_value());
 }
 
 // The log stays readable whatever a host does: a thousand newcomers from a thousand addresses,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/startup_tables.h"
+#include "detections/servers.h"
 #include "vantorix_fixture.h"
 
 namespace rimbo_process_test {
@@ -86,6 +87,52 @@ TEST_F(DetectionLinkProcess, StrangersFillingThePlacesNeverCloseTheTimingProgram
   ExpectEndOnRequest(timing);
   ExpectEndOnRequest(rimbo);
   EXPECT_EQ(LoggedCount("Connexion de 127.0.0."), 0u) << "nobody refused\n" << LogTail();
+}
+
+// Strangers, each from a loopback address of its own, fill every place and ping while the real
+// Vantorix waits for its first finisher: those past the places are refused, and Vantorix keeps
+// its link, its bib taken. Its link made again (its box unticked,
+// a stranger taking the place it left, its box ticked), it takes a stranger's place and keeps
+// it while more strangers come: its next bib is taken too.
+TEST_F(DetectionLinkProcess, StrangersFromManyAddressesNeverCloseTheWaitingTimingProgram) {
+  RIMBO_SKIP_KEYS_UNDER_SANITIZER();
+  WriteKestrumSettings(m_detectPort);
+  const pid_t rimbo = StartOnRace(20);
+  ASSERT_GT(rimbo, 0) << AllLogs();
+  pid_t timing = -1;
+  const std::string window = StartConnectedVantorix(timing);
+  ASSERT_FALSE(window.empty());
+  std::vector<std::unique_ptr<DetectionClient>> strangers;
+  // The next stranger, from an address of its own: whether its ping is answered (it got a place).
+  const auto strangerComes = [&] {
+    const size_t n = strangers.size();
+    const std::string from =
+        "127.0." + std::to_string(1 + n / 250) + "." + std::to_string(1 + n % 250);
+    strangers.push_back(std::make_unique<DetectionClient>(m_detectPort, from.c_str()));
+    return strangers.back()->Ask("Ping\n").has_value();
+  };
+  size_t placed = 0;
+  for (int i = 0; i < 300; ++i) placed += strangerComes();
+  EXPECT_EQ(placed, static_cast<size_t>(kMaxDetectionClients - 1)) << "Vantorix holds one place";
+  // The strangers with a place ping again: Vantorix is now the longest idle.
+  for (size_t i = 0; i < placed; ++i) EXPECT_EQ(strangers[i]->Ask("Ping\n"), "NFO:20 ") << i;
+  ASSERT_TRUE(PressKeys(window, "3 Return"));
+  EXPECT_TRUE(Eventually([&] { return Accepted() == 1; })) << KestrumLog();
+  EXPECT_FALSE(KestrumLogged("Perte de connexion directe")) << KestrumLog();
+
+  ASSERT_TRUE(ClickConnectionBox(window));
+  ASSERT_TRUE(Eventually([&] { return KestrumLogged("+ Déconnexion de Rimbo"); })) << KestrumLog();
+  EXPECT_TRUE(Eventually([&] { return strangerComes(); })) << "the place Vantorix left";
+  ASSERT_TRUE(ClickConnectionBox(window));
+  EXPECT_TRUE(Eventually([&] { return KestrumLogCount("$$$ Liste des détecteurs") == 2; }))
+      << KestrumLog();
+  for (int i = 0; i < 10; ++i) EXPECT_FALSE(strangerComes()) << i;
+  ASSERT_TRUE(PressKeys(window, "1 2 Return"));
+  EXPECT_TRUE(Eventually([&] { return Accepted() == 2; })) << KestrumLog();
+  EXPECT_FALSE(KestrumLogged("Perte de connexion directe")) << KestrumLog();
+  EXPECT_EQ(Connections(), 2u) << KestrumLog();
+  ExpectEndOnRequest(timing);
+  ExpectEndOnRequest(rimbo);
 }
 
 // A stranger that floods the link with lines of its own making writes a bounded log: unknown
