@@ -687,8 +687,21 @@ void CWinKestrumDlg::OnLinkBarClick(int32_t id) {
           LangText("La connection a été refusée...", "Connection has been refused..."),
           kProgramName, ui::MB_YESNO | ui::MB_ICONWARNING, this));
     }
+  } else {
+    // Declined: the stored ones stay for later, and no longer hold the link's lines one at a
+    // time should they be those rimbo32 answered out of order.
+    SettleTimingLinkLines(PendingDetectionCommands());
   }
   RefreshCaptureControls();
+}
+
+std::vector<std::string> CWinKestrumDlg::PendingDetectionCommands() const {
+  std::vector<std::string> lines;
+  for (int32_t i = 0; i < m_capture.GetEntryCount(); ++i) {
+    const CDozResult& record = m_capture.GetEntry(i);
+    if (!record.m_strBib.empty()) lines.push_back(CCapture::DetectionCommand(record));
+  }
+  return lines;
 }
 
 std::string CWinKestrumDlg::OutOfOrderNoticeText() const {
@@ -866,6 +879,9 @@ void CWinKestrumDlg::RecordDetection(bool ctrl) {
 void CWinKestrumDlg::RemoveTimeEntry() {
   const int32_t index = GetCurSel(IDC_TIMES);
   if (index < 0 || index >= m_capture.GetEntryCount()) return;
+  // A stored detection deleted is settled: it never holds the link's lines one at a time.
+  const CDozResult& record = m_capture.GetEntry(index);
+  if (!record.m_strBib.empty()) SettleTimingLinkLines({CCapture::DetectionCommand(record)});
   const int32_t select = m_capture.RemoveTimeEntry(index);
   DeleteString(IDC_TIMES, index);
   SetCurSel(IDC_TIMES, select);
@@ -881,6 +897,7 @@ void CWinKestrumDlg::ForgetAllDetections() {
                    "!!!  ALL RECORDED TIMES WILL BE LOST !!!"),
           kProgramName, ui::MB_YESNO | ui::MB_ICONERROR | ui::MB_DEFBUTTON2, this) != ui::IDYES)
     return;
+  SettleTimingLinkLines(PendingDetectionCommands());
   const int32_t count = m_capture.ForgetAllDetections();
   ResetContent(IDC_TIMES);
   const char* plural = count > 1 ? "s" : "";

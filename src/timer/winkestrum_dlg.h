@@ -193,6 +193,8 @@ class CWinKestrumDlg : public CResizeDialog,
   void UpdateLinkBar();
   /// The text of the notice of a link stopped for answers out of order.
   std::string OutOfOrderNoticeText() const;
+  /// The lines of the detections stored and not sent, oldest first.
+  std::vector<std::string> PendingDetectionCommands() const;
   void ResendNext();
   void ResendOldestRefused();
   /// Every kAnswerWatchMs while connected.
