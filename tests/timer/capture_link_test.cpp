@@ -809,6 +809,12 @@ TEST_F(CaptureLinkTest, ThePeersLostLinesSettledEndTheOneLineAtATime) {
          }
          EXPECT_EQ(main.GetCapture().GetEntryCount(), 0);
        }},
+      {"every detection forgotten",
+       [this](CWinKestrumDlg& main, PlayedServer&) {
+         m_ui.QueueAnswer(ui::IDYES, "Souhaitez vous vraiment vider la liste");
+         ASSERT_TRUE(main.UserClick(D::IDC_FORGET_ALL));
+         EXPECT_EQ(main.GetCapture().GetEntryCount(), 0);
+       }},
       {"the connection after the fault dropped, the question left",
        [this](CWinKestrumDlg& main, PlayedServer& server) {
          server.Close();
