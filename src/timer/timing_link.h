@@ -91,7 +91,7 @@ bool SendTimingLinkLine(std::string_view text);
 /// The timekeeper settled these detection lines without sending them (declined to send the
 /// stored ones, deleted them): those among the lines that waited when the peer last answered
 /// out of order no longer hold the lines one at a time, and once none is left the lines go as
-/// they come again (user-interface thread).
+/// they come again.
 void SettleTimingLinkLines(const std::vector<std::string>& lines);
 
 /// Whether a connection is up.

@@ -544,6 +544,7 @@ WxDialogPeerImpl::~WxDialogPeerImpl() {
   m_window->Unbind(wxEVT_MOTION, &WxDialogPeerImpl::OnDragMotion, this);
   m_window->Unbind(wxEVT_LEFT_UP, &WxDialogPeerImpl::OnDragRelease, this);
   m_window->Unbind(wxEVT_CONTEXT_MENU, &WxDialogPeerImpl::OnContextMenuEvent, this);
+  m_window->Unbind(wxEVT_ACTIVATE, &WxDialogPeerImpl::OnActivateKeepingNoKeyboard, this);
   if (!m_hoverWatched.empty()) {
     m_window->Unbind(wxEVT_MOTION, &WxDialogPeerImpl::OnHoverEvent, this);
     m_window->Unbind(wxEVT_LEAVE_WINDOW, &WxDialogPeerImpl::OnHoverEvent, this);

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -110,6 +111,29 @@ bool ClickAt(int x, int y) {
   if (!user.MouseMove(x, y)) return false;
   ui::PumpMessages();
   return user.MouseClick();
+}
+
+// What a command prints (xdotool on the test's display).
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char block[512];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, pipe)) > 0;) out.append(block, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// Whether the window named `upper` is above the one named `lower` on the screen: xwininfo lists
+// the screen's windows from the top down.
+bool ShownAbove(const std::string& upper, const std::string& lower) {
+  std::istringstream windows(CommandOutput("xwininfo -root -children"));
+  int place = 0, upperPlace = -1, lowerPlace = -1;
+  for (std::string line; std::getline(windows, line); ++place) {
+    if (upperPlace < 0 && line.find("\"" + upper + "\"") != std::string::npos) upperPlace = place;
+    if (lowerPlace < 0 && line.find("\"" + lower + "\"") != std::string::npos) lowerPlace = place;
+  }
+  return upperPlace >= 0 && lowerPlace >= 0 && upperPlace < lowerPlace;
 }
 
 // What the link reports, held until released: the window has not heard of it yet, as when a
@@ -523,7 +547,8 @@ TEST_F(KestrumWindowOnDisplay, ClicksOnTheLinkBarLeaveTheKeysToTheBib) {
         Settle();
         EXPECT_TRUE(typeBib(digits)) << "bib edit \"" << main.GetItemText(D::IDC_BIB) << "\"";
         EXPECT_EQ(wxWindow::FindFocus(), bib) << "the keyboard with the bib";
-        EXPECT_TRUE(main.GetLinkBar()->IsWindowVisible()) << "the bar in sight";
+        EXPECT_TRUE(main.GetLinkBar()->IsWindowVisible());
+        EXPECT_TRUE(ShownAbove("Liaison Rimbo", "Vantorix")) << "the bar in sight";
       };
 
       main.SetFocusItem(D::IDC_BIB);
@@ -535,6 +560,7 @@ TEST_F(KestrumWindowOnDisplay, ClicksOnTheLinkBarLeaveTheKeysToTheBib) {
       ASSERT_TRUE(ui::wx::ProcessEventsUntil(
           [&] { return barText().find(question) != std::string::npos; }, 10s));
       Settle();
+      EXPECT_TRUE(ShownAbove("Liaison Rimbo", "Vantorix")) << "the bar in sight";
       if (!dropped) {
         clickBesideTheButtonsThenType("6");
         EXPECT_EQ(recorded(), (std::vector<std::string>{"7", "6"}));
