@@ -21,6 +21,8 @@ ui::DialogTemplate LinkBarTemplate() {
   t.size = {250, 58};
   // It appears by itself while the timekeeper types bibs: the keyboard stays with the bib.
   t.showWithoutActivating = true;
+  // A click on it, on a button or beside them, leaves the keyboard with the bib.
+  t.keepsNoKeyboard = true;
   t.toolWindow = true;
   t.closeBox = false;
   // The longest text it shows: its room is made for it, the first line wrapped.

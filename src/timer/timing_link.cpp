@@ -44,8 +44,10 @@ struct TimingLink {
   std::deque<WrittenLine> written;
   uint64_t lastNumber = 0;  // of the last line written
   // The detection lines waiting when the peer last answered out of order, kept over the
-  // connection made again. Until each is answered the lines go one at a time: each is written
-  // once the one before is answered, so that any answer is the answer to the one line waiting.
+  // connection made again. Until each is settled (answered, or declined or deleted by the
+  // timekeeper) the lines go one at a time: each is written once the one before is answered, so
+  // that any answer is the answer to the one line waiting. The connection made again ends the
+  // rule with it: lines the timekeeper keeps back for later never hold the whole run.
   std::vector<std::string> suspect;
   bool oneAtATime = false;
   std::deque<WrittenLine> queued;  // taken to send, not yet written (one at a time)
@@ -303,6 +305,13 @@ bool WriteLineLocked(TimingLink& link, const std::string& text, bool detection) 
   return !failed;
 }
 
+// `lines` settled, `link.mutex` held: they leave the lines that waited at the last answer out of
+// order; once none of those is left, the lines go as they come again.
+void SettleLocked(TimingLink& link, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) std::erase(link.suspect, line);
+  if (link.suspect.empty()) link.oneAtATime = false;
+}
+
 // After an answer, `link.mutex` held: while the lines go one at a time, the next one taken to
 // send is written once none waits; once the lines the peer lost are answered, all of them, and
 // the lines go as they come again.
@@ -331,7 +340,7 @@ void TellSkippedReplies(UnreadableReplies& unreadable) {
 // is traced once a connection; those that follow are only counted. A detection answered by an
 // information line, or by a result naming a later detection waiting, stays waiting too: the
 // peer has lost the order of the answers. The connection is made again and its lines then go
-// one at a time until the detections that were waiting are answered, each answer taken for the
+// one at a time until the detections that were waiting are settled, each answer taken for the
 // one line waiting whatever it names; should the peer lose the order again meanwhile, the link
 // stops.
 ReadEnd TakeReplyLine(std::string line, UnreadableReplies& unreadable) {
@@ -381,11 +390,7 @@ ReadEnd TakeReplyLine(std::string line, UnreadableReplies& unreadable) {
       }
       WrittenLine answered = std::move(link.written.front());
       link.written.pop_front();
-      if (link.oneAtATime) {
-        std::erase(link.suspect, answered.text);
-        // The lines the peer lost are answered: they go as they come again.
-        if (link.suspect.empty()) link.oneAtATime = false;
-      }
+      if (link.oneAtATime) SettleLocked(link, {answered.text});
       WriteQueuedLocked(link);
       lock.unlock();
       if (answered.detection) {
@@ -480,7 +485,7 @@ void TimingLinkThread(std::string host, int32_t port, int32_t reconnectSeconds,
       link.written.clear();
       link.queued.clear();
       // Made again after the peer lost the order of its answers: one line at a time until the
-      // line it lost is answered.
+      // lines it lost are settled, or this connection ends.
       link.oneAtATime = !link.suspect.empty();
       // Reports of an earlier connection that no window took never hold this one back.
       link.posted = std::make_shared<std::atomic<int32_t>>(0);
@@ -499,7 +504,10 @@ void TimingLinkThread(std::string host, int32_t port, int32_t reconnectSeconds,
       link.written.clear();
       link.queued.clear();
       link.oneAtATime = false;
-      if (end == ReadEnd::kStoppedOutOfOrder) link.suspect.clear();
+      // Only a fault on this connection keeps lines in question for the next one: those of an
+      // earlier fault that are still neither answered nor settled (the timekeeper keeps them for
+      // later) no longer hold the lines one at a time, nor make a first fault stop the link.
+      if (end != ReadEnd::kProtocolError) link.suspect.clear();
     }
     ::close(fd);
     link.connected = false;
@@ -580,6 +588,15 @@ bool SendTimingLinkLine(std::string_view text) {
     link.referenceTick = platform::TickCount();
   }
   return true;
+}
+
+void SettleTimingLinkLines(const std::vector<std::string>& lines) {
+  TimingLink& link = Link();
+  std::lock_guard lock(link.mutex);
+  if (link.suspect.empty()) return;
+  SettleLocked(link, lines);
+  // The lines taken while one waited leave now, as they come.
+  if (!link.oneAtATime && link.fd >= 0) WriteQueuedLocked(link);
 }
 
 bool IsTimingLinkConnected() { return Link().connected; }

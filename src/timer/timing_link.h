@@ -22,7 +22,9 @@ inline constexpr int32_t kLinkConnected = 2;
 /// ("NFO:"), or by a result naming a later detection waiting, is a fault of the peer (it lost
 /// the order of its answers): traced, the connection is ended and made again, and its lines
 /// then go one at a time, each once the one before is answered, until the detections that were
-/// waiting are answered. A second such fault meanwhile stops the link (OnLinkStoppedOutOfOrder).
+/// waiting are settled (answered, or declined or deleted by the timekeeper:
+/// SettleTimingLinkLines), and at the latest until that connection ends. A second such fault
+/// meanwhile stops the link (OnLinkStoppedOutOfOrder).
 inline constexpr int32_t kLinkEnded = 3;
 
 /// A reply line longer than this (without its LF) is dropped; the link stays up.
@@ -85,6 +87,12 @@ void CloseTimingLink();
 /// waits for its answer is written after it (true): should the connection end first, it comes
 /// back unanswered.
 bool SendTimingLinkLine(std::string_view text);
+
+/// The timekeeper settled these detection lines without sending them (declined to send the
+/// stored ones, deleted them): those among the lines that waited when the peer last answered
+/// out of order no longer hold the lines one at a time, and once none is left the lines go as
+/// they come again.
+void SettleTimingLinkLines(const std::vector<std::string>& lines);
 
 /// Whether a connection is up.
 bool IsTimingLinkConnected();

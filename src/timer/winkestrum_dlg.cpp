@@ -571,6 +571,7 @@ void CWinKestrumDlg::OnLinkState(int32_t state, bool retrying) {
     case kLinkConnected:
       LogLine(80, LangText("+ Connexion à Rimbo effectuée avec succès",
                            "+ Connection to Rimbo successful"));
+      m_bResendRefused = false;
       SetLinkImage(kLinkConnectedBitmap);
       static_cast<void>(PlayWaveResource(132));
       m_writtenMarks.clear();
@@ -682,13 +683,32 @@ void CWinKestrumDlg::OnLinkBarClick(int32_t id) {
     if (IsTimingLinkConnected()) {
       ui::SetTimer(this, IDT_RESEND, 50, [this] { ResendNext(); });
     } else {
-      RefreshCaptureControls();
-      static_cast<void>(KestrumMessageBox(
-          LangText("La connection a été refusée...", "Connection has been refused..."),
-          kProgramName, ui::MB_YESNO | ui::MB_ICONWARNING, this));
+      // The link dropped before the window heard of it: told on the bar, which takes no key,
+      // never by a box that the next bib's digits and Return would answer. The stored ones are
+      // offered again at the next connection.
+      m_bResendRefused = true;
+      LogLine(0, LangText("$$$ Envoi des détections stockées : ", "$$$ Stored detections: ") +
+                     ResendRefusedText());
     }
+  } else {
+    // Declined: the stored ones stay for later, and no longer hold the link's lines one at a
+    // time should they be those rimbo32 answered out of order.
+    SettleTimingLinkLines(PendingDetectionCommands());
   }
   RefreshCaptureControls();
+}
+
+std::string CWinKestrumDlg::ResendRefusedText() {
+  return LangText("La connection a été refusée...", "Connection has been refused...");
+}
+
+std::vector<std::string> CWinKestrumDlg::PendingDetectionCommands() const {
+  std::vector<std::string> lines;
+  for (int32_t i = 0; i < m_capture.GetEntryCount(); ++i) {
+    const CDozResult& record = m_capture.GetEntry(i);
+    if (!record.m_strBib.empty()) lines.push_back(CCapture::DetectionCommand(record));
+  }
+  return lines;
 }
 
 std::string CWinKestrumDlg::OutOfOrderNoticeText() const {
@@ -717,9 +737,12 @@ void CWinKestrumDlg::UpdateLinkBar() {
                           plural
                     : std::string(" stored detection") + plural + " not sent"));
   }
+  if (stored == 0) m_bResendRefused = false;
   if (m_bResendAsked)
     line(LangText("Désirez vous envoyer maintenant les détections stockées ?",
                   "Do you want to send now detections that have not been yet sent?"));
+  else if (m_bResendRefused)
+    line(ResendRefusedText());
   if (text.empty()) {
     if (m_pLinkBar && m_pLinkBar->IsWindowVisible()) m_pLinkBar->ShowWindow(false);
     return;
@@ -866,6 +889,9 @@ void CWinKestrumDlg::RecordDetection(bool ctrl) {
 void CWinKestrumDlg::RemoveTimeEntry() {
   const int32_t index = GetCurSel(IDC_TIMES);
   if (index < 0 || index >= m_capture.GetEntryCount()) return;
+  // A stored detection deleted is settled: it never holds the link's lines one at a time.
+  const CDozResult& record = m_capture.GetEntry(index);
+  if (!record.m_strBib.empty()) SettleTimingLinkLines({CCapture::DetectionCommand(record)});
   const int32_t select = m_capture.RemoveTimeEntry(index);
   DeleteString(IDC_TIMES, index);
   SetCurSel(IDC_TIMES, select);
@@ -881,6 +907,7 @@ void CWinKestrumDlg::ForgetAllDetections() {
                    "!!!  ALL RECORDED TIMES WILL BE LOST !!!"),
           kProgramName, ui::MB_YESNO | ui::MB_ICONERROR | ui::MB_DEFBUTTON2, this) != ui::IDYES)
     return;
+  SettleTimingLinkLines(PendingDetectionCommands());
   const int32_t count = m_capture.ForgetAllDetections();
   ResetContent(IDC_TIMES);
   const char* plural = count > 1 ? "s" : "";

@@ -193,6 +193,10 @@ class CWinKestrumDlg : public CResizeDialog,
   void UpdateLinkBar();
   /// The text of the notice of a link stopped for answers out of order.
   std::string OutOfOrderNoticeText() const;
+  /// What the bar tells when "Oui" came after the link dropped.
+  static std::string ResendRefusedText();
+  /// The lines of the detections stored and not sent, oldest first.
+  std::vector<std::string> PendingDetectionCommands() const;
   void ResendNext();
   void ResendOldestRefused();
   /// Every kAnswerWatchMs while connected.
@@ -236,6 +240,8 @@ class CWinKestrumDlg : public CResizeDialog,
   bool m_bNotAnswering = false;
   bool m_bRefusedForNow = false;  // the lines told next were refused for now (301, 102)
   bool m_bResendAsked = false;  // the question to send the stored detections is on the bar
+  // "Oui" came once the link had dropped: told on the bar until the next connection.
+  bool m_bResendRefused = false;
   bool m_bStoppingOutOfOrder = false;  // the link told it stops, its end comes next
   // The link stopped for answers out of order: told on the bar until the timekeeper saw it.
   bool m_bOutOfOrderNotice = false;

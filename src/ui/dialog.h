@@ -118,6 +118,9 @@ struct DialogTemplate {
   /// A modeless window shown (and shown again) without taking the focus from the window the
   /// user works in: a status window that appears by itself.
   bool showWithoutActivating = false;
+  /// A window that never keeps the keyboard: a click on it (on a button, beside them, on its
+  /// text) gives the keyboard back to its owner at once, and it stays in sight above it.
+  bool keepsNoKeyboard = false;
   /// A tool window: small caption, no entry in the task bar.
   bool toolWindow = false;
   /// A pop-up window without caption or border.

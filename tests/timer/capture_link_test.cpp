@@ -7,25 +7,25 @@
 #include <time.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
-#include <sstream>
-#include <string>
 #include <mutex>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/sockets.h"
 #include "timer/capture.h"
-#include "timer/dlg_link_bar.h"
 #include "timer/detection_host.h"
+#include "timer/dlg_link_bar.h"
 #include "timer/kestrum_fixture.h"
 #include "timer/timing_link.h"
 
@@ -122,6 +122,71 @@ class ScriptedServer {
   int m_fd = -1;
   std::vector<std::string> m_lines;
   std::vector<std::string> m_kept;
+  std::thread m_thread;
+};
+
+// rimbo32's detection server as the test plays it, one connection after another: each request
+// answered by an information line, each detection line by `answer` (the connection's number
+// from 0, the line; an empty answer: none).
+class PlayedServer {
+ public:
+  using Answer = std::function<std::string(int connection, const std::string& line)>;
+  explicit PlayedServer(Answer answer) : m_answer(std::move(answer)) {
+    std::error_code error;
+    m_listen = platform::ListenTcp(0, error);
+    m_port = platform::GetLocalPort(m_listen);
+    m_thread = std::thread([this] { Serve(); });
+  }
+  ~PlayedServer() {
+    m_stop = true;
+    platform::ShutdownSocket(m_listen);
+    Close();
+    m_thread.join();
+    ::close(m_listen);
+  }
+  int Port() const { return m_port; }
+  int Connections() const { return m_connections; }
+  // Ends the connection of the moment.
+  void Close() {
+    std::lock_guard lock(m_mutex);
+    if (m_fd >= 0) platform::ShutdownSocket(m_fd);
+  }
+
+ private:
+  void Serve() {
+    while (!m_stop) {
+      std::error_code error;
+      platform::UniqueFd fd(platform::AcceptTcp(m_listen, false, error));
+      if (fd.Get() < 0) return;
+      const int connection = m_connections++;
+      {
+        std::lock_guard lock(m_mutex);
+        m_fd = fd.Get();
+      }
+      std::string pending;
+      char block[4096];
+      for (ssize_t n; (n = ::recv(fd.Get(), block, sizeof block, 0)) > 0;) {
+        pending.append(block, static_cast<size_t>(n));
+        for (size_t lf; (lf = pending.find('\n')) != std::string::npos; pending.erase(0, lf + 1)) {
+          std::string line = pending.substr(0, lf);
+          if (!line.empty() && line.back() == '\r') line.pop_back();
+          const std::string answer =
+              line.rfind("AddDozClock(", 0) == 0 ? m_answer(connection, line) : "NFO:20 ";
+          if (!answer.empty()) platform::SendAll(fd.Get(), answer + "\r\n", error);
+        }
+      }
+      std::lock_guard lock(m_mutex);
+      m_fd = -1;
+    }
+  }
+
+  Answer m_answer;
+  int m_listen = -1;
+  int m_port = 0;
+  std::atomic<bool> m_stop{false};
+  std::atomic<int> m_connections{0};
+  std::mutex m_mutex;
+  int m_fd = -1;
   std::thread m_thread;
 };
 
@@ -718,6 +783,106 @@ TEST_F(CaptureLinkTest, StoredDetectionsShowBesideTheLinkButtonWhateverHoldsThem
     EXPECT_EQ(BarText(main), "") << "nothing stored: the bar goes";
     EXPECT_EQ(TakenRows(main), (std::map<int32_t, int32_t>{{4, 1}, {5, 1}, {6, 1}}));
   });
+}
+
+// rimbo32 answers bib 42 while 41 waits: both come back stored, the link connects again and
+// its lines go one at a time until 41 and 42 are settled. The timekeeper declines to send them,
+// deletes them, or leaves the question while that connection drops: 43 goes as it comes, and
+// an information answer to 44 is a first fault again (the link connects again once), never
+// the second one that stops the link; the detections stored are then sent and taken.
+TEST_F(CaptureLinkTest, ThePeersLostLinesSettledEndTheOneLineAtATime) {
+  using vantorix::CDlgLinkBar;
+  struct Case {
+    const char* why;
+    std::function<void(CWinKestrumDlg&, PlayedServer&)> settle;
+  };
+  const Case kCases[] = {
+      {"declined",
+       [](CWinKestrumDlg& main, PlayedServer&) {
+         ASSERT_TRUE(main.GetLinkBar()->UserClick(CDlgLinkBar::IDC_NO));
+       }},
+      {"deleted",
+       [](CWinKestrumDlg& main, PlayedServer&) {
+         for (int i = 0; i < 2; ++i) {
+           ASSERT_TRUE(main.UserSelect(D::IDC_TIMES, 0));
+           ASSERT_TRUE(main.UserClick(D::IDC_DELETE_TIME));
+         }
+         EXPECT_EQ(main.GetCapture().GetEntryCount(), 0);
+       }},
+      {"every detection forgotten",
+       [this](CWinKestrumDlg& main, PlayedServer&) {
+         m_ui.QueueAnswer(ui::IDYES, "Souhaitez vous vraiment vider la liste");
+         ASSERT_TRUE(main.UserClick(D::IDC_FORGET_ALL));
+         EXPECT_EQ(main.GetCapture().GetEntryCount(), 0);
+       }},
+      {"the connection after the fault dropped, the question left",
+       [this](CWinKestrumDlg& main, PlayedServer& server) {
+         server.Close();
+         ASSERT_TRUE(WaitFor([&] { return main.GetCheck(D::IDC_DIRECT_CONNECTION) == 0; }));
+         ASSERT_TRUE(Connect(main));
+         m_ui.AdvanceTime(500ms);
+         ASSERT_TRUE(Asked(main)) << "the stored ones offered again";
+       }},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.why);
+    vantorix::RecordedDetectionList().ClearRecordedDetections();
+    std::atomic<bool> informed{false};
+    PlayedServer server([&informed](int connection, const std::string& line) -> std::string {
+      const std::string answer = TakenAnswer(line);
+      // The first connection leaves 41 unanswered and answers 42; 44 is answered by an
+      // information line the first time.
+      if (connection == 0 && answer.find("\\41\\") != std::string::npos) return {};
+      if (answer.find("\\44\\") != std::string::npos && !informed.exchange(true)) return "NFO:20 ";
+      return answer;
+    });
+    WriteStartSettings(server.Port());
+    // Times taken by the button, bibs given to them: the times list is open to a deletion.
+    ASSERT_TRUE(vantorix::WriteSettingBool("Settings", "BUseDozInputTime", false));
+    CWinKestrumApp app;
+    Run(app, [&](CWinKestrumDlg& main) {
+      const auto bib = [&](const std::string& number) {
+        EXPECT_TRUE(main.UserClick(D::IDC_PUSH_TIME));
+        EnterBib(main, number);
+      };
+      ASSERT_TRUE(Connect(main));
+      m_ui.AdvanceTime(300ms);
+      bib("41");
+      bib("42");
+      ASSERT_TRUE(WaitFor([&] { return PendingBibs(main).size() == 2; }));
+      EXPECT_EQ(CountTraces(main, "réponse à une autre détection que la plus ancienne"), 1);
+      ASSERT_TRUE(
+          WaitFor([&] { return server.Connections() == 2 && vantorix::IsTimingLinkConnected(); }));
+      m_ui.AdvanceTime(500ms);
+      ASSERT_TRUE(WaitFor([&] { return Asked(main); }));
+      c.settle(main, server);
+      const int connections = server.Connections();
+      bib("43");
+      ASSERT_TRUE(WaitFor([&] { return TakenRows(main).count(43) == 1; }));
+      bib("44");
+      bib("45");
+      ASSERT_TRUE(
+          WaitFor([&] { return CountTraces(main, "réponse d'information à une détection") == 1; }));
+      EXPECT_EQ(CountTraces(main, "de nouveau : liaison arrêtée"), 0);
+      // Connected again by itself, once; the stored ones sent again are taken.
+      ASSERT_TRUE(WaitFor([&] {
+        return server.Connections() == connections + 1 && vantorix::IsTimingLinkConnected();
+      }));
+      EXPECT_EQ(main.GetCheck(D::IDC_DIRECT_CONNECTION), 1);
+      m_ui.AdvanceTime(500ms);
+      ASSERT_TRUE(WaitFor([&] { return Asked(main); }));
+      ASSERT_TRUE(main.GetLinkBar()->UserClick(CDlgLinkBar::IDC_YES));
+      for (int i = 0; i < 4 && !PendingBibs(main).empty(); ++i) {
+        m_ui.AdvanceTime(50ms);
+        TakeReports();
+      }
+      ASSERT_TRUE(WaitFor([&] { return TakenRows(main).count(45) == 1; }));
+      EXPECT_EQ(TakenRows(main).count(44), 1u);
+      EXPECT_EQ(server.Connections(), connections + 1);
+      vantorix::CloseTimingLink();
+      TakeReports();
+    });
+  }
 }
 
 }  // namespace

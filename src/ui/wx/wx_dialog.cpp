@@ -457,6 +457,8 @@ class WxDialogPeerImpl : public DialogPeer, public WxPeer {
   void Refit();
   void RefitNow();
   void OnSizeForGrip(wxSizeEvent& e);
+  /// A window that keeps no keyboard activated: the keyboard goes back to its owner.
+  void OnActivateKeepingNoKeyboard(wxActivateEvent& e);
   void OnDragPress(wxMouseEvent& e);
   void OnDragMotion(wxMouseEvent& e);
   void OnDragRelease(wxMouseEvent& e);
@@ -507,6 +509,8 @@ WxDialogPeerImpl::WxDialogPeerImpl(Dialog& dlg, wxWindow* parent)
     : m_dlg(dlg), m_window(new WxDialogWindow(parent, dlg)) {
   m_window->Bind(wxEVT_SIZE, &WxDialogPeerImpl::OnSizeForGrip, this);
   m_window->Bind(wxEVT_CONTEXT_MENU, &WxDialogPeerImpl::OnContextMenuEvent, this);
+  if (dlg.GetTemplate().keepsNoKeyboard)
+    m_window->Bind(wxEVT_ACTIVATE, &WxDialogPeerImpl::OnActivateKeepingNoKeyboard, this);
   m_refitTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
     if (!Gone()) RefitNow();
   });
@@ -540,6 +544,7 @@ WxDialogPeerImpl::~WxDialogPeerImpl() {
   m_window->Unbind(wxEVT_MOTION, &WxDialogPeerImpl::OnDragMotion, this);
   m_window->Unbind(wxEVT_LEFT_UP, &WxDialogPeerImpl::OnDragRelease, this);
   m_window->Unbind(wxEVT_CONTEXT_MENU, &WxDialogPeerImpl::OnContextMenuEvent, this);
+  m_window->Unbind(wxEVT_ACTIVATE, &WxDialogPeerImpl::OnActivateKeepingNoKeyboard, this);
   if (!m_hoverWatched.empty()) {
     m_window->Unbind(wxEVT_MOTION, &WxDialogPeerImpl::OnHoverEvent, this);
     m_window->Unbind(wxEVT_LEAVE_WINDOW, &WxDialogPeerImpl::OnHoverEvent, this);
@@ -1302,6 +1307,37 @@ void GiveKeyboardToOwner(wxWindow* window) {
   if (!top || !top->IsShown() || HoldsKeyboard(top)) return;
   // The toolkit presents it: raised and given the keyboard, with the control that had it.
   top->Raise();
+}
+
+// Puts a shown window above the others without giving it the keyboard.
+void RaiseWithoutActivating(wxWindow* window) {
+  using WidgetWindow = void* (*)(void*);
+  using WindowRaise = void (*)(void*);
+  static const auto widgetWindow =
+      reinterpret_cast<WidgetWindow>(dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+  static const auto windowRaise =
+      reinterpret_cast<WindowRaise>(dlsym(RTLD_DEFAULT, "gdk_window_raise"));
+  void* widget = window->GetHandle();
+  if (!widgetWindow || !windowRaise || !widget) return;
+  if (void* surface = widgetWindow(widget)) windowRaise(surface);
+}
+
+void WxDialogPeerImpl::OnActivateKeepingNoKeyboard(wxActivateEvent& e) {
+  e.Skip();
+  if (!e.GetActive() || Gone()) return;
+  // A click activates the window (a window manager does, and the toolkit without one): the keys
+  // typed next would be lost to it. Once the toolkit is done with the click, the owner is
+  // presented (raised, given the keyboard with the control that had it) and the window put back
+  // above it; a button's click goes on, the pointer's grab being the window's own.
+  wxWeakRef<WxDialogWindow> window = m_window;
+  m_window->CallAfter([window] {
+    if (!window || !window->IsShown() || !HoldsKeyboard(window.get())) return;
+    wxWindow* owner = window->GetParent() ? wxGetTopLevelParent(window->GetParent()) : nullptr;
+    auto* top = dynamic_cast<wxTopLevelWindow*>(owner);
+    if (!top || !top->IsShown()) return;
+    top->Raise();
+    RaiseWithoutActivating(window.get());
+  });
 }
 
 void WxDialogPeerImpl::RunModal() {

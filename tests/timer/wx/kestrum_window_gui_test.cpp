@@ -10,10 +10,13 @@
 #include <wx/uiaction.h>
 #include <wx/window.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,6 +104,100 @@ bool ClickControl(const ui::Dialog& dlg, int32_t id, bool ctrl) {
   if (ctrl) user.KeyUp(WXK_CONTROL);
   return clicked;
 }
+
+// A click of the real pointer at a point of the screen.
+bool ClickAt(int x, int y) {
+  wxUIActionSimulator user;
+  if (!user.MouseMove(x, y)) return false;
+  ui::PumpMessages();
+  return user.MouseClick();
+}
+
+// What a command prints (xdotool on the test's display).
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char block[512];
+    for (size_t n; (n = std::fread(block, 1, sizeof block, pipe)) > 0;) out.append(block, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// Whether the window named `upper` is above the one named `lower` on the screen: xwininfo lists
+// the screen's windows from the top down.
+bool ShownAbove(const std::string& upper, const std::string& lower) {
+  std::istringstream windows(CommandOutput("xwininfo -root -children"));
+  int place = 0, upperPlace = -1, lowerPlace = -1;
+  for (std::string line; std::getline(windows, line); ++place) {
+    if (upperPlace < 0 && line.find("\"" + upper + "\"") != std::string::npos) upperPlace = place;
+    if (lowerPlace < 0 && line.find("\"" + lower + "\"") != std::string::npos) lowerPlace = place;
+  }
+  return upperPlace >= 0 && lowerPlace >= 0 && upperPlace < lowerPlace;
+}
+
+// What the link reports, held until released: the window has not heard of it yet, as when a
+// click is taken before the window handled the drop of the link.
+class HeldLinkReports : public vantorix::ITimingLinkWindow {
+ public:
+  explicit HeldLinkReports(vantorix::ITimingLinkWindow& window) : m_window(window) {
+    vantorix::SetTimingLinkWindow(this);
+  }
+  ~HeldLinkReports() override { Release(); }
+  void OnLinkLine(std::string line) override {
+    m_held.push_back([this, line] { m_window.OnLinkLine(line); });
+  }
+  void OnLinkState(int32_t state, bool retrying) override {
+    ended = ended || state == vantorix::kLinkEnded;
+    m_held.push_back([this, state, retrying] { m_window.OnLinkState(state, retrying); });
+  }
+  void OnLinkUnanswered(std::vector<std::string> lines) override {
+    m_held.push_back([this, lines] { m_window.OnLinkUnanswered(lines); });
+  }
+  void OnLinkRefusedForNow() override {
+    m_held.push_back([this] { m_window.OnLinkRefusedForNow(); });
+  }
+  void OnLinkDetectionTaken() override {
+    m_held.push_back([this] { m_window.OnLinkDetectionTaken(); });
+  }
+  void OnLinkStoppedOutOfOrder() override {
+    m_held.push_back([this] { m_window.OnLinkStoppedOutOfOrder(); });
+  }
+  // The window hears what was held, and what comes next.
+  void Release() {
+    vantorix::SetTimingLinkWindow(&m_window);
+    for (const auto& report : m_held) report();
+    m_held.clear();
+  }
+  bool ended = false;
+
+ private:
+  vantorix::ITimingLinkWindow& m_window;
+  std::vector<std::function<void()>> m_held;
+};
+
+// Every modal box over `main` is noted and closed ("Non"): a test that meets one fails instead of
+// waiting for an answer.
+class ModalBoxWatch {
+ public:
+  explicit ModalBoxWatch(const ui::Dialog& main) : m_main(ui::wx::WxWindowOf(&main)) {
+    m_timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+      for (wxWindow* w : wxTopLevelWindows) {
+        auto* d = dynamic_cast<wxDialog*>(w);
+        if (d && d != m_main && d->IsModal()) {
+          shown.push_back(ui::wx::FromWx(d->GetTitle()));
+          d->EndModal(wxID_NO);
+        }
+      }
+    });
+    m_timer.Start(100);
+  }
+  std::vector<std::string> shown;
+
+ private:
+  wxWindow* m_main;
+  wxTimer m_timer;
+};
 
 class KestrumWindowOnDisplay : public KestrumOnDisplay {
  protected:
@@ -373,6 +470,127 @@ TEST_F(KestrumWindowOnDisplay, ACaptionSetToWhatItShowsDrawsNothing) {
     EXPECT_EQ(WidgetOf(main, D::IDC_COUNTER)->GetLabel(), wxString(L"123 détections"));
     EXPECT_GE(drawings.Take(area, caret), 1);
   });
+}
+
+// rimbo32's connection drops while the link's bar asks to send the stored detections, and the
+// timekeeper clicks "Oui" before the window heard of the drop: the bar tells it ("La connection
+// a été refusée..."), no box comes up for the next bib's digits and Return to answer, and the bib
+// typed next is recorded. A click on the bar beside its buttons, or where its buttons were once
+// gone, leaves the keyboard with the bib field and answers nothing: the digits typed next make
+// a bib.
+TEST_F(KestrumWindowOnDisplay, ClicksOnTheLinkBarLeaveTheKeysToTheBib) {
+  using vantorix::CDlgLinkBar;
+  const char* const kCases[] = {"Oui once the link dropped, then a click where it was",
+                                "a click beside the buttons while the bar asks"};
+  for (const char* c : kCases) {
+    SCOPED_TRACE(c);
+    const bool dropped = c == kCases[0];
+    vantorix::RecordedDetectionList().ClearRecordedDetections();
+    std::error_code error;
+    platform::UniqueFd listen(platform::ListenTcp(0, error));
+    ASSERT_GE(listen.Get(), 0) << error.message();
+    const int port = platform::GetLocalPort(listen.Get());
+    std::atomic<int> connection{-1};
+    // The requests answered, the detections not: rimbo32 busy, then gone.
+    std::thread server([&] {
+      std::error_code acceptError;
+      platform::UniqueFd fd(platform::AcceptTcp(listen.Get(), false, acceptError));
+      connection = fd.Get();
+      char block[4096];
+      for (ssize_t n; fd.Get() >= 0 && (n = ::recv(fd.Get(), block, sizeof block, 0)) > 0;) {
+        const std::string_view got(block, static_cast<size_t>(n));
+        for (size_t at = 0; (at = got.find("Get", at)) != std::string_view::npos; ++at) {
+          std::error_code sendError;
+          platform::SendAll(fd.Get(), "NFO:20 \r\n", sendError);
+        }
+      }
+    });
+    testkit::WriteFile(
+        DataFolder() / "Vantorix.ini",
+        "[DirectConnection]\r\nPort=" + std::to_string(port) + "\r\nReconnectSeconds=0\r\n");
+    Run([&](CWinKestrumDlg& main) {
+      ModalBoxWatch boxes(main);
+      wxUIActionSimulator user;
+      wxWindow* bib = WidgetOf(main, D::IDC_BIB);
+      ASSERT_NE(bib, nullptr);
+      const auto recorded = [] {
+        std::vector<std::string> bibs;
+        const vantorix::CRecordedDetections& list = vantorix::RecordedDetectionList();
+        for (int32_t i = 0; i < list.CountRecordedDetections(); ++i)
+          bibs.push_back(list.GetAt(i)->m_strBib);
+        return bibs;
+      };
+      // Typed key by key, as read off a runner; whether one more detection was recorded.
+      const auto typeBib = [&](const std::string& digits) {
+        const size_t count = recorded().size() + 1;
+        for (const char digit : digits) {
+          EXPECT_TRUE(user.Char(digit));
+          ui::PumpMessages();
+        }
+        EXPECT_TRUE(user.Char(WXK_RETURN));
+        return ui::wx::ProcessEventsUntil([&] { return recorded().size() == count; }, 5s);
+      };
+      const auto barText = [&] {
+        const CDlgLinkBar* bar = main.GetLinkBar();
+        return bar && bar->IsWindowVisible() ? bar->GetItemText(CDlgLinkBar::IDC_TEXT)
+                                             : std::string();
+      };
+      // A click right of where the bar's buttons are, in their row; then a bib typed.
+      const auto clickBesideTheButtonsThenType = [&](const std::string& digits) {
+        wxWindow* bar = ui::wx::WxWindowOf(main.GetLinkBar());
+        wxWindow* no = bar ? bar->FindWindow(CDlgLinkBar::IDC_NO) : nullptr;
+        ASSERT_NE(no, nullptr);
+        const wxRect whole = bar->GetScreenRect();
+        const wxRect button = no->GetScreenRect();
+        ASSERT_TRUE(
+            ClickAt((button.GetRight() + whole.GetRight()) / 2, button.y + button.height / 2));
+        Settle();
+        EXPECT_TRUE(typeBib(digits)) << "bib edit \"" << main.GetItemText(D::IDC_BIB) << "\"";
+        EXPECT_EQ(wxWindow::FindFocus(), bib) << "the keyboard with the bib";
+        EXPECT_TRUE(main.GetLinkBar()->IsWindowVisible());
+        EXPECT_TRUE(ShownAbove("Liaison Rimbo", "Vantorix")) << "the bar in sight";
+      };
+
+      main.SetFocusItem(D::IDC_BIB);
+      bib->SetFocus();
+      Settle();
+      ASSERT_TRUE(typeBib("7")) << "stored while the link is off";
+      ASSERT_TRUE(ClickControl(main, D::IDC_DIRECT_CONNECTION, false));
+      const std::string question = "Désirez vous envoyer maintenant les détections stockées ?";
+      ASSERT_TRUE(ui::wx::ProcessEventsUntil(
+          [&] { return barText().find(question) != std::string::npos; }, 10s));
+      Settle();
+      EXPECT_TRUE(ShownAbove("Liaison Rimbo", "Vantorix")) << "the bar in sight";
+      if (!dropped) {
+        clickBesideTheButtonsThenType("6");
+        EXPECT_EQ(recorded(), (std::vector<std::string>{"7", "6"}));
+        EXPECT_NE(barText().find(question), std::string::npos) << "nothing answered";
+        EXPECT_TRUE(main.GetLinkBar()->IsItemVisible(CDlgLinkBar::IDC_YES));
+        EXPECT_EQ(main.GetCapture().CountPendingDetections(), 1) << "7 still stored";
+      } else {
+        // rimbo32 goes; the window hears of it only after the click.
+        {
+          HeldLinkReports held(main);
+          platform::ShutdownSocket(connection);
+          ASSERT_TRUE(ui::wx::ProcessEventsUntil(
+              [&] { return held.ended && !vantorix::IsTimingLinkConnected(); }, 10s));
+          ASSERT_TRUE(ClickControl(*main.GetLinkBar(), CDlgLinkBar::IDC_YES, false));
+          Settle();
+        }
+        Settle();
+        EXPECT_TRUE(typeBib("8")) << "bib edit \"" << main.GetItemText(D::IDC_BIB) << "\"";
+        EXPECT_EQ(boxes.shown, std::vector<std::string>{}) << "a box that keys answer";
+        EXPECT_EQ(barText(), "2 détections stockées non envoyées\nLa connection a été refusée...");
+        EXPECT_FALSE(main.GetLinkBar()->IsItemVisible(CDlgLinkBar::IDC_YES));
+        clickBesideTheButtonsThenType("9");
+        EXPECT_EQ(recorded(), (std::vector<std::string>{"7", "8", "9"}));
+      }
+      EXPECT_EQ(boxes.shown, std::vector<std::string>{});
+      vantorix::CloseTimingLink();
+    });
+    platform::ShutdownSocket(listen.Get());
+    server.join();
+  }
 }
 
 }  // namespace
