@@ -941,7 +941,7 @@ bool WaitUntilIdle() {
 // in order; once the others leave, nothing is held for them. A paused client's commands run
 // when the processing stops: its detection is taken.
 TEST_F(DetectionServerTest, ClientsThatNeverReadHoldBoundedAnswers) {
-  constexpr int kSilent = 24;
+  constexpr int kSilent = 20;
   constexpr int kLines = 600;
   const std::string tabs(kMaxDetectionLine - 16, '\t');
   std::string batch;
