@@ -934,7 +934,7 @@ bool WaitUntilIdle() {
   });
 }
 
-// Clients from four hosts queue commands, each answered twenty times as long as its line (every
+// Clients from four hosts queue commands, each answered five times as long as its line (every
 // tab written "<tab>"), and never read. The answers held for them all together stay within
 // their bound: a client whose answers wait has its commands wait too. A client that reads is
 // answered all along and its detection taken; a client that starts reading gets every answer
