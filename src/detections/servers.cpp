@@ -30,6 +30,7 @@
 #include "detections/server_socket.h"
 #include "platform/files.h"
 #include "platform/monotonic_clock.h"
+#include "platform/process.h"
 #include "platform/sockets.h"
 #include "platform/thread_priority.h"
 #include "services/doc_locker.h"
@@ -268,6 +269,14 @@ bool IsLinkOpeningLine(std::string_view line) {
 struct DetectionClient {
   DetectionClient(int fd, std::string peer)
       : m_strPeer(std::move(peer)), m_strAddress(PeerAddress(m_strPeer)), m_socket(fd) {}
+  DetectionClient(const DetectionClient&) = delete;
+  DetectionClient& operator=(const DetectionClient&) = delete;
+  ~DetectionClient() {
+    // A pause left behind would hold the commands of the next client at the same address.
+    if (!m_bPaused) return;
+    ui::ReportRuleBreach("detection client of " + m_strAddress + " forgotten while paused");
+    PauseDetectionSender(this, false);
+  }
 
   const std::string m_strPeer;
   const std::string m_strAddress;
@@ -313,6 +322,10 @@ struct DetectionClient {
   size_t m_nSent = 0;
   // Since when its answers wait and the socket took none of them, on the steady clock.
   std::optional<std::chrono::steady_clock::time_point> m_unreadSince;
+  // Its unread answers as counted in the server's total, and whether it is paused for them:
+  // not read, its queued commands waiting (kMaxDetectionUnreadAnswers).
+  size_t m_nCountedUnsent = 0;
+  bool m_bPaused = false;
 };
 
 namespace {
@@ -322,6 +335,16 @@ constexpr size_t kReadBlock = 64 * 1024;
 // a few commands queued are read: the steady ones go on, the floods wait.
 constexpr int32_t kMaxQueuedTotal = 20000;
 constexpr int32_t kSteadyClientQueue = 16;
+// The bytes of the lines queued, all clients together, beyond which only the steady clients are
+// read, as past the number above: the lines of paused clients wait as long as they do.
+constexpr size_t kMaxQueuedBytesTotal = 8 * 1024 * 1024;
+// The room an answer buffer keeps once its answers left; a backlog's is given back.
+constexpr size_t kKeptAnswerRoom = 64 * 1024;
+// Once the answers and lines held for the clients reached the first size, the free memory goes
+// back to the system when they are under the second again: the heap keeps what a flood took
+// otherwise, long after it went.
+constexpr size_t kHeldBacklogBytes = 4 * 1024 * 1024;
+constexpr size_t kHeldBacklogGoneBytes = 256 * 1024;
 
 std::atomic<int64_t> g_unfinishedLineLimitMs{kDetectionUnfinishedLineLimit.count()};
 
@@ -346,11 +369,14 @@ class CDetectionServer : public CServerLoop {
   void FlushAnswers(std::chrono::milliseconds limit);
   int32_t CountClients();
   int32_t CloseAll();
-  // The client-list side of a command: its reply and its release.
-  void Send(const DetectionClient* client, const std::string& reply);
-  void Release(const DetectionClient* client);
-  // Counts a queued command of the client; false when the client has its fill.
-  bool Hold(DetectionClient* client);
+  size_t UnreadAnswerBytes();
+  // The client-list side of a command: its reply and its release (`bytes`: its line's size).
+  // `paused`: the command ran while its client was paused (DetectionCommand::m_bSenderPaused).
+  void Send(const DetectionClient* client, const std::string& reply, bool paused);
+  void Release(const DetectionClient* client, size_t bytes);
+  // Counts a queued command of the client (`bytes`: its line's size); false when the client
+  // has its fill.
+  bool Hold(DetectionClient* client, size_t bytes);
   // The processing thread's: whether a line of a command of `address` is written.
   bool PassErrorLine(const std::string& address, std::string& message) {
     return m_errorLines.Pass(address, message);
@@ -386,8 +412,17 @@ class CDetectionServer : public CServerLoop {
   // (`sent` bytes); false when the connection failed.
   static bool SendTaken(DetectionClient& client, size_t& sent);
   // Under the client-list lock: gives the right back, and closes the socket of a client that
-  // was disconnected meanwhile.
-  static void EndSendLocked(DetectionClient& client, size_t sent);
+  // was disconnected meanwhile; true when a client was resumed (RecountLocked).
+  bool EndSendLocked(DetectionClient& client, size_t sent);
+  // Under the client-list lock, once the client's answers or its connection changed: counts its
+  // unread answers in the total, and pauses or resumes it (every client when the total crossed
+  // its bound); true when a client was resumed, to be read again.
+  bool RecountLocked(DetectionClient& client);
+  // Under the client-list lock: pauses or resumes the client as its unread answers and the
+  // total call for; true when it was resumed.
+  bool PauseIfDueLocked(DetectionClient& client);
+  // Under the client-list lock: notes a backlog of answers and lines held for the clients.
+  void NoteHeldLocked();
   // Under the client-list lock: whether answers wait to leave, and how many bytes.
   static bool HasUnsentLocked(const DetectionClient& client);
   static size_t UnsentBytesLocked(const DetectionClient& client);
@@ -402,6 +437,9 @@ class CDetectionServer : public CServerLoop {
   std::mutex m_clientsLock;
   std::vector<std::unique_ptr<DetectionClient>> m_clients;
   int32_t m_nPendingTotal = 0;
+  size_t m_nQueuedBytes = 0;       // the lines of the commands pending
+  size_t m_nUnsentTotal = 0;       // the connected clients' unread answers
+  bool m_bBacklogHeld = false;     // the memory goes back once they are gone (kHeldBacklogBytes)
   std::condition_variable m_sent;  // the network thread sent what it could (exit)
   // Exit: StopReading asks, the network thread queues what it read and answers.
   std::atomic<bool> m_bStopReading{false};
@@ -454,6 +492,8 @@ void CDetectionServer::Stopped(bool tell) {
       client->m_bConnected = false;
       // A thread sending on it closes it when its send returns.
       if (!client->m_bSending) client->m_socket = platform::UniqueFd();
+      // Its queued commands run, unanswered.
+      (void)RecountLocked(*client);
       ++dropped;
     }
     std::erase_if(m_clients, [](const auto& c) { return c->m_nPending == 0 && !c->m_bSending; });
@@ -487,11 +527,50 @@ void CDetectionServer::EraseIfDone(const DetectionClient* client) {
   });
 }
 
+size_t CDetectionServer::UnreadAnswerBytes() {
+  std::scoped_lock lock(m_clientsLock);
+  size_t bytes = 0;
+  for (const auto& client : m_clients)
+    if (client->m_bConnected) bytes += UnsentBytesLocked(*client);
+  return bytes;
+}
+
 bool CDetectionServer::MayReadLocked(const DetectionClient& client) const {
   if (m_bStopReading) return false;
+  // Its lines would only wait with those queued.
+  if (client.m_bPaused) return false;
   if (client.m_nPending >= kMaxQueuedPerDetectionClient) return false;
-  if (UnsentBytesLocked(client) >= kMaxDetectionUnreadAnswers) return false;
-  return m_nPendingTotal < kMaxQueuedTotal || client.m_nPending < kSteadyClientQueue;
+  return (m_nPendingTotal < kMaxQueuedTotal && m_nQueuedBytes < kMaxQueuedBytesTotal) ||
+         client.m_nPending < kSteadyClientQueue;
+}
+
+bool CDetectionServer::RecountLocked(DetectionClient& client) {
+  const size_t unsent = client.m_bConnected ? UnsentBytesLocked(client) : 0;
+  const bool wasFull = m_nUnsentTotal >= kMaxDetectionUnreadAnswersTotal;
+  m_nUnsentTotal = m_nUnsentTotal - client.m_nCountedUnsent + unsent;
+  client.m_nCountedUnsent = unsent;
+  NoteHeldLocked();
+  if (wasFull == (m_nUnsentTotal >= kMaxDetectionUnreadAnswersTotal))
+    return PauseIfDueLocked(client);
+  bool resumed = false;
+  for (const auto& c : m_clients) resumed = PauseIfDueLocked(*c) || resumed;
+  return resumed;
+}
+
+bool CDetectionServer::PauseIfDueLocked(DetectionClient& client) {
+  // A client that left is never paused: its queued commands run, unanswered.
+  const size_t unsent = client.m_nCountedUnsent;
+  const bool due =
+      unsent >= kMaxDetectionUnreadAnswers ||
+      (unsent >= kDetectionUnreadAnswersShare && m_nUnsentTotal >= kMaxDetectionUnreadAnswersTotal);
+  if (due == client.m_bPaused) return false;
+  client.m_bPaused = due;
+  PauseDetectionSender(&client, due);
+  return !due;
+}
+
+void CDetectionServer::NoteHeldLocked() {
+  if (m_nUnsentTotal + m_nQueuedBytes >= kHeldBacklogBytes) m_bBacklogHeld = true;
 }
 
 void CDetectionServer::MarkTimingProgram(const DetectionClient* client) {
@@ -554,10 +633,12 @@ void CDetectionServer::MarkTimingProgram(const DetectionClient* client) {
              kServersPrefix, untold.c_str());
 }
 
-bool CDetectionServer::Hold(DetectionClient* client) {
+bool CDetectionServer::Hold(DetectionClient* client, size_t bytes) {
   std::scoped_lock lock(m_clientsLock);
   ++client->m_nPending;
   ++m_nPendingTotal;
+  m_nQueuedBytes += bytes;
+  NoteHeldLocked();
   return MayReadLocked(*client);
 }
 
@@ -578,7 +659,7 @@ void CDetectionServer::FlushAnswers(std::chrono::milliseconds limit) {
   });
 }
 
-void CDetectionServer::Send(const DetectionClient* client, const std::string& reply) {
+void CDetectionServer::Send(const DetectionClient* client, const std::string& reply, bool paused) {
   DetectionClient* sender = nullptr;
   bool wake = false;
   {
@@ -586,14 +667,19 @@ void CDetectionServer::Send(const DetectionClient* client, const std::string& re
     for (const auto& c : m_clients) {
       if (c.get() != client) continue;
       if (!c->m_bConnected || c->m_bCloseAsked) break;
-      if (UnsentBytesLocked(*c) + reply.size() + 2 > kMaxDetectionReplyBytes) {
-        // Beyond what its queued commands can give: the network thread ends the connection.
+      if ((paused && c->m_bPaused) ||
+          UnsentBytesLocked(*c) + reply.size() + 2 > kMaxDetectionReplyBytes) {
+        // Its answers wait unread while the processing stops (its commands run to store what
+        // they carry, the answers would only pile up), or beyond what one command can give:
+        // the network thread ends the connection.
         c->m_bCloseAsked = true;
         wake = true;
         break;
       }
       c->m_strOut += reply;
       c->m_strOut += "\r\n";
+      // Paused before its next command is taken.
+      wake = RecountLocked(*c);
       // Sent at once when the socket takes it, with the lock released: a send shares the
       // socket with the network thread's reads, and the network thread must never wait for the
       // lock meanwhile. What the socket does not take waits for the network thread, which
@@ -610,12 +696,10 @@ void CDetectionServer::Send(const DetectionClient* client, const std::string& re
     size_t sent = 0;
     const bool sentOk = SendTaken(*sender, sent);
     std::scoped_lock lock(m_clientsLock);
-    const bool held = UnsentBytesLocked(*sender) >= kMaxDetectionUnreadAnswers;
-    EndSendLocked(*sender, sent);
+    // A client paused for its unread answers is read again once they drained.
+    const bool resumed = EndSendLocked(*sender, sent);
     if (!sentOk && sender->m_bConnected) sender->m_bCloseAsked = true;
-    // A client held back for its unread answers is read again once they drained.
-    wake = !sentOk || (sender->m_bConnected && HasUnsentLocked(*sender)) ||
-           (held && UnsentBytesLocked(*sender) < kMaxDetectionUnreadAnswers);
+    wake = wake || resumed || !sentOk || (sender->m_bConnected && HasUnsentLocked(*sender));
   }
   if (wake) Wake();
 }
@@ -627,6 +711,7 @@ bool CDetectionServer::BeginSendLocked(DetectionClient& client) {
     client.m_strSending.clear();
     client.m_nSent = 0;
     client.m_strSending.swap(client.m_strOut);
+    if (client.m_strOut.capacity() > kKeptAnswerRoom) client.m_strOut = std::string();
   }
   return true;
 }
@@ -642,18 +727,25 @@ bool CDetectionServer::SendTaken(DetectionClient& client, size_t& sent) {
   return true;
 }
 
-void CDetectionServer::EndSendLocked(DetectionClient& client, size_t sent) {
+bool CDetectionServer::EndSendLocked(DetectionClient& client, size_t sent) {
   client.m_nSent += sent;
   client.m_bSending = false;
   if (!HasUnsentLocked(client))
     client.m_unreadSince.reset();
   else if (sent > 0 || !client.m_unreadSince)
     client.m_unreadSince = platform::GetMonotonicClock().Now();
-  if (client.m_bConnected) return;
-  client.m_socket = platform::UniqueFd();
-  client.m_strOut.clear();
-  client.m_strSending.clear();
-  client.m_nSent = 0;
+  if (!client.m_bConnected) {
+    client.m_socket = platform::UniqueFd();
+    client.m_strOut = std::string();
+    client.m_strSending = std::string();
+    client.m_nSent = 0;
+  } else if (client.m_nSent >= client.m_strSending.size() &&
+             client.m_strSending.capacity() > kKeptAnswerRoom) {
+    // A backlog's room goes back to the heap once its answers left.
+    client.m_strSending = std::string();
+    client.m_nSent = 0;
+  }
+  return RecountLocked(client);
 }
 
 bool CDetectionServer::HasUnsentLocked(const DetectionClient& client) {
@@ -664,7 +756,7 @@ size_t CDetectionServer::UnsentBytesLocked(const DetectionClient& client) {
   return client.m_strOut.size() + (client.m_strSending.size() - client.m_nSent);
 }
 
-void CDetectionServer::Release(const DetectionClient* client) {
+void CDetectionServer::Release(const DetectionClient* client, size_t bytes) {
   bool wake = false;
   {
     std::scoped_lock lock(m_clientsLock);
@@ -673,10 +765,13 @@ void CDetectionServer::Release(const DetectionClient* client) {
       if (c->m_nPending > 0) {
         --c->m_nPending;
         --m_nPendingTotal;
+        const bool bytesFull = m_nQueuedBytes >= kMaxQueuedBytesTotal;
+        m_nQueuedBytes -= std::min(bytes, m_nQueuedBytes);
         // The network thread reads the client again (or every client) from here on.
-        wake = c->m_bConnected &&
-               (c->m_nPending == kMaxQueuedPerDetectionClient - 1 ||
-                m_nPendingTotal == kMaxQueuedTotal - 1 || c->m_nPending == kSteadyClientQueue - 1);
+        wake = c->m_bConnected && (c->m_nPending == kMaxQueuedPerDetectionClient - 1 ||
+                                   m_nPendingTotal == kMaxQueuedTotal - 1 ||
+                                   (bytesFull && m_nQueuedBytes < kMaxQueuedBytesTotal) ||
+                                   c->m_nPending == kSteadyClientQueue - 1);
       }
       break;
     }
@@ -876,7 +971,7 @@ bool CDetectionServer::CutLines(DetectionClient& client, bool all) {
     command->m_strCommand = raw.substr(start, lf - start);
     if (IsLinkOpeningLine(command->m_strCommand)) client.m_bOpenedLink = true;
     start = lf + 1;
-    more = Hold(&client);
+    more = Hold(&client, command->m_strCommand.size());
     QueueDetectionCommand(std::move(command));
   }
   raw.erase(0, start);
@@ -953,10 +1048,12 @@ void CDetectionServer::Disconnect(DetectionClient* client, bool tell) {
     // A thread sending on it closes it when its send returns.
     if (!client->m_bSending) {
       client->m_socket = platform::UniqueFd();
-      client->m_strOut.clear();
-      client->m_strSending.clear();
+      client->m_strOut = std::string();
+      client->m_strSending = std::string();
       client->m_nSent = 0;
     }
+    // Its queued commands run, unanswered.
+    (void)RecountLocked(*client);
     EraseIfDone(client);
   }
   if (tell) TellClientsChanged(false);
@@ -992,8 +1089,13 @@ int CDetectionServer::Watch(std::vector<platform::PollEntry>& entries) {
   const std::chrono::milliseconds lineLimit(g_unfinishedLineLimitMs.load());
   int unfinishedClosed = 0;
   int unreadClosed = 0;
+  bool backlogGone = false;
   {
     std::scoped_lock lock(m_clientsLock);
+    if (m_bBacklogHeld && m_nUnsentTotal + m_nQueuedBytes < kHeldBacklogGoneBytes) {
+      m_bBacklogHeld = false;
+      backlogGone = true;
+    }
     for (const auto& client : m_clients) {
       if (!client->m_bConnected) continue;
       if (client->m_bCloseAsked) {
@@ -1037,6 +1139,9 @@ int CDetectionServer::Watch(std::vector<platform::PollEntry>& entries) {
                "%s %d systèmes de détections fermés : leurs réponses non lues depuis %d s",
                kServersPrefix, unreadClosed, static_cast<int>(lineLimit.count() / 1000));
   for (DetectionClient* client : ended) Disconnect(client, true);
+  // The pages a flood's answers and lines took go back to the system: a timing laptop with
+  // little memory would swap for them otherwise.
+  if (backlogGone) platform::ReleaseFreeMemory();
   m_bCutNow = cutNow;
   // Lines held back from a client that may be read again are queued without waiting; the
   // limit is looked at again within half of it (a second at most).
@@ -1189,6 +1294,7 @@ void StopDetectionLink() {
 bool IsDetectionServerRunning() { return g_detectionServer.IsRunning(); }
 uint16_t GetDetectionServerPort() { return g_detectionServer.GetPort(); }
 int32_t GetDetectionClientCount() { return g_detectionServer.CountClients(); }
+size_t GetDetectionUnreadAnswerBytes() { return g_detectionServer.UnreadAnswerBytes(); }
 int32_t CloseAllDetectionClients() { return g_detectionServer.CloseAll(); }
 
 void SetDetectionClientsChangedHandler(std::function<void(bool connected)> handler) {
@@ -1252,14 +1358,15 @@ int BuildDetectionReply(DetectionCommand& command) {
 
 void SendDetectionReply(const DetectionCommand& command) {
   if (!g_detectionServer.IsRunning() || command.m_strReply.empty() || !command.m_pClient) return;
-  g_detectionServer.Send(command.m_pClient, command.m_strReply);
+  g_detectionServer.Send(command.m_pClient, command.m_strReply, command.m_bSenderPaused);
 }
 
 void ProcessDetectionCommand(std::unique_ptr<DetectionCommand> command) {
   if (!command) return;
   int result = 0;
   if (!command->m_strCommand.empty()) result = BuildDetectionReply(*command);
-  if (command->m_pClient) g_detectionServer.Release(command->m_pClient);
+  if (command->m_pClient)
+    g_detectionServer.Release(command->m_pClient, command->m_strCommand.size());
   // The sender that asked to hear the outcome (the program's own lines) is told last.
   if (command->m_onDone) command->m_onDone(*command, result);
 }

@@ -22,12 +22,21 @@ struct DetectionCommand;
 
 /// Longest command line, without its LF; a longer one ends its connection.
 constexpr size_t kMaxDetectionLine = 4095;
-/// While a client leaves this much of its answers unread, its socket is not read (TCP then
-/// holds the sender back): a client that reads late or slowly loses nothing. A client whose
-/// answers the socket took none of for kDetectionUnfinishedLineLimit is closed.
+/// While a client leaves this much of its answers unread, it is paused: its socket is not read
+/// (TCP then holds the sender back) and its queued commands wait, not run, until its answers
+/// left; the others' go on. A client that reads late or slowly loses nothing: it holds this
+/// and one answer at most. A client whose answers the socket took none of for
+/// kDetectionUnfinishedLineLimit is closed (its queued commands then run, unanswered).
 constexpr size_t kMaxDetectionUnreadAnswers = 1024 * 1024;
-/// Answers waiting beyond this size end the connection at once. Reading stops at the size
-/// above, so only the answers of the commands queued then come on top: far below it.
+/// The answers waiting for all clients together: from this size on, a client with
+/// kDetectionUnreadAnswersShare of them unread is paused as above, so that clients that never
+/// read hold this, and a share and one answer each, at most; a client that reads its answers
+/// goes on.
+constexpr size_t kMaxDetectionUnreadAnswersTotal = 16 * 1024 * 1024;
+constexpr size_t kDetectionUnreadAnswersShare = 64 * 1024;
+/// Answers waiting beyond this size end the connection at once, and so does an answer for a
+/// client still paused when the processing stops (its queued commands then run all the same):
+/// the pauses above keep far below it otherwise.
 constexpr size_t kMaxDetectionReplyBytes = 16 * 1024 * 1024;
 /// A client with this many commands queued is not read until they run (TCP holds it back);
 /// nothing it sent is lost.
@@ -106,6 +115,8 @@ uint16_t GetDetectionServerPort();
 
 /// Number of connected clients.
 int32_t GetDetectionClientCount();
+/// The bytes of answers waiting to leave, all clients together.
+size_t GetDetectionUnreadAnswerBytes();
 /// Ends every connection (the arrivals repair); how many there were. Commands already queued
 /// are still run; their answers are dropped.
 int32_t CloseAllDetectionClients();

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +17,13 @@ namespace {
 std::unique_ptr<DetectionCommand> Command(std::string text) {
   auto command = std::make_unique<DetectionCommand>();
   command->m_strCommand = std::move(text);
+  return command;
+}
+
+// A command of a connection (`client` is only compared, never followed).
+std::unique_ptr<DetectionCommand> From(DetectionClient* client, std::string text) {
+  auto command = Command(std::move(text));
+  command->m_pClient = client;
   return command;
 }
 
@@ -59,15 +68,10 @@ TEST_F(DetectionQueueTest, AGivenCommandIsTakenWhereverItWaits) {
 TEST_F(DetectionQueueTest, SendersTakeTurnsOneCommandEach) {
   DetectionClient* const flood = reinterpret_cast<DetectionClient*>(0x1000);
   DetectionClient* const steady = reinterpret_cast<DetectionClient*>(0x2000);
-  auto from = [](DetectionClient* client, std::string text) {
-    auto command = Command(std::move(text));
-    command->m_pClient = client;
-    return command;
-  };
-  for (int i = 1; i <= 4; ++i) QueueDetectionCommand(from(flood, "f" + std::to_string(i)));
-  QueueDetectionCommand(from(steady, "s1"));
+  for (int i = 1; i <= 4; ++i) QueueDetectionCommand(From(flood, "f" + std::to_string(i)));
+  QueueDetectionCommand(From(steady, "s1"));
   QueueDetectionCommand(Command("own"));
-  QueueDetectionCommand(from(steady, "s2"));
+  QueueDetectionCommand(From(steady, "s2"));
   EXPECT_EQ(GetQueuedDetectionCommandCount(), 7);
   std::vector<std::string> order;
   while (auto command = PopDetectionCommand()) order.push_back(command->m_strCommand);
@@ -75,16 +79,64 @@ TEST_F(DetectionQueueTest, SendersTakeTurnsOneCommandEach) {
   EXPECT_EQ(GetQueuedDetectionCommandCount(), 0);
 
   // A sender whose last command was taken out of turn joins the turns again at the end.
-  QueueDetectionCommand(from(steady, "s3"));
-  auto alone = from(flood, "f5");
+  QueueDetectionCommand(From(steady, "s3"));
+  auto alone = From(flood, "f5");
   const DetectionCommand* wanted = alone.get();
   QueueDetectionCommand(std::move(alone));
-  QueueDetectionCommand(from(steady, "s4"));
+  QueueDetectionCommand(From(steady, "s4"));
   EXPECT_NE(TakeDetectionCommand(wanted), nullptr);
-  QueueDetectionCommand(from(flood, "f6"));
+  QueueDetectionCommand(From(flood, "f6"));
   order.clear();
   while (auto command = PopDetectionCommand()) order.push_back(command->m_strCommand);
   EXPECT_EQ(order, (std::vector<std::string>{"s3", "f6", "s4"}));
+}
+
+// A paused sender's commands wait, those it queues meanwhile too, uncounted; the others' go on.
+// Resumed, its commands come in their order; once the processing stops they come paused or not.
+TEST_F(DetectionQueueTest, APausedSendersCommandsWaitForIt) {
+  DetectionClient* const paused = reinterpret_cast<DetectionClient*>(0x1000);
+  DetectionClient* const other = reinterpret_cast<DetectionClient*>(0x2000);
+  QueueDetectionCommand(From(paused, "p1"));
+  PauseDetectionSender(paused, true);
+  QueueDetectionCommand(From(paused, "p2"));
+  QueueDetectionCommand(From(other, "o1"));
+  EXPECT_EQ(GetQueuedDetectionCommandCount(), 1);
+  EXPECT_EQ(PopDetectionCommand()->m_strCommand, "o1");
+  EXPECT_EQ(PopDetectionCommand(), nullptr);
+  EXPECT_EQ(GetQueuedDetectionCommandCount(), 0);
+
+  // The pause holds for the sender once its lane is gone, and a resume wakes the thread.
+  std::vector<std::string> order;
+  std::jthread consumer([&order](std::stop_token stop) {
+    while (auto command = WaitDetectionCommand(stop)) order.push_back(command->m_strCommand);
+  });
+  PauseDetectionSender(paused, false);
+  QueueDetectionCommand(From(other, "o2"));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (GetQueuedDetectionCommandCount() > 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::yield();
+  PauseDetectionSender(paused, true);
+  consumer.request_stop();
+  consumer.join();
+  EXPECT_EQ(order.size(), 3u);
+  EXPECT_EQ(std::count(order.begin(), order.end(), "o2"), 1);
+  EXPECT_LT(std::find(order.begin(), order.end(), "p1"),
+            std::find(order.begin(), order.end(), "p2"));
+
+  // Stopping, the processing takes a paused sender's commands: nothing read is left behind.
+  QueueDetectionCommand(From(paused, "p3"));
+  QueueDetectionCommand(From(paused, "p4"));
+  std::stop_source stopped;
+  stopped.request_stop();
+  QueueDetectionCommand(From(other, "o3"));
+  for (const char* expected : {"o3", "p3", "p4"}) {
+    const auto command = WaitDetectionCommand(stopped.get_token());
+    ASSERT_NE(command, nullptr) << expected;
+    EXPECT_EQ(command->m_strCommand, expected);
+    EXPECT_EQ(command->m_bSenderPaused, expected[0] == 'p') << "told its sender waits, unread";
+  }
+  EXPECT_EQ(WaitDetectionCommand(stopped.get_token()), nullptr);
+  PauseDetectionSender(paused, false);
 }
 
 TEST_F(DetectionQueueTest, ProducersOnManyThreadsKeepEachOnesOrderAndLoseNothing) {

@@ -909,7 +909,7 @@ TEST_F(DetectionServerTest, AFloodingClientWaitsItsTurn) {
 // Sends `count` lines of the longest size (`word`: five letters at most) from a thread of its
 // own, each answered with one as long, while the competition is held: the server reads the
 // client's fill of commands before it runs any, then the lock goes and they run with nothing
-// read, their answers three times what a client may leave unread.
+// read until the client is paused, their answers three times what a client may leave unread.
 std::jthread SendFillOfLongLines(LinkClient& client, int count, const char* word) {
   std::optional<std::jthread> sender;
   {
@@ -971,6 +971,101 @@ TEST_F(DetectionServerTest, AClientThatReadsNoneOfItsAnswersIsClosedAfterTheLimi
       << m_log.Text();
   EXPECT_EQ(other->Ask("Ping\n"), "NFO:20 ");
   sender.join();
+}
+
+// Waits until no command waits its turn and none was processed for a moment: what may run ran.
+bool WaitUntilIdle() {
+  int64_t last = -1;
+  return WaitFor([&last] {
+    const int64_t processed = GetProcessedDetectionCommandCount();
+    if (GetQueuedDetectionCommandCount() != 0 || processed != last) {
+      last = processed;
+      std::this_thread::sleep_for(200ms);
+      return false;
+    }
+    return true;
+  });
+}
+
+// Clients from four hosts queue commands, each answered five times as long as its line (every
+// tab written "<tab>"), and never read. The answers held for them all together stay within
+// their bound: a client whose answers wait has its commands wait too. A client that reads is
+// answered all along and its detection taken; a client that starts reading gets every answer
+// in order; once the others leave, nothing is held for them. A paused client's commands run
+// when the processing stops: its detection is taken.
+TEST_F(DetectionServerTest, ClientsThatNeverReadHoldBoundedAnswers) {
+  constexpr int kSilent = 20;
+  constexpr int kLines = 600;
+  const std::string tabs(kMaxDetectionLine - 16, '\t');
+  std::string batch;
+  for (int i = 0; i < kLines; ++i) {
+    char head[32];
+    std::snprintf(head, sizeof head, "Quiet%05d", i);
+    batch += head + tabs + "\n";
+  }
+  const size_t lineBytes = batch.size() / kLines;
+  const size_t answerBytes = std::string_view("ERR:103 Quiet00000").size() + 5 * tabs.size() + 2;
+  std::vector<std::unique_ptr<LinkClient>> silent;
+  for (int i = 0; i < kSilent; ++i)
+    silent.push_back(Connect("127.0.0." + std::to_string(2 + i % 4)));
+  auto reader = Connect("127.0.0.9");
+  // Each sends what its socket takes: the server stops reading a paused one.
+  std::vector<size_t> sent;
+  for (auto& client : silent) sent.push_back(client->SendWithoutWaiting(batch));
+  ASSERT_GE(sent[0], lineBytes * 300);
+  ASSERT_TRUE(WaitUntilIdle());
+  const size_t held = GetDetectionUnreadAnswerBytes();
+  EXPECT_LE(held, kMaxDetectionUnreadAnswersTotal +
+                      (kSilent + 1) * (kDetectionUnreadAnswersShare + answerBytes))
+      << "bytes of answers held for clients that never read";
+  EXPECT_GE(held, kMaxDetectionUnreadAnswersTotal) << "the clients fill the bound";
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(reader->Ask("Ping\n"), "NFO:20 ") << i;
+  EXPECT_EQ(reader->Ask("AddDozClock(0001 31 1 01 10:15:22.45)\r\n").value_or("").rfind("RES:", 0),
+            0u);
+
+  {
+    SCOPED_TRACE("a client that starts reading gets every answer, in order");
+    LinkClient& late = *silent[0];
+    std::jthread rest([&] { EXPECT_TRUE(late.Send(std::string_view(batch).substr(sent[0]))); });
+    for (int i = 0; i < kLines; ++i) {
+      char head[32];
+      std::snprintf(head, sizeof head, "ERR:103 Quiet%05d<tab>", i);
+      const auto line = late.ReadLine();
+      ASSERT_TRUE(line) << i;
+      ASSERT_EQ(line->rfind(head, 0), 0u) << i;
+      ASSERT_EQ(line->size() + 2, answerBytes) << i;
+    }
+    rest.join();
+    EXPECT_EQ(late.Ask("Ping\n"), "NFO:20 ");
+  }
+  {
+    SCOPED_TRACE("the others leave: their commands run, nothing is held for them");
+    for (size_t i = 2; i < silent.size(); ++i) silent[i]->Close();
+    EXPECT_TRUE(WaitFor([] { return GetDetectionClientCount() == 3; }));
+    EXPECT_TRUE(WaitUntilIdle());
+    EXPECT_LE(GetDetectionUnreadAnswerBytes(), kMaxDetectionUnreadAnswers + answerBytes);
+    EXPECT_EQ(reader->Ask("Ping\n"), "NFO:20 ");
+  }
+  {
+    SCOPED_TRACE("the processing stops: a paused client's detection is taken");
+    auto paused = Connect("127.0.0.6");
+    // Its lines all queued before any runs, a detection last: it is paused before that one.
+    std::optional<std::jthread> sender;
+    {
+      CDocLocker lock("test");
+      sender.emplace(
+          [&] { EXPECT_TRUE(paused->Send(batch + "AddDozClock(0001 31 2 01 10:16:00.00)\r\n")); });
+      ASSERT_TRUE(WaitFor([] { return GetQueuedDetectionCommandCount() == kLines; }));
+    }
+    sender->join();
+    ASSERT_TRUE(WaitUntilIdle());
+    StopDetectionProcessingThread();
+    EXPECT_TRUE(paused->SeesEnd());
+    CDocLocker lock("test");
+    EXPECT_EQ(Runner(0).m_passings.size(), 1u);
+    ASSERT_EQ(Runner(1).m_passings.size(), 1u);
+    EXPECT_EQ(Runner(1).m_passings[0]->m_time, DetectionServerTime(10, 16, 0));
+  }
 }
 
 // With every place taken by idle connections (from eight hosts, each its share), a new client

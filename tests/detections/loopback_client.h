@@ -68,6 +68,11 @@ class LoopbackClient {
         ::send(m_fd->Get(), bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     return taken > 0 ? static_cast<size_t>(taken) : 0;
   }
+  /// The bytes received and not yet read.
+  size_t Unread() const {
+    int waiting = 0;
+    return ::ioctl(m_fd->Get(), FIONREAD, &waiting) == 0 ? static_cast<size_t>(waiting) : 0;
+  }
   /// Waits until the bytes received and not yet read stay the same for 100 ms (within the
   /// limit): what the server sent has all arrived.
   bool WaitUntilSettled(std::chrono::milliseconds limit = std::chrono::seconds(20)) {

@@ -67,10 +67,11 @@ bool ReceivesBroadcast(Peer& peer, int n) {
 }
 
 // Each of these lines is answered with a line as long. The peer sends what its socket takes:
-// once the server stops reading it, nothing.
+// once the server stops reading it, nothing. A line cut there joins the first of the next
+// batch, which the server reads once its answers moved on: both stay under the longest line.
 bool SendLongLines(Peer& slow) {
   std::string lines;
-  for (int i = 0; i < 200; ++i) lines += std::string(4000, 'w') + "\n";
+  for (int i = 0; i < 400; ++i) lines += std::string(kMaxDetectionLine / 2 - 1, 'w') + "\n";
   return slow.SendWithoutWaiting(lines) > 0;
 }
 

@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/startup_tables.h"
@@ -247,6 +251,81 @@ TEST_F(DetectionLinkProcess, AStrangersRefusedLinesStayWithinItsBudget) {
   EXPECT_GE(LoggedCount("lignes des commandes de 127.0.0.2 en une minute"), 1u) << LogTail();
   EXPECT_EQ(LoggedCount(">>> Démarrage de"), 1u) << "the program's start";
   EXPECT_EQ(LoggedCount("Ouverture fichier"), 1u) << "the competition's opening";
+}
+
+// 96 connections of strangers from six addresses send unknown commands, each answered five
+// times as long as it is (every tab written "<tab>"), and never read: rimbo32's memory stays
+// within a bound all along, a client that reads is answered and its detection taken meanwhile, a
+// stranger that starts reading gets every answer in order, and once the strangers left the
+// memory goes back to the system.
+TEST_F(DetectionLinkProcess, StrangersThatNeverReadHoldBoundedMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the checked builds' allocator keeps what is freed";
+#endif
+  constexpr int kStrangers = 96;
+  constexpr int kLines = 600;
+  const pid_t rimbo = StartOnRace(20);
+  ASSERT_GT(rimbo, 0) << AllLogs();
+  DetectionClient reader(m_detectPort, "127.0.0.9");
+  ASSERT_EQ(reader.Ask("Ping\n"), "NFO:20 ");
+  ASSERT_TRUE(WaitProcessIdle(rimbo));
+  const int64_t before = ResidentKb(rimbo);
+  ASSERT_GT(before, 0);
+
+  const std::string tabs(4080, '\t');
+  std::string batch;
+  for (int i = 0; i < kLines; ++i) batch += "Muet" + std::to_string(10000 + i) + tabs + "\n";
+  const size_t lineBytes = batch.size() / kLines;
+  std::vector<std::unique_ptr<DetectionClient>> strangers;
+  std::vector<size_t> sent;
+  for (int i = 0; i < kStrangers; ++i) {
+    const std::string from = "127.0.0." + std::to_string(2 + i % 6);
+    strangers.push_back(std::make_unique<DetectionClient>(m_detectPort, from.c_str()));
+    // What its socket takes: rimbo32 reads no more of a stranger whose answers wait.
+    sent.push_back(strangers.back()->SendWithoutWaiting(batch));
+  }
+  ASSERT_GE(sent[0], 300 * lineBytes);
+  // Until the answers that reach the strangers stay the same for a second.
+  int64_t most = before;
+  size_t last = 0;
+  int same = 0;
+  ASSERT_TRUE(Eventually([&] {
+    most = std::max(most, ResidentKb(rimbo));
+    size_t arrived = 0;
+    for (const auto& stranger : strangers) arrived += stranger->Unread();
+    same = arrived == last ? same + 1 : 0;
+    last = arrived;
+    std::this_thread::sleep_for(200ms);
+    return same >= 5;
+  }));
+  EXPECT_EQ(reader.Ask("Ping\n"), "NFO:20 ");
+  const auto answer = reader.Ask("AddDozClock(1 31 5 12:00:00.00)\n");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->rfind("RES:", 0), 0u) << *answer;
+  {
+    SCOPED_TRACE("a stranger that starts reading gets every answer, in order");
+    DetectionClient& late = *strangers[0];
+    std::jthread rest([&] { EXPECT_TRUE(late.Send(std::string_view(batch).substr(sent[0]))); });
+    for (int i = 0; i < kLines; ++i) {
+      const auto line = late.ReadLine(kDeadline);
+      ASSERT_TRUE(line) << i;
+      ASSERT_EQ(line->rfind("ERR:103 Muet" + std::to_string(10000 + i) + "<tab>", 0), 0u) << i;
+      if (i % 50 == 0) most = std::max(most, ResidentKb(rimbo));
+    }
+  }
+  // The answers held for them all (16 MB), the lines queued (8 MB), a share of each and a read
+  // buffer for every stranger: some 50 MB.
+  most = std::max(most, ResidentKb(rimbo));
+  EXPECT_LT(most - before, 80 * 1024) << "kB grown while the strangers never read";
+  RecordProperty("grown_kb", static_cast<int>(most - before));
+  strangers.clear();
+  // What was held for them is freed and given back to the system.
+  int64_t now = 0;
+  EXPECT_TRUE(Eventually([&] { return (now = ResidentKb(rimbo)) - before < 4 * 1024; }))
+      << now - before << " kB held after the strangers left, " << most - before << " at most";
+  RecordProperty("left_kb", static_cast<int>(now - before));
+  EXPECT_EQ(reader.Ask("Ping\n"), "NFO:20 ");
+  ExpectEndOnRequest(rimbo);
 }
 
 }  // namespace

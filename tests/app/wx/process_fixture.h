@@ -136,6 +136,14 @@ inline std::optional<ProcessorUse> ProcessorUseOf(pid_t pid) {
   return use;
 }
 
+// Resident memory of a process in kilobytes; 0 when unknown.
+inline int64_t ResidentKb(pid_t pid) {
+  std::istringstream status(testkit::ReadFile("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
+  return 0;
+}
+
 // The process of the X server of this display, from the lock file it keeps; -1 when unknown.
 inline pid_t DisplayServer() {
   const char* display = std::getenv("DISPLAY");
@@ -452,6 +460,7 @@ class ProgramProcess : public ::testing::Test {
   void TearDown() override {
     // A child the test did not see end is still running (or a zombie): it goes now.
     int status = 0;
+
     for (pid_t pid : m_children) {
       if (waitpid(pid, &status, WNOHANG) == 0) {
         kill(pid, SIGKILL);

@@ -556,14 +556,6 @@ TEST_F(VantorixProcess, StaysConnectedAcrossAQuietSpell) {
   EXPECT_EQ(arrivals, 2u) << "the look at the port, and the timing program once\n" << LogTail();
 }
 
-// Resident memory of a process in kilobytes; 0 when unknown.
-int64_t ResidentKb(pid_t pid) {
-  std::istringstream status(testkit::ReadFile("/proc/" + std::to_string(pid) + "/status"));
-  for (std::string line; std::getline(status, line);)
-    if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6));
-  return 0;
-}
-
 // A server gone wrong, on loopback: it answers nothing that was asked and sends answer lines
 // as fast as the connection takes them, until told to stop or for a minute at most.
 class FloodingServer {
