@@ -2522,11 +2522,26 @@ TEST_F(Rimbo32Process, CertificateStationWithCtrlPrintsTheTypedBib) {
   std::vector<std::pair<int, int>> lines;  // rows of text, top and bottom
   int inkLeft = 0, inkRight = 0;           // of the title's row
   const auto inked = [&](int x, int y) { return shown->Dark(x, y); };
+  // The title's ink, left and right, of the last picture taken.
+  const auto titleInk = [&] {
+    inkLeft = inkRight = 0;
+    for (int x = 0; x < shown->width; ++x) {
+      for (int y = lines.front().first; y <= lines.front().second; ++y) {
+        if (!inked(x, y)) continue;
+        if (inkLeft == 0) inkLeft = x;
+        inkRight = x;
+      }
+    }
+  };
+  // The station lays itself out again as its status line changes: a picture taken meanwhile
+  // may show it in between.
   EXPECT_TRUE(Eventually([&] {
     shown = Grab(station, fs::path(RIMBO_PICTURE_FOLDER) / "rimbo32_certificate_station.png");
     if (!shown) return false;
     lines = TextBands(*shown, inked, 0, 2);
-    return lines.size() >= 5;
+    if (lines.size() < 5) return false;
+    titleInk();
+    return std::abs(inkLeft - (shown->width - 1 - inkRight)) <= 3;
   }, 10s)) << lines.size() << " rows of text";
   ASSERT_TRUE(shown);
   const platform::Rect at = geometry(station);
@@ -2546,13 +2561,7 @@ TEST_F(Rimbo32Process, CertificateStationWithCtrlPrintsTheTypedBib) {
   ASSERT_GE(lines.size(), 5u);
   EXPECT_GT(lines.front().first, 1) << "a text runs off the station's top";
   EXPECT_LT(lines.back().second, h - 2) << "the status line runs off the station's bottom";
-  for (int x = 0; x < w; ++x) {
-    for (int y = lines.front().first; y <= lines.front().second; ++y) {
-      if (!inked(x, y)) continue;
-      if (inkLeft == 0) inkLeft = x;
-      inkRight = x;
-    }
-  }
+  titleInk();
   EXPECT_NEAR(inkLeft, w - 1 - inkRight, 3) << "the title is not centred";
   // Leaving asks the administrator password; the factory one closes the station and its backdrop.
   const std::string prompt =
