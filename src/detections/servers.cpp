@@ -347,6 +347,7 @@ constexpr size_t kHeldBacklogBytes = 4 * 1024 * 1024;
 constexpr size_t kHeldBacklogGoneBytes = 256 * 1024;
 
 std::atomic<int64_t> g_unfinishedLineLimitMs{kDetectionUnfinishedLineLimit.count()};
+std::atomic<size_t> g_unreadAnswersTotal{kMaxDetectionUnreadAnswersTotal};
 
 std::atomic<bool> g_bSuspended{false};
 std::atomic<bool> g_bArrivalsRepair{false};
@@ -546,11 +547,12 @@ bool CDetectionServer::MayReadLocked(const DetectionClient& client) const {
 
 bool CDetectionServer::RecountLocked(DetectionClient& client) {
   const size_t unsent = client.m_bConnected ? UnsentBytesLocked(client) : 0;
-  const bool wasFull = m_nUnsentTotal >= kMaxDetectionUnreadAnswersTotal;
+  const size_t bound = g_unreadAnswersTotal.load();
+  const bool wasFull = m_nUnsentTotal >= bound;
   m_nUnsentTotal = m_nUnsentTotal - client.m_nCountedUnsent + unsent;
   client.m_nCountedUnsent = unsent;
   NoteHeldLocked();
-  if (wasFull == (m_nUnsentTotal >= kMaxDetectionUnreadAnswersTotal))
+  if (wasFull == (m_nUnsentTotal >= bound))
     return PauseIfDueLocked(client);
   bool resumed = false;
   for (const auto& c : m_clients) resumed = PauseIfDueLocked(*c) || resumed;
@@ -562,7 +564,7 @@ bool CDetectionServer::PauseIfDueLocked(DetectionClient& client) {
   const size_t unsent = client.m_nCountedUnsent;
   const bool due =
       unsent >= kMaxDetectionUnreadAnswers ||
-      (unsent >= kDetectionUnreadAnswersShare && m_nUnsentTotal >= kMaxDetectionUnreadAnswersTotal);
+      (unsent >= kDetectionUnreadAnswersShare && m_nUnsentTotal >= g_unreadAnswersTotal.load());
   if (due == client.m_bPaused) return false;
   client.m_bPaused = due;
   PauseDetectionSender(&client, due);
@@ -1304,6 +1306,8 @@ void SetDetectionClientsChangedHandler(std::function<void(bool connected)> handl
 void SetDetectionUnfinishedLineLimit(std::chrono::milliseconds limit) {
   g_unfinishedLineLimitMs = limit.count();
 }
+
+void SetDetectionUnreadAnswersTotal(size_t bytes) { g_unreadAnswersTotal = bytes; }
 
 void SetDetectionServerSuspended(bool suspended) { g_bSuspended = suspended; }
 bool IsDetectionServerSuspended() { return g_bSuspended; }

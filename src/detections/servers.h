@@ -91,6 +91,9 @@ constexpr std::chrono::milliseconds kDetectionUnfinishedLineLimit = std::chrono:
 /// Changes the limit above (tests); it holds for the clients already connected too. The
 /// server times its clients on the installed steady clock (platform::GetMonotonicClock).
 void SetDetectionUnfinishedLineLimit(std::chrono::milliseconds limit);
+/// Changes kMaxDetectionUnreadAnswersTotal (tests, which show the bound with few clients); it
+/// holds from the next answer on.
+void SetDetectionUnreadAnswersTotal(size_t bytes);
 
 /// Has the exit stop the link as StopDetectionLink does (without telling the window), should
 /// the program end without stopping it; done by the starts of the servers and of the

@@ -85,6 +85,7 @@ class DetectionServerTest : public ::testing::Test {
     SetDetectionServerSuspended(false);
     SetArrivalsRepairRunning(false);
     SetDetectionUnfinishedLineLimit(kDetectionUnfinishedLineLimit);
+    SetDetectionUnreadAnswersTotal(kMaxDetectionUnreadAnswersTotal);
     g_strModeText = "RIMBO";
     g_bLangFR = true;
     SetLogWindowOutput(nullptr);
@@ -994,7 +995,11 @@ bool WaitUntilIdle() {
 // in order; once the others leave, nothing is held for them. A paused client's commands run
 // when the processing stops: its detection is taken.
 TEST_F(DetectionServerTest, ClientsThatNeverReadHoldBoundedAnswers) {
-  constexpr int kSilent = 20;
+  // The bound of all clients' answers, made small: six clients that never read fill it (the
+  // system's buffers of each socket take some 4 MB of answers before the server holds any).
+  constexpr size_t kTotal = 2 * kMaxDetectionUnreadAnswers;
+  SetDetectionUnreadAnswersTotal(kTotal);
+  constexpr int kSilent = 6;
   constexpr int kLines = 600;
   const std::string tabs(kMaxDetectionLine - 16, '\t');
   std::string batch;
@@ -1015,10 +1020,9 @@ TEST_F(DetectionServerTest, ClientsThatNeverReadHoldBoundedAnswers) {
   ASSERT_GE(sent[0], lineBytes * 300);
   ASSERT_TRUE(WaitUntilIdle());
   const size_t held = GetDetectionUnreadAnswerBytes();
-  EXPECT_LE(held, kMaxDetectionUnreadAnswersTotal +
-                      (kSilent + 1) * (kDetectionUnreadAnswersShare + answerBytes))
+  EXPECT_LE(held, kTotal + (kSilent + 1) * (kDetectionUnreadAnswersShare + answerBytes))
       << "bytes of answers held for clients that never read";
-  EXPECT_GE(held, kMaxDetectionUnreadAnswersTotal) << "the clients fill the bound";
+  EXPECT_GE(held, kTotal) << "the clients fill the bound";
   for (int i = 0; i < 3; ++i) EXPECT_EQ(reader->Ask("Ping\n"), "NFO:20 ") << i;
   EXPECT_EQ(reader->Ask("AddDozClock(0001 31 1 01 10:15:22.45)\r\n").value_or("").rfind("RES:", 0),
             0u);
