@@ -820,6 +820,9 @@ TEST_F(CaptureLinkTest, ThePeersLostLinesSettledEndTheOneLineAtATime) {
          server.Close();
          ASSERT_TRUE(WaitFor([&] { return main.GetCheck(D::IDC_DIRECT_CONNECTION) == 0; }));
          ASSERT_TRUE(Connect(main));
+         // The peer counts the third connection on its own thread, maybe a moment after the
+         // link has it.
+         ASSERT_TRUE(WaitFor([&] { return server.Connections() == 3; }));
          m_ui.AdvanceTime(500ms);
          ASSERT_TRUE(Asked(main)) << "the stored ones offered again";
        }},
