@@ -23,7 +23,6 @@
 #include "platform/clock.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
-#include "platform/monotonic_clock.h"
 #include "services/file_operations.h"
 #include "services/globals.h"
 #include "services/log_filter.h"
@@ -238,7 +237,9 @@ void MoveRunLogAsideLocked(const std::string& path) {
 // the log goes on, and says so with the count, once there is room again.
 bool RunLogHasRoomLocked(const std::string& path, std::string_view bytes) {
   g_spaceCheckBytes += bytes.size();
-  const auto now = platform::GetMonotonicClock().Now();
+  // The system's own steady clock: the log is written from every thread, the writer's too, while
+  // the clock a test installs for the servers comes and goes.
+  const auto now = std::chrono::steady_clock::now();
   const bool due = !g_spaceCheckedAt || g_spaceCheckBytes >= kRunLogSpaceCheckBytes ||
                    now - *g_spaceCheckedAt >= kRunLogSpaceCheckInterval;
   if (due) {
