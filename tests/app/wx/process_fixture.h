@@ -632,10 +632,14 @@ class ProgramProcess : public ::testing::Test {
   }
 
   // Escape typed into a window of the program until it is gone, at most three times; whether
-  // it went.
+  // it went. A box the toolkit is still mapping refuses the keyboard (the typing tool ends on
+  // the display's error): that try is lost, not the test, and the next one comes a moment later.
   bool EscapeCloses(const std::string& window) {
     for (int attempt = 0; attempt < 3 && Showing(window); ++attempt) {
-      if (!PressKeys(window, "Escape")) return false;
+      if (!PressKeys(window, "Escape")) {
+        std::this_thread::sleep_for(500ms);
+        continue;
+      }
       Eventually([&] { return !Showing(window); }, 5s);
     }
     return !Showing(window);
