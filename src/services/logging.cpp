@@ -272,13 +272,11 @@ bool RunLogHasRoomLocked(const std::string& path, std::string_view bytes) {
       NoteRunLogStateLocked(path, reason);
     } else if (room && g_bRunLogHeldForRoom) {
       g_bRunLogHeldForRoom = false;
-      char count[32];
-      std::snprintf(count, sizeof count, "%llu",
-                    static_cast<unsigned long long>(g_runLogLinesHeld));
+      const std::string count = std::to_string(g_runLogLinesHeld);
       const std::string line = GetLogTimestamp() + ": " +
-                               (g_bLangFR ? "Journal repris : " + std::string(count) +
+                               (g_bLangFR ? "Journal repris : " + count +
                                                 " lignes non écrites faute de place sur le disque"
-                                          : "Run log resumed: " + std::string(count) +
+                                          : "Run log resumed: " + count +
                                                 " lines not written for want of room on the disk") +
                                "\r\n";
       if (g_runLogFd >= 0 && g_runLogOpenPath == path && WriteWhole(g_runLogFd, line) == 0)

@@ -1326,16 +1326,13 @@ void WxDialogPeerImpl::OnActivateKeepingNoKeyboard(wxActivateEvent& e) {
   e.Skip();
   if (!e.GetActive() || Gone()) return;
   // A click activates the window (a window manager does, and the toolkit without one): the keys
-  // typed next would be lost to it. Once the toolkit is done with the click, the owner is
-  // presented (raised, given the keyboard with the control that had it) and the window put back
-  // above it; a button's click goes on, the pointer's grab being the window's own.
+  // typed next would be lost to it. Once the toolkit is done with the click, the owner takes the
+  // keyboard back and the window is put back above it; a button's click goes on, the pointer's
+  // grab being the window's own.
   wxWeakRef<WxDialogWindow> window = m_window;
   m_window->CallAfter([window] {
     if (!window || !window->IsShown() || !HoldsKeyboard(window.get())) return;
-    wxWindow* owner = window->GetParent() ? wxGetTopLevelParent(window->GetParent()) : nullptr;
-    auto* top = dynamic_cast<wxTopLevelWindow*>(owner);
-    if (!top || !top->IsShown()) return;
-    top->Raise();
+    GiveKeyboardToOwner(window.get());
     RaiseWithoutActivating(window.get());
   });
 }
