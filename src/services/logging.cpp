@@ -15,6 +15,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <stop_token>
 #include <thread>
 #include <utility>
@@ -35,7 +36,10 @@
 
 namespace {
 
-std::atomic<ILogWindowOutput*> g_logWindow{nullptr};
+// The log window's output, and the lock a line holds (shared) while it is handed to it: taking
+// the output away waits for the lines under way, so that the one taken away may go at once.
+std::shared_mutex g_logWindowLock;
+ILogWindowOutput* g_logWindow = nullptr;  // under g_logWindowLock
 
 // The run log is named once; the import log belongs to the user-interface thread but is read
 // by every thread that logs.
@@ -460,7 +464,8 @@ void WriteFormattedLine(uint16_t flags, const std::string& line) {
     AppendRunLine(RunLogName(), withEnd);
   }
   if (flags & LOG_WINDOW) {
-    if (ILogWindowOutput* window = g_logWindow.load()) window->PostLine(flags, withEnd);
+    std::shared_lock lock(g_logWindowLock);
+    if (g_logWindow != nullptr) g_logWindow->PostLine(flags, withEnd);
   }
 }
 
@@ -473,7 +478,10 @@ __attribute__((format(printf, 2, 0))) std::string WriteLine(uint16_t flags, cons
 
 }  // namespace
 
-void SetLogWindowOutput(ILogWindowOutput* output) { g_logWindow.store(output); }
+void SetLogWindowOutput(ILogWindowOutput* output) {
+  std::unique_lock lock(g_logWindowLock);
+  g_logWindow = output;
+}
 
 void SetRunLogSizeLimit(uint64_t bytes) { g_runLogSizeLimit.store(bytes); }
 
@@ -551,7 +559,14 @@ void OpenLogFile() {
                                      GetCurrentTimeText());
     }
   }
-  if (ILogWindowOutput* window = g_logWindow.load()) window->EnsureCreated();
+  // Called without the lines' hold: making the window may log a line, which takes the hold
+  // itself. The program installs the output and opens the log one after the other at its start.
+  ILogWindowOutput* window = nullptr;
+  {
+    std::shared_lock lock(g_logWindowLock);
+    window = g_logWindow;
+  }
+  if (window != nullptr) window->EnsureCreated();
 }
 
 void WriteConsoleError(std::string_view line) {

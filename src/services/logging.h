@@ -112,5 +112,6 @@ class ILogWindowOutput {
   /// Hands a line (with its line end) to the window without waiting; any thread may call it.
   virtual void PostLine(uint16_t flags, std::string line) = 0;
 };
-/// Installs the log window (not owned; nullptr: lines go to the files only).
+/// Installs the log window (not owned; nullptr: lines go to the files only). Returns once no
+/// line is being handed to the output it replaces: that one may be destroyed then.
 void SetLogWindowOutput(ILogWindowOutput* output);

@@ -323,6 +323,39 @@ TEST_F(LogTree, OutsideTextIsDataAndALongLineIsCut) {
   EXPECT_EQ(lines[1], line);
 }
 
+// A test, or the exit, takes the log window's output away and destroys it: a thread that was
+// handing it a line at that moment finishes first, so that no line reaches an output gone.
+TEST_F(LogTree, TakingTheWindowOutputAwayWaitsForTheLineBeingHandedToIt) {
+  struct SlowWindow : ILogWindowOutput {
+    void EnsureCreated() override {}
+    void PostLine(uint16_t, std::string) override {
+      entered = true;
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      left = true;
+    }
+    std::atomic<bool> entered{false}, release{false}, left{false};
+  } slow;
+  SetLogWindowOutput(&slow);
+  std::thread logger([] { LogMessage(LOG_WINDOW, "a line", "une ligne"); });
+  while (!slow.entered) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::atomic<bool> takenAway{false};
+  std::thread remover([&] {
+    SetLogWindowOutput(nullptr);
+    takenAway = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(takenAway) << "the output was taken away while a line was being handed to it";
+  slow.release = true;
+  remover.join();
+  logger.join();
+  EXPECT_TRUE(slow.left);
+  EXPECT_TRUE(takenAway);
+  // Taken away, it gets nothing more.
+  slow.entered = false;
+  LogMessage(LOG_WINDOW, "another line", "une autre ligne");
+  EXPECT_FALSE(slow.entered);
+}
+
 TEST_F(LogTree, ThreadsNeverMixTheirLines) {
   BeginImportLog("threads");
   constexpr int kThreads = 8;
