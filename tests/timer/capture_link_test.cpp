@@ -230,7 +230,7 @@ class CaptureLinkTest : public timer_test::KestrumTest {
   }
   bool Connect(CWinKestrumDlg& main) {
     if (!main.UserClick(D::IDC_DIRECT_CONNECTION)) return false;
-    return WaitFor([] { return vantorix::IsTimingLinkConnected(); });
+    return WaitForConnectionShown(main);
   }
   static void EnterBib(CWinKestrumDlg& main, const std::string& bib) {
     main.SetItemText(D::IDC_BIB, "");
@@ -855,7 +855,7 @@ TEST_F(CaptureLinkTest, ThePeersLostLinesSettledEndTheOneLineAtATime) {
       ASSERT_TRUE(WaitFor([&] { return PendingBibs(main).size() == 2; }));
       EXPECT_EQ(CountTraces(main, "réponse à une autre détection que la plus ancienne"), 1);
       ASSERT_TRUE(
-          WaitFor([&] { return server.Connections() == 2 && vantorix::IsTimingLinkConnected(); }));
+          WaitFor([&] { return server.Connections() == 2; }) && WaitForConnectionShown(main));
       m_ui.AdvanceTime(500ms);
       ASSERT_TRUE(WaitFor([&] { return Asked(main); }));
       c.settle(main, server);
@@ -868,9 +868,8 @@ TEST_F(CaptureLinkTest, ThePeersLostLinesSettledEndTheOneLineAtATime) {
           WaitFor([&] { return CountTraces(main, "réponse d'information à une détection") == 1; }));
       EXPECT_EQ(CountTraces(main, "de nouveau : liaison arrêtée"), 0);
       // Connected again by itself, once; the stored ones sent again are taken.
-      ASSERT_TRUE(WaitFor([&] {
-        return server.Connections() == connections + 1 && vantorix::IsTimingLinkConnected();
-      }));
+      ASSERT_TRUE(WaitFor([&] { return server.Connections() == connections + 1; }) &&
+                  WaitForConnectionShown(main));
       EXPECT_EQ(main.GetCheck(D::IDC_DIRECT_CONNECTION), 1);
       m_ui.AdvanceTime(500ms);
       ASSERT_TRUE(WaitFor([&] { return Asked(main); }));

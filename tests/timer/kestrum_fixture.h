@@ -95,6 +95,16 @@ class KestrumTest : public ::testing::Test {
     return true;
   }
 
+  // Waits until the link has its connection and the window has heard of it: the window hears
+  // through its queue, a moment after the link has it, and watches the answers from then until
+  // it hears of the end (the button's picture says nothing: a click shows it connected at once).
+  bool WaitForConnectionShown(const vantorix::CWinKestrumDlg& main) {
+    return WaitFor([&] {
+      return vantorix::IsTimingLinkConnected() &&
+             m_ui.HasTimer(&main, vantorix::CWinKestrumDlg::IDT_ANSWER_WATCH);
+    });
+  }
+
   // Runs the calls posted so far: what the link thread reported by now reaches the window.
   void TakeReports() { m_ui.RunPostedCalls(); }
 

@@ -51,7 +51,7 @@ class ReplayLinkTest : public timer_test::KestrumTest {
   // from then on is the replay's.
   bool Connect(CWinKestrumDlg& main) {
     if (!main.UserClick(WinKestrumDlg::IDC_DIRECT_CONNECTION)) return false;
-    if (!WaitFor([] { return vantorix::IsTimingLinkConnected(); })) return false;
+    if (!WaitForConnectionShown(main)) return false;
     m_ui.AdvanceTime(300ms);
     return WaitFor([&] { return CountTraces(main, "$$$ Liste des détecteurs") == 1; });
   }

@@ -53,7 +53,7 @@ TEST_F(KestrumLinkTest, TheBoxConnectsAsksTheServerAndTellsALoss) {
     m_sounds.played.clear();
     ASSERT_TRUE(main.UserClick(box));
     EXPECT_EQ(main.GetCheck(box), 1);
-    ASSERT_TRUE(WaitFor([] { return vantorix::IsTimingLinkConnected(); }));
+    ASSERT_TRUE(WaitForConnectionShown(main));
     EXPECT_TRUE(HasTrace(main, "+ Connexion à Rimbo effectuée avec succès"));
     EXPECT_EQ(m_sounds.played, std::vector<std::string>{WaveBytes(132)});
 
@@ -78,8 +78,10 @@ TEST_F(KestrumLinkTest, TheBoxConnectsAsksTheServerAndTellsALoss) {
     host.reset();
     host = std::make_unique<timer_test::Host>(m_competition.Path() / "course.zel",
                                               m_competition.Path(), port);
+    m_sounds.played.clear();
     ASSERT_TRUE(main.UserClick(box));
-    ASSERT_TRUE(WaitFor([] { return vantorix::IsTimingLinkConnected(); }));
+    ASSERT_TRUE(WaitForConnectionShown(main));
+    EXPECT_EQ(m_sounds.played, std::vector<std::string>{WaveBytes(132)});
     m_sounds.played.clear();
     ASSERT_TRUE(main.UserClick(box));
     EXPECT_EQ(main.GetCheck(box), 0);
@@ -95,7 +97,7 @@ TEST_F(KestrumLinkTest, TheSummaryShowsTheResultsAndIsCleared) {
   CWinKestrumApp app;
   Run(app, [&](CWinKestrumDlg& main) {
     ASSERT_TRUE(main.UserClick(CWinKestrumDlg::IDC_DIRECT_CONNECTION));
-    ASSERT_TRUE(WaitFor([] { return vantorix::IsTimingLinkConnected(); }));
+    ASSERT_TRUE(WaitForConnectionShown(main));
     ASSERT_TRUE(vantorix::SendTimingLinkLine("AddDozClock(1\tA\t2\t1\t10:00:01.00)"));
     ASSERT_TRUE(WaitFor([&] { return main.GetSummaryRows().GetCount() == 1; }));
     const vantorix::CSummaryItem& row = main.GetSummaryRows().GetRow(0);
@@ -120,7 +122,7 @@ TEST_F(KestrumLinkTest, NoToTheExitQuestionKeepsTheLink) {
   CWinKestrumApp app;
   Run(app, [&](CWinKestrumDlg& main) {
     ASSERT_TRUE(main.UserClick(CWinKestrumDlg::IDC_DIRECT_CONNECTION));
-    ASSERT_TRUE(WaitFor([] { return vantorix::IsTimingLinkConnected(); }));
+    ASSERT_TRUE(WaitForConnectionShown(main));
     m_ui.QueueAnswer(ui::IDNO, "Souhaitez vraiment quitter Vantorix ?");
     ASSERT_TRUE(main.PressEscape());
     EXPECT_FALSE(main.HasEnded());
