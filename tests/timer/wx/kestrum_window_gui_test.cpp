@@ -266,16 +266,24 @@ TEST_F(KestrumWindowOnDisplay, AFrozenServerShowsTheLinkNotAnswering) {
     while (fd.Get() >= 0 && ::recv(fd.Get(), block, sizeof block, 0) > 0) {
     }
   });
-  testkit::WriteFile(DataFolder() / "Vantorix.ini", "[DirectConnection]\r\nPort=" +
-                                                        std::to_string(port) +
-                                                        "\r\nReconnectSeconds=0\r\n");
+  // Every trace shown: the window's line of the connection tells that it heard of it.
+  testkit::WriteFile(DataFolder() / "Vantorix.ini",
+                     "[DirectConnection]\r\nPort=" + std::to_string(port) +
+                         "\r\nReconnectSeconds=0\r\n[Settings]\r\nLogWinLevel=100\r\n");
   Run([&](CWinKestrumDlg& main) {
+    const auto traced = [&](const std::string& text) {
+      int count = 0;
+      for (int32_t i = 0; i < main.GetCount(D::IDC_TRACES); ++i)
+        if (main.GetString(D::IDC_TRACES, i).find(text) != std::string::npos) ++count;
+      return count;
+    };
     ASSERT_TRUE(ClickControl(main, D::IDC_DIRECT_CONNECTION, false));
     ASSERT_TRUE(ui::wx::ProcessEventsUntil([] { return vantorix::IsTimingLinkConnected(); }, 10s));
-    // The window hears of the connection through its queue, a moment after the link has it.
-    EXPECT_TRUE(ui::wx::ProcessEventsUntil(
-        [&] { return main.GetLinkImage() == D::kLinkConnectedBitmap; }, 5s))
-        << "the button shows picture " << main.GetLinkImage();
+    // The window hears of the connection through its queue, a moment after the link has it (the
+    // button's picture says nothing then: the click shows it connected at once).
+    ASSERT_TRUE(ui::wx::ProcessEventsUntil(
+        [&] { return traced("+ Connexion à Rimbo effectuée avec succès") == 1; }, 5s));
+    EXPECT_EQ(main.GetLinkImage(), D::kLinkConnectedBitmap);
     main.SetFocusItem(D::IDC_BIB);
     Settle();
     wxUIActionSimulator user;
@@ -299,12 +307,7 @@ TEST_F(KestrumWindowOnDisplay, AFrozenServerShowsTheLinkNotAnswering) {
         },
         5s);
     EXPECT_TRUE(amber);
-    int traced = 0;
-    for (int32_t i = 0; i < main.GetCount(D::IDC_TRACES); ++i)
-      if (main.GetString(D::IDC_TRACES, i).find("Rimbo ne répond pas depuis 15 s") !=
-          std::string::npos)
-        ++traced;
-    EXPECT_EQ(traced, 1);
+    EXPECT_EQ(traced("Rimbo ne répond pas depuis 15 s"), 1);
     EXPECT_EQ(main.GetCheck(D::IDC_DIRECT_CONNECTION), 1);
     // The pointer rests on the button.
     wxWindow* button = WidgetOf(main, D::IDC_DIRECT_CONNECTION);
